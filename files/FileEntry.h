@@ -1,0 +1,119 @@
+#pragma once
+
+// The file model: one FileEntry per plain file, archive member or whole archive, the member
+// list of a whole archive, and the list of entries already known to be identical.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+// Archive kinds, in the order of the per-side archive-type flags.
+enum : int32_t
+{
+    kArchiveLzh = 0,
+    kArchiveZip = 1,
+    kArchiveRar = 2,
+    kArchiveCab = 3,
+    kArchiveTar = 4,
+    kArchive7z = 5,
+    kArchiveKindCount = 6,
+    kPlainFile = -1,
+    kSfxCandidate = -2,  // a possible self-extracting archive, tried kind by kind
+    kArchiveGivenUp = -3 // the archive could not be opened or read; skipped from then on
+};
+
+struct ArchiveMember
+{
+    std::string Name; // member path as the archive lists it
+    uint64_t Size = 0;
+    uint32_t Crc = 0;
+    bool CrcValid = false; // the listing gave a CRC-32 that may be trusted (never for lzh)
+    bool Pending = false;  // not yet paired
+    const uint8_t* HeadCache = nullptr; // first block in the compare buffer; not owned
+};
+
+// Members of a whole archive, sorted by Size, then Crc (both unsigned); a member equal in both
+// to members already present goes after them. Walked through one cursor.
+class MemberList
+{
+public:
+    // Inserts by the sorted rule; sets Pending, clears HeadCache, raises PendingCount.
+    void Insert(ArchiveMember member);
+
+    // Walk the members whose Pending is set, moving the cursor; nullptr at the end.
+    ArchiveMember* FirstPending();
+    ArchiveMember* NextPending();
+    // Clears Pending of the cursor member and lowers PendingCount.
+    void ClearPendingAtCursor();
+    // Sets Pending again on every member where it was clear.
+    void ResetPending();
+
+    int32_t PendingCount() const { return m_pendingCount; }
+    const std::vector<ArchiveMember>& members() const { return m_members; }
+
+private:
+    std::vector<ArchiveMember> m_members;
+    int32_t m_pendingCount = 0;
+    size_t m_cursor = 0;
+};
+
+struct FileEntry;
+
+// Entries already proven identical to the owning entry (references, not owned).
+class KnownEqualList
+{
+public:
+    void Append(const FileEntry* entry) { m_entries.push_back(entry); }
+    bool Contains(const FileEntry* entry) const;
+    size_t count() const { return m_entries.size(); }
+    const std::vector<const FileEntry*>& entries() const { return m_entries; }
+
+private:
+    std::vector<const FileEntry*> m_entries;
+};
+
+struct FileEntry
+{
+    // Plain file: the full path as scanned (root + relative folders + name), raw bytes.
+    // Member or whole archive: the full path of the archive file.
+    std::string Path;
+    // Archive member: its path inside the archive. Empty for plain files and whole archives.
+    std::string MemberPath;
+    // Last-write time: 100 ns units since 1601-01-01, in local time.
+    uint64_t Modified = 0;
+    // File identity as scanned (for members and whole archives: the archive file's).
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    const uint8_t* HeadCache = nullptr;   // first block in the compare buffer; not owned
+    std::unique_ptr<MemberList> Members;  // whole archives only
+    std::unique_ptr<KnownEqualList> KnownEqual; // created on first Append
+    FileEntry* Next = nullptr;            // next entry of the same size group
+    int32_t ArchiveKind = kPlainFile;
+    int32_t DirLength = 0;  // bytes of Path that form its folder, trailing "/" included
+    int32_t RootLength = 0; // bytes of the search root (with its trailing "/") at the start
+    uint32_t HeadCrc = 0;
+    uint32_t FullCrc = 0;
+    bool Matched = false;
+    bool Active = true;
+    bool HeadCrcValid = false;
+    bool FullCrcValid = false;
+    bool CrcFromArchive = false;
+
+    bool isPlainFile() const { return ArchiveKind == kPlainFile; }
+    bool isMember() const { return ArchiveKind >= 0 && !MemberPath.empty(); }
+    bool isWholeArchive() const { return ArchiveKind >= 0 && MemberPath.empty() && Members; }
+
+    // Derived strings (views into Path).
+    std::string_view fileName() const;     // Path without its first DirLength bytes
+    std::string_view folder() const;       // first DirLength bytes of Path
+    std::string_view relativePath() const; // Path without its first RootLength bytes
+
+    void appendKnownEqual(const FileEntry* other);
+    bool knownEqualTo(const FileEntry* other) const;
+};
+
+} // namespace vesk
