@@ -1,0 +1,263 @@
+#include "engine/CompareEngine.h"
+
+#include "engine/IVeskHost.h"
+#include "engine/TimeText.h"
+#include "engine/MessageIds.h"
+#include "settings/Messages.h"
+
+#include <cctype>
+
+namespace vesk {
+
+namespace {
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+CompareEngine::CompareEngine()
+{
+    PublishProgress();
+}
+
+CompareEngine::~CompareEngine() = default;
+
+void CompareEngine::log(const std::string& line)
+{
+    if (m_host) {
+        m_host->Log(line);
+    }
+}
+
+void CompareEngine::SetPhase(int32_t phase)
+{
+    m_phase = phase;
+    PublishProgress();
+}
+
+void CompareEngine::PublishProgress()
+{
+    FileEntry* source = m_currentSource.load();
+    FileEntry* dest = m_currentDest.load();
+    MutexLock lock(m_lock);
+    m_published.Phase = m_phase;
+    m_published.Activity = m_worker.Activity;
+    m_published.BytesCompared = m_worker.BytesCompared;
+    m_published.SourceCount = m_sourceList.Total();
+    m_published.DestCount = m_destList.Total();
+    m_published.CurrentSize = m_currentSize;
+    m_published.ComparisonsDone = m_comparisonsDone;
+    m_published.ComparisonsTotal = m_comparisonsTotal;
+    m_published.StopRequested = m_stopRequested;
+    m_published.StartTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
+    if (source) {
+        m_published.SourceName = source->Path;
+    }
+    if (dest) {
+        m_published.DestName = dest->Path;
+    }
+}
+
+ProgressSnapshot CompareEngine::ReadProgress() const
+{
+    MutexLock lock(m_lock);
+    return m_published;
+}
+
+void CompareEngine::ReportScanCount(int32_t count)
+{
+    const int32_t phase = m_phase;
+    MutexLock lock(m_lock);
+    if (phase == kPhaseScanningSource) {
+        m_published.SourceCount = count;
+    } else if (phase == kPhaseScanningDestination) {
+        m_published.DestCount = count;
+    }
+    m_published.Phase = phase;
+}
+
+void CompareEngine::ResetCurrentPair()
+{
+    m_currentSource = nullptr;
+    m_currentDest = nullptr;
+    MutexLock lock(m_lock);
+    m_published.SourceName.clear();
+    m_published.DestName.clear();
+}
+
+void CompareEngine::ReleaseResults()
+{
+    ResetCurrentPair();
+    m_sourceList.Clear();
+    m_destList.Clear();
+}
+
+void CompareEngine::RequestStop()
+{
+    if (!phaseIsRunning(m_phase)) {
+        return;
+    }
+    m_worker.CancelRequested = true;
+    m_stopRequested = true;
+    PublishProgress();
+}
+
+void CompareEngine::PrepareStart()
+{
+    m_stopRequested = false;
+    m_worker.CancelRequested = false;
+    {
+        MutexLock lock(m_lock);
+        m_published.SourceName.clear();
+        m_published.DestName.clear();
+    }
+    SetPhase(kPhaseScanningSource);
+}
+
+void CompareEngine::CountComparisons()
+{
+    uint64_t total = 0;
+    uint64_t sourceKey = 0;
+    uint64_t destKey = 0;
+    bool haveSource = m_sourceList.FirstGroup(sourceKey);
+    bool haveDest = m_destList.FirstGroup(destKey);
+    while (haveSource && haveDest && !m_stopRequested) {
+        if (sourceKey == destKey) {
+            total += static_cast<uint64_t>(m_destList.GroupCount())
+                     * static_cast<uint64_t>(m_sourceList.GroupCount());
+            haveSource = m_sourceList.NextGroup(sourceKey);
+            haveDest = m_destList.NextGroup(destKey);
+        } else if (sourceKey < destKey) {
+            haveSource = m_sourceList.NextGroup(sourceKey);
+        } else {
+            haveDest = m_destList.NextGroup(destKey);
+        }
+    }
+    m_comparisonsTotal = total;
+}
+
+void CompareEngine::finishSound()
+{
+    if (!m_soundPlayer) {
+        return;
+    }
+    if (equalsIgnoringAsciiCase(m_job.FinishSound, "beep")) {
+        m_soundPlayer->Beep(1000, 1000);
+    } else {
+        m_soundPlayer->PlayFileAsync(m_job.FinishSound);
+    }
+}
+
+void CompareEngine::RunJob()
+{
+    const CompareJob& job = m_job;
+    const bool searchSource = job.searchesArchives(kSource);
+    const bool searchDest = job.searchesArchives(kDestination);
+
+    // 1. Forget the previous run's pair and deleted archives.
+    ResetCurrentPair();
+    m_deletedArchiveQueue.Clear();
+    m_comparisonsDone = 0;
+    m_comparisonsTotal = 0;
+    m_currentSize = 0;
+
+    // 2. Run settings of the FileWorker.
+    m_worker.SearchAttributes = job.SearchAttributes;
+    m_worker.SizeMax = job.SizeMax;
+    m_worker.SizeMin = job.SizeMin;
+    m_worker.UseRecycleBin = job.UseRecycleBin;
+    m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
+    m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
+
+    // 3-4. Scanning the source starts now.
+    m_phase = kPhaseScanningSource;
+    m_startTicks = LocalClock::now().time_since_epoch().count();
+    PublishProgress();
+    const auto start = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
+    log(MessageText(kMsgStarted, DateTimeText(start)));
+
+    auto loadSide = [this, &job](int side) {
+        m_worker.IncludeSubfolders = job.IncludeSubfolders[side];
+        m_worker.ArchiveTypes = job.ArchiveTypes[side];
+        m_worker.IncludeMask = job.IncludeMask[side];
+        m_worker.ExcludeMask = job.ExcludeMask[side];
+        m_worker.ArcIncludeMask = job.ArcIncludeMask[side];
+        m_worker.ArcExcludeMask = job.ArcExcludeMask[side];
+    };
+
+    // 6. The folders of both sides.
+    log(MessageText(kMsgSourceFolders));
+    for (const std::string& folder : job.SourceFolders) {
+        log(folder);
+    }
+    log(MessageText(kMsgDestFolders));
+    for (const std::string& folder : job.DestFolders) {
+        log(folder);
+    }
+    log(MessageText(kMsgStartingSearch));
+
+    // 7-8. Scan the source.
+    ResetCurrentPair();
+    m_sourceList.Clear();
+    m_destList.Clear();
+    loadSide(kSource);
+    m_worker.ScanFolders(job.SourceFolders, m_sourceList);
+
+    if (!m_stopRequested) {
+        // 9-11. Count the source, then fill the destination.
+        log(MessageText(kMsgFoundSource, std::to_string(m_sourceList.Total())));
+        SetPhase(kPhaseScanningDestination);
+        loadSide(kDestination);
+        if (job.SameOptions) {
+            uint64_t key = 0;
+            for (FileEntry* e = m_sourceList.FirstActiveOverall(key); e;
+                 e = m_sourceList.NextActiveOverall(key)) {
+                m_destList.AppendCopy(key, *e);
+            }
+            MutexLock lock(m_lock);
+            m_published.DestCount = m_destList.Total();
+        } else {
+            m_worker.ScanFolders(job.DestFolders, m_destList);
+        }
+
+        // 12. Count the destination.
+        m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
+        if (!m_stopRequested) {
+            log(MessageText(kMsgFoundDest, std::to_string(m_destList.Total())));
+
+            // 13-15. Comparing begins.
+            SetPhase(kPhaseComparing);
+            if (m_sourceList.Total() >= 1 && m_destList.Total() >= 1) {
+                CountComparisons();
+                PublishProgress();
+            }
+        }
+    }
+
+    // 18-19. The closing lines.
+    const int closingWord = m_stopRequested ? kMsgStopped : kMsgFinished;
+    const auto end = LocalClock::now();
+    log(MessageText(kMsgClosingLine, MessageText(closingWord), DateTimeText(end)));
+    log(MessageText(kMsgElapsedTime, ElapsedText(end - start)));
+
+    // 20. The finish sound plays after a stop too.
+    finishSound();
+
+    // 21. The lists stay filled for the window's lists.
+    SetPhase(m_stopRequested ? kPhaseStopped : kPhaseFinished);
+}
+
+} // namespace vesk

@@ -1,0 +1,114 @@
+#pragma once
+
+// The CompareEngine runs one CompareJob at a time on the worker thread: it scans both sides
+// into FileLists, counts the comparisons, pairs the lists and closes the run. It owns the job,
+// the FileWorker, both lists, the published progress record and the three queues.
+//
+// The user-interface thread touches it in four ways only: it writes the job before a worker
+// starts, requests a stop, reads the progress and drains the queues, and after a run reads the
+// lists and calls ReleaseResults. The engine lock guards the progress record and nothing else;
+// the worker's own counters are atomics so the stop request may publish them at any time.
+
+#include "engine/CompareJob.h"
+#include "engine/Queues.h"
+#include "engine/Records.h"
+#include "engine/ThreadAnnotations.h"
+#include "files/FileList.h"
+#include "files/FileWorker.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+namespace vesk {
+
+class IVeskHost;
+
+// Plays the sound of the end of a run. The default does nothing; front ends plug in theirs.
+class ISoundPlayer
+{
+public:
+    virtual ~ISoundPlayer() = default;
+    virtual void Beep(int frequencyHz, int durationMs) = 0;
+    // Plays a sound file without waiting; an empty name plays nothing.
+    virtual void PlayFileAsync(const std::string& path) = 0;
+};
+
+class CompareEngine
+{
+public:
+    // Initialize: empty job state, idle phase, an empty published record.
+    CompareEngine();
+    ~CompareEngine();
+    CompareEngine(const CompareEngine&) = delete;
+    CompareEngine& operator=(const CompareEngine&) = delete;
+
+    // The whole run; called only from the worker thread's body.
+    void RunJob() EXCLUDES(m_lock);
+
+    void SetPhase(int32_t phase) EXCLUDES(m_lock);
+    // Copies counters, phase, stop flag, start time and the current pair's paths into the
+    // published record. Cheap: called after every comparison.
+    void PublishProgress() EXCLUDES(m_lock);
+    ProgressSnapshot ReadProgress() const EXCLUDES(m_lock);
+    // The running count of the side being scanned.
+    void ReportScanCount(int32_t count) EXCLUDES(m_lock);
+    void ResetCurrentPair() EXCLUDES(m_lock);
+    // ResetCurrentPair, then empties both lists.
+    void ReleaseResults() EXCLUDES(m_lock);
+    // Stop request from the user interface: acts only while a run is in progress.
+    void RequestStop() EXCLUDES(m_lock);
+    // The number of pairs of equal size between the two lists.
+    void CountComparisons();
+
+    // Clears the published names and publishes phase 1, as Start does before the worker runs.
+    void PrepareStart() EXCLUDES(m_lock);
+
+    CompareJob& job() { return m_job; }
+    const CompareJob& job() const { return m_job; }
+    FileWorker& worker() { return m_worker; }
+    FileList& sourceList() { return m_sourceList; }
+    FileList& destList() { return m_destList; }
+    LogQueue& logQueue() { return m_logQueue; }
+    SamePairQueue& samePairQueue() { return m_samePairQueue; }
+    DeletedArchiveQueue& deletedArchiveQueue() { return m_deletedArchiveQueue; }
+
+    void setHost(IVeskHost* host) { m_host = host; }
+    IVeskHost* host() const { return m_host; }
+    void setSoundPlayer(ISoundPlayer* player) { m_soundPlayer = player; }
+
+    int32_t phase() const { return m_phase.load(); }
+    bool stopRequested() const { return m_stopRequested.load(); }
+    uint64_t comparisonsTotal() const { return m_comparisonsTotal.load(); }
+    uint64_t comparisonsDone() const { return m_comparisonsDone.load(); }
+
+private:
+    void log(const std::string& line);
+    void finishSound();
+
+    CompareJob m_job;
+    FileWorker m_worker;
+    FileList m_sourceList;
+    FileList m_destList;
+    IVeskHost* m_host = nullptr;
+    ISoundPlayer* m_soundPlayer = nullptr;
+
+    mutable Mutex m_lock;
+    ProgressSnapshot m_published GUARDED_BY(m_lock);
+
+    std::atomic<int32_t> m_phase{kPhaseIdle};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<FileEntry*> m_currentSource{nullptr};
+    std::atomic<FileEntry*> m_currentDest{nullptr};
+    std::atomic<uint64_t> m_currentSize{0};
+    std::atomic<uint64_t> m_comparisonsTotal{0};
+    std::atomic<uint64_t> m_comparisonsDone{0};
+    // Start of the run, as ticks of LocalClock (read by a stop request at any time).
+    std::atomic<LocalClock::rep> m_startTicks{0};
+
+    LogQueue m_logQueue;
+    SamePairQueue m_samePairQueue;
+    DeletedArchiveQueue m_deletedArchiveQueue;
+};
+
+} // namespace vesk

@@ -1,0 +1,79 @@
+#pragma once
+
+// What the worker publishes for the windows: the progress record, identical pairs that were
+// not deleted, and the choice shown by the delete confirmation.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace vesk {
+
+using LocalClock = std::chrono::system_clock;
+
+enum EnginePhase : int32_t
+{
+    kPhaseIdle = 0,
+    kPhaseScanningSource = 1,
+    kPhaseScanningDestination = 2,
+    kPhaseComparing = 3,
+    kPhaseStopped = 4,
+    kPhaseFinished = 5
+};
+
+inline bool phaseIsRunning(int32_t phase)
+{
+    return phase >= kPhaseScanningSource && phase <= kPhaseComparing;
+}
+
+// What the FileWorker is doing, published with the progress.
+enum WorkerActivity : int32_t
+{
+    kActivityNone = 0,
+    kActivityExtracting = 1,
+    kActivityComparing = 2
+};
+
+struct ProgressSnapshot
+{
+    int32_t Phase = kPhaseIdle;
+    int32_t Activity = kActivityNone;
+    int32_t SourceCount = 0;
+    int32_t DestCount = 0;
+    uint64_t CurrentSize = 0;
+    uint64_t ComparisonsDone = 0;
+    uint64_t ComparisonsTotal = 0;
+    uint64_t BytesCompared = 0;
+    std::string SourceName;
+    std::string DestName;
+    bool StopRequested = false;
+    LocalClock::time_point StartTime{};
+};
+
+// One identical pair that was not deleted. Folders end in "/".
+struct SamePair
+{
+    std::string KeepName;
+    std::string KeepFolder;
+    std::string DeleteName;
+    std::string DeleteFolder;
+    uint64_t KeepTime = 0;   // 100 ns units since 1601, local time
+    uint64_t DeleteTime = 0;
+    int64_t Size = 0;
+    bool MirrorPair = false; // the delete-priority rules decided the roles
+
+    bool operator==(const SamePair&) const = default;
+};
+
+// The pair shown by the delete confirmation: Keep is the copy the rules chose to keep.
+struct DeleteChoice
+{
+    std::string KeepName;
+    std::string KeepFolder;
+    std::string DeleteName;
+    std::string DeleteFolder;
+    uint64_t KeepTime = 0;
+    uint64_t DeleteTime = 0;
+};
+
+} // namespace vesk

@@ -1,0 +1,120 @@
+#pragma once
+
+// The worker thread of a run and the host it gives the engine. Log lines and identical pairs
+// go straight into the engine's queues; every question and error box is carried out on the
+// user-interface thread through the front end's IUserInterface while the worker waits.
+
+#include "engine/IVeskHost.h"
+#include "engine/Records.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vesk {
+
+class CompareEngine;
+class TVeskThread;
+
+enum class MessageBoxButtons
+{
+    Ok,
+    YesNo,
+    YesNoCancel
+};
+
+enum class MessageBoxIcon
+{
+    None,
+    Question
+};
+
+// What a front end provides: a blocking call onto its user-interface thread and the boxes it
+// shows there. The console answers on the terminal, the desktop program with its windows.
+class IUserInterface
+{
+public:
+    virtual ~IUserInterface() = default;
+    // Runs fn on the user-interface thread and returns once it has run.
+    virtual void CallOnUiThread(const std::function<void()>& fn) = 0;
+    // A message box with the caption "VeskWin"; returns kAnswerOk, kAnswerYes, kAnswerNo or
+    // kAnswerCancel. Called on the user-interface thread.
+    virtual int ShowMessageBox(const std::string& text,
+                               MessageBoxButtons buttons,
+                               MessageBoxIcon icon)
+        = 0;
+    // The delete confirmation shown modally; returns its modal result: 1 the upper Delete
+    // button, 6 the lower one, 7 "Keep both", 2 Cancel; anything else counts as Cancel.
+    // Called on the user-interface thread.
+    virtual int ShowDeleteDialog(const DeleteChoice& choice) = 0;
+    // The application's own window, read without synchronisation; 0 when there is none.
+    virtual uintptr_t MainWindowHandle() = 0;
+};
+
+// Maps the delete dialog's modal result onto a DeleteAnswer.
+int MapDeleteDialogResult(int modalResult);
+
+class TVeskHostImpl final : public IVeskHost
+{
+public:
+    explicit TVeskHostImpl(TVeskThread& thread)
+        : m_thread(thread)
+    {
+    }
+
+    void Log(const std::string& text) override;
+    void AddSamePair(const SamePair& pair) override;
+    int AskYesNoCancel(const std::string& text) override;
+    int AskWhichToDelete(const DeleteChoice& choice) override;
+    int AskDeleteEmptyFolders() override;
+    int AskContinueAfterExtractError(const std::string& archivePath,
+                                     const std::string& memberPath) override;
+    void ShowError(const std::string& text) override;
+    uintptr_t MainWindowHandle() override;
+    void ReportScanCount(int32_t count) override;
+    void PublishProgress() override;
+
+private:
+    TVeskThread& m_thread;
+};
+
+class TVeskThread
+{
+public:
+    // Starts the run at once: the thread gives the engine and its FileWorker this thread's
+    // host and calls RunJob.
+    TVeskThread(CompareEngine& engine, IUserInterface& ui);
+    // Waits for the thread if it still runs.
+    ~TVeskThread();
+    TVeskThread(const TVeskThread&) = delete;
+    TVeskThread& operator=(const TVeskThread&) = delete;
+
+    void Wait();
+    IVeskHost& host() { return m_host; }
+
+private:
+    friend class TVeskHostImpl;
+    void body();
+
+    CompareEngine& m_engine;
+    IUserInterface& m_ui;
+    TVeskHostImpl m_host{*this};
+
+    // Arguments and results carried across the synchronous call; the worker is blocked for
+    // the whole call, so no lock is needed.
+    std::string Text;
+    std::string ArchivePath;
+    std::string MemberPath;
+    DeleteChoice Choice;
+    int Answer = 0;
+    int ChoiceAnswer = 0;
+
+    std::thread m_thread;
+};
+
+// Waits for the worker of the last run, clears the engine's host pointers and frees the
+// thread. Used before each new run and when the program closes.
+void WaitAndFreeWorker(std::unique_ptr<TVeskThread>& worker, CompareEngine& engine);
+
+} // namespace vesk

@@ -1,0 +1,87 @@
+#pragma once
+
+// The FileWorker scans folders into FileLists and, as the run goes on, computes checksums,
+// compares contents and deletes. The engine loads the per-side settings into it before each
+// scan. It reports to the user only through its host.
+
+#include "files/FileList.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class IVeskHost;
+
+class FileWorker
+{
+public:
+    // Per-side scan settings, loaded by the engine before each scan.
+    int32_t SearchAttributes = 0x31;
+    uint64_t SizeMin = 1;
+    uint64_t SizeMax = 999999999999ull;
+    bool IncludeSubfolders = false;
+    std::array<bool, 6> ArchiveTypes{};
+    bool AnyArchiveType = false; // derived at the start of each scan
+    std::string IncludeMask = "*;";
+    std::string ExcludeMask;
+    std::string ArcIncludeMask = "*;";
+    std::string ArcExcludeMask;
+
+    // Run settings.
+    bool UseRecycleBin = false;
+    bool ArcIncludeSfx = false;
+    bool ArcIgnoreErrors = false;
+    bool WholeArchives = false;
+
+    // Stamps written into each entry during a scan.
+    int32_t CurrentDirLength = 0;
+    int32_t CurrentRootLength = 0;
+
+    IVeskHost* Host = nullptr;
+    uintptr_t OwnerWindow = 0;
+
+    std::atomic<bool> CancelRequested{false};
+    std::atomic<int32_t> Activity{0};
+    std::atomic<uint64_t> BytesCompared{0};
+
+    // Scans every root folder (each ending in "/") in list order into the list; stops after a
+    // root when cancelled.
+    void ScanFolders(const std::vector<std::string>& folders, FileList& list);
+
+    // Scans one folder and, with IncludeSubfolders, its subfolders. False when the folder
+    // could not be listed or the scan was cancelled; a subfolder that cannot be listed is
+    // skipped silently. Symbolic links are never followed (a root given as one is entered);
+    // only regular files are taken.
+    bool ScanFolder(const std::string& folder, FileList& list);
+
+    // Whether a name matches any item of a normalized mask list.
+    static bool MatchMaskList(std::string_view masks, std::string_view name);
+
+    // 0..5 for an enabled archive kind, -2 for a self-extracting candidate, -1 otherwise.
+    int ArchiveKindOf(const std::string& path) const;
+
+    // Adds the members, or the whole archive, of one archive file.
+    void AddArchive(const std::string& path,
+                    FileList& list,
+                    uint64_t modified,
+                    uint64_t device,
+                    uint64_t inode);
+
+private:
+    struct DirectoryItem;
+    bool scanOneFolder(const std::string& folder,
+                       bool isRoot,
+                       FileList& list,
+                       std::vector<std::string>& pending);
+    void logLine(const std::string& text);
+
+    int64_t m_localOffset = 0; // local time offset used for this scan
+    std::string m_nameArena;   // names of the folder being read
+    std::vector<DirectoryItem> m_items;
+};
+
+} // namespace vesk

@@ -1,0 +1,250 @@
+// Folder scanning: a depth-first walk of each root folder that keeps the regular files passing
+// the side's masks and size range.
+//
+// Each folder is read completely and closed before its subfolders are visited, so one
+// directory stream is open at a time whatever the depth; the walk keeps an explicit stack of
+// folders still to visit (the last subfolder found is visited first), so deep trees cannot
+// exhaust the call stack. A folder's names are sorted byte-wise before use, which makes the
+// order of the lists independent of the file system's directory order.
+//
+// Symbolic links are never followed: entries are classified by the directory's d_type (or
+// fstatat without following links when the file system does not say) and subfolders are
+// opened with O_NOFOLLOW. Only a root folder the user named is entered through a link.
+// FIFOs, sockets and devices are ignored and never opened.
+
+#include "engine/IVeskHost.h"
+#include "engine/TimeText.h"
+#include "files/FileWorker.h"
+#include "files/Mask.h"
+#include "files/Paths.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vesk {
+
+namespace {
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+bool isHiddenName(std::string_view name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+} // namespace
+
+struct FileWorker::DirectoryItem
+{
+    uint32_t offset; // into m_nameArena
+    uint32_t length;
+    unsigned char type; // d_type
+};
+
+bool FileWorker::MatchMaskList(std::string_view masks, std::string_view name)
+{
+    return vesk::MatchMaskList(masks, name);
+}
+
+void FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
+{
+    AnyArchiveType = std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) {
+        return b;
+    });
+    m_localOffset = LocalUtcOffset(LocalClock::now());
+    for (const std::string& root : folders) {
+        CurrentRootLength = static_cast<int32_t>(root.size());
+        ScanFolder(root, list);
+        if (CancelRequested) {
+            break;
+        }
+    }
+}
+
+bool FileWorker::ScanFolder(const std::string& folder, FileList& list)
+{
+    if (CancelRequested) {
+        return false;
+    }
+    std::vector<std::string> pending;
+    if (!scanOneFolder(folder, true, list, pending)) {
+        return false;
+    }
+    while (!pending.empty()) {
+        if (CancelRequested) {
+            return false;
+        }
+        std::string next = std::move(pending.back());
+        pending.pop_back();
+        scanOneFolder(next, false, list, pending);
+    }
+    return !CancelRequested;
+}
+
+bool FileWorker::scanOneFolder(const std::string& folder,
+                               bool isRoot,
+                               FileList& list,
+                               std::vector<std::string>& pending)
+{
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
+    const int fd = ::open(LongPath(folder).c_str(), flags);
+    if (fd < 0) {
+        return false;
+    }
+    UniqueDir dir(fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    CurrentDirLength = static_cast<int32_t>(folder.size());
+
+    // Read the whole folder first, then sort its names.
+    m_nameArena.clear();
+    m_items.clear();
+    const bool wantHidden = (SearchAttributes & 0x02) != 0;
+    while (dirent* ent = readdir(dir.get())) {
+        const std::string_view name(ent->d_name);
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (!wantHidden && isHiddenName(name)) {
+            continue;
+        }
+        const unsigned char type = ent->d_type;
+        if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) {
+            continue; // links, FIFOs, sockets and devices
+        }
+        if (type == DT_DIR && !IncludeSubfolders) {
+            continue;
+        }
+        m_items.push_back({static_cast<uint32_t>(m_nameArena.size()),
+                           static_cast<uint32_t>(name.size()),
+                           type});
+        m_nameArena.append(name);
+        m_nameArena.push_back('\0'); // so each name is also a C string for fstatat
+    }
+    const std::string_view arena(m_nameArena);
+    std::sort(m_items.begin(), m_items.end(), [arena](const auto& a, const auto& b) {
+        return arena.substr(a.offset, a.length) < arena.substr(b.offset, b.length);
+    });
+
+    const int dirFd = dirfd(dir.get());
+    const size_t firstSubfolder = pending.size();
+    std::string path;
+    for (const DirectoryItem& item : m_items) {
+        if (CancelRequested) {
+            break;
+        }
+        const std::string_view name = arena.substr(item.offset, item.length);
+        bool isDir = item.type == DT_DIR;
+        struct stat st;
+        bool haveStat = false;
+        if (item.type == DT_UNKNOWN) {
+            if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue;
+            }
+            haveStat = true;
+            isDir = S_ISDIR(st.st_mode);
+            if (!isDir && !S_ISREG(st.st_mode)) {
+                continue;
+            }
+        }
+        if (isDir) {
+            if (IncludeSubfolders) {
+                pending.push_back(folder);
+                pending.back().append(name).push_back('/');
+            }
+            continue;
+        }
+        if (!MatchMaskList(IncludeMask, name) || MatchMaskList(ExcludeMask, name)) {
+            continue;
+        }
+        if (!haveStat) {
+            if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(st.st_mode)) {
+                continue;
+            }
+        }
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        if (size < SizeMin || size > SizeMax) {
+            continue;
+        }
+        const uint64_t modified = LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
+        path.assign(folder).append(name);
+        if (AnyArchiveType) {
+            AddArchive(path, list, modified, st.st_dev, st.st_ino);
+            continue;
+        }
+        FileEntry entry;
+        entry.Path = path;
+        entry.ArchiveKind = kPlainFile;
+        entry.DirLength = CurrentDirLength;
+        entry.RootLength = CurrentRootLength;
+        entry.Modified = modified;
+        entry.Device = st.st_dev;
+        entry.Inode = st.st_ino;
+        list.Add(size, std::move(entry));
+        if (Host) {
+            Host->ReportScanCount(list.Total());
+        }
+    }
+    // Subfolders were pushed in name order; the last one is visited first. A cancelled
+    // folder leaves its subfolders unvisited.
+    if (CancelRequested) {
+        pending.resize(firstSubfolder);
+    }
+    return true;
+}
+
+int FileWorker::ArchiveKindOf(const std::string& path) const
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = UpperAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    if (ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
+        return kArchiveLzh;
+    }
+    if (ArchiveTypes[kArchiveZip] && ext == "ZIP") {
+        return kArchiveZip;
+    }
+    if (ArchiveTypes[kArchiveRar] && ext == "RAR") {
+        return kArchiveRar;
+    }
+    if (ArchiveTypes[kArchiveCab] && ext == "CAB") {
+        return kArchiveCab;
+    }
+    if (ArchiveTypes[kArchiveTar]) {
+        static const char* const kTarExtensions[] = {"TAR", "TGZ", "TBZ", "TBZ2", "TXZ", "TAZ"};
+        for (const char* tarExt : kTarExtensions) {
+            if (ext == tarExt) {
+                return kArchiveTar;
+            }
+        }
+        // Compressed tar files named with two extensions.
+        for (const char* suffix : {".TAR.GZ", ".TAR.BZ2", ".TAR.XZ"}) {
+            const std::string_view s(suffix);
+            if (name.size() >= 7 && name.size() >= s.size()
+                && std::string_view(name).substr(name.size() - s.size()) == s) {
+                return kArchiveTar;
+            }
+        }
+    }
+    if (ArchiveTypes[kArchive7z] && ext == "7Z") {
+        return kArchive7z;
+    }
+    if (ArcIncludeSfx && ext == "EXE") {
+        return kSfxCandidate;
+    }
+    return kPlainFile;
+}
+
+} // namespace vesk

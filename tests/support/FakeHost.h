@@ -1,0 +1,51 @@
+#pragma once
+
+// A host that records every call and answers questions from a script.
+
+#include "engine/IVeskHost.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vesk::test {
+
+class FakeHost : public IVeskHost
+{
+public:
+    void Log(const std::string& text) override;
+    void AddSamePair(const SamePair& pair) override;
+    int AskYesNoCancel(const std::string& text) override;
+    int AskWhichToDelete(const DeleteChoice& choice) override;
+    int AskDeleteEmptyFolders() override;
+    int AskContinueAfterExtractError(const std::string& archivePath,
+                                     const std::string& memberPath) override;
+    void ShowError(const std::string& text) override;
+    uintptr_t MainWindowHandle() override { return 0; }
+    void ReportScanCount(int32_t count) override;
+    void PublishProgress() override;
+
+    // Answers handed out in order by the asking operations; an empty script answers Cancel
+    // (or kDeleteCancelRun) and records that it ran dry.
+    std::deque<int> answers;
+    bool ranDry = false;
+
+    std::vector<std::string> lines;
+    std::vector<SamePair> pairs;
+    std::vector<std::string> questions; // texts, or a tag for dialogs
+    std::vector<std::string> errors;
+    std::vector<int32_t> scanCounts;
+    int publishCount = 0;
+    // Called after each ReportScanCount, e.g. to request a stop mid-scan.
+    std::function<void(int32_t)> onScanCount;
+    // Forwarded to when set (so the engine still publishes).
+    IVeskHost* forward = nullptr;
+
+private:
+    int nextAnswer(int fallback);
+    std::mutex m_mutex;
+};
+
+} // namespace vesk::test
