@@ -1,5 +1,7 @@
 #include "tests/support/FakeHost.h"
 
+#include "engine/CompareEngine.h"
+
 namespace vesk::test {
 
 int FakeHost::nextAnswer(int fallback)
@@ -59,8 +61,8 @@ void FakeHost::ShowError(const std::string& text)
 void FakeHost::ReportScanCount(int32_t count)
 {
     scanCounts.push_back(count);
-    if (forward) {
-        forward->ReportScanCount(count);
+    if (engine) {
+        engine->ReportScanCount(count);
     }
     if (onScanCount) {
         onScanCount(count);
@@ -70,8 +72,8 @@ void FakeHost::ReportScanCount(int32_t count)
 void FakeHost::PublishProgress()
 {
     ++publishCount;
-    if (forward) {
-        forward->PublishProgress();
+    if (engine) {
+        engine->PublishProgress();
     }
 }
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace vesk {
+class CompareEngine;
+}
+
 namespace vesk::test {
 
 class FakeHost : public IVeskHost
@@ -40,8 +44,8 @@ public:
     int publishCount = 0;
     // Called after each ReportScanCount, e.g. to request a stop mid-scan.
     std::function<void(int32_t)> onScanCount;
-    // Forwarded to when set (so the engine still publishes).
-    IVeskHost* forward = nullptr;
+    // Scan counts and progress are forwarded to this engine when set.
+    CompareEngine* engine = nullptr;
 
 private:
     int nextAnswer(int fallback);

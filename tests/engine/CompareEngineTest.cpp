@@ -1,0 +1,228 @@
+#include "engine/CompareEngine.h"
+
+#include "settings/Messages.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+
+const std::string kTime = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})";
+
+class CompareEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetCurrentLanguage(Language::English); }
+
+    // Runs the engine's job on this thread with the recording host.
+    void run()
+    {
+        host.engine = &engine;
+        engine.setHost(&host);
+        engine.worker().Host = &host;
+        engine.PrepareStart();
+        engine.RunJob();
+    }
+
+    // Checks the log line by line; an entry "~regex" is matched as a regular expression.
+    void expectLog(const std::vector<std::string>& expected)
+    {
+        ASSERT_EQ(host.lines.size(), expected.size()) << ::testing::PrintToString(host.lines);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (!expected[i].empty() && expected[i][0] == '~') {
+                EXPECT_TRUE(std::regex_match(host.lines[i], std::regex(expected[i].substr(1))))
+                    << "line " << i << ": " << host.lines[i];
+            } else {
+                EXPECT_EQ(host.lines[i], expected[i]) << "line " << i;
+            }
+        }
+    }
+
+    TempTree tree;
+    CompareEngine engine;
+    FakeHost host;
+};
+
+TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
+{
+    const std::string src = tree.dir("src");
+    const std::string dst = tree.dir("dst");
+    engine.job().SourceFolders = {src};
+    engine.job().DestFolders = {dst};
+
+    run();
+
+    expectLog({"~Started \\(" + kTime + "\\)",
+               "[Source folders]",
+               src,
+               "[Destination folders]",
+               dst,
+               "Starting search.",
+               "Found 0 source files.",
+               "Found 0 destination files.",
+               "~Finished \\(" + kTime + "\\)",
+               "Elapsed time: 00:00:00"});
+    EXPECT_EQ(engine.phase(), kPhaseFinished);
+    EXPECT_EQ(engine.ReadProgress().Phase, kPhaseFinished);
+    EXPECT_EQ(engine.comparisonsTotal(), 0u);
+    EXPECT_TRUE(host.questions.empty());
+}
+
+TEST_F(CompareEngineTest, ClosingLinesFollowTheLanguage)
+{
+    SetCurrentLanguage(Language::Japanese);
+    engine.job().SourceFolders = {tree.dir("src")};
+    engine.job().DestFolders = {tree.dir("dst")};
+
+    run();
+
+    ASSERT_GE(host.lines.size(), 2u);
+    EXPECT_TRUE(std::regex_match(host.lines[0], std::regex("処理開始（" + kTime + "）")));
+    EXPECT_TRUE(std::regex_match(host.lines[host.lines.size() - 2],
+                                 std::regex("処理終了（" + kTime + "）")));
+    EXPECT_EQ(host.lines.back(), "処理時間は00:00:00です");
+}
+
+TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
+{
+    tree.file("src/a", "1").file("src/b", "22").file("src/c", "333").file("dst/d", "1");
+    engine.job().SourceFolders = {tree.dir("src")};
+    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().DeleteEmptyFolders = true;
+    host.onScanCount = [this](int32_t count) {
+        if (count == 1) {
+            engine.RequestStop();
+        }
+    };
+
+    run();
+
+    expectLog({"~Started \\(" + kTime + "\\)",
+               "[Source folders]",
+               tree.dir("src"),
+               "[Destination folders]",
+               tree.dir("dst"),
+               "Starting search.",
+               "~Stopped \\(" + kTime + "\\)",
+               "~Elapsed time: \\d\\d:\\d\\d:\\d\\d"});
+    EXPECT_EQ(engine.phase(), kPhaseStopped);
+    EXPECT_TRUE(engine.ReadProgress().StopRequested);
+    EXPECT_EQ(engine.sourceList().Total(), 1); // the scan ends after the entry being handled
+    EXPECT_EQ(engine.destList().Total(), 0);
+    EXPECT_TRUE(host.questions.empty()); // no empty-folder question after a stop
+}
+
+TEST_F(CompareEngineTest, SameOptionsCopiesTheSourceListWithoutASecondScan)
+{
+    tree.file("src/a", "xx").file("src/b", "yy").file("src/c", "zzz");
+    engine.job().SameOptions = true;
+    engine.job().SourceFolders = {tree.dir("src")};
+    engine.job().DestFolders = {tree.dir("src")};
+
+    run();
+
+    EXPECT_EQ(host.lines[6], "Found 3 source files.");
+    EXPECT_EQ(host.lines[7], "Found 3 destination files.");
+    // One scan only: the running counts come from the source scan.
+    EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(engine.ReadProgress().DestCount, 3);
+    // Groups 2 {a, b} and 3 {c}: each pair of equal size in the product counts.
+    EXPECT_EQ(engine.comparisonsTotal(), 2u * 2u + 1u);
+
+    // The copy lists each group's entries in the reverse order of the source group.
+    uint64_t key = 0;
+    std::vector<std::string> source;
+    for (FileEntry* e = engine.sourceList().FirstActiveOverall(key); e;
+         e = engine.sourceList().NextActiveOverall(key)) {
+        source.push_back(std::string(e->fileName()));
+    }
+    std::vector<std::string> dest;
+    for (FileEntry* e = engine.destList().FirstActiveOverall(key); e;
+         e = engine.destList().NextActiveOverall(key)) {
+        dest.push_back(std::string(e->fileName()));
+    }
+    EXPECT_EQ(source, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(dest, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)
+{
+    struct Case
+    {
+        std::vector<uint64_t> source;
+        std::vector<uint64_t> dest;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {{}, {1, 2}, 0},
+        {{1, 2, 3}, {4, 5}, 0},
+        {{5, 5, 7}, {5, 7, 7, 9}, 2 * 1 + 1 * 2},
+        {{1ull << 63, 3}, {1ull << 63, 1ull << 63}, 2},
+    };
+    for (const Case& c : cases) {
+        CompareEngine e;
+        for (uint64_t size : c.source) {
+            FileEntry entry;
+            entry.Path = "/s";
+            e.sourceList().Add(size, std::move(entry));
+        }
+        for (uint64_t size : c.dest) {
+            FileEntry entry;
+            entry.Path = "/d";
+            e.destList().Add(size, std::move(entry));
+        }
+        e.CountComparisons();
+        EXPECT_EQ(e.comparisonsTotal(), c.expected);
+    }
+}
+
+TEST_F(CompareEngineTest, StopRequestActsOnlyWhileRunning)
+{
+    engine.RequestStop();
+    EXPECT_FALSE(engine.stopRequested());
+    EXPECT_FALSE(engine.worker().CancelRequested);
+
+    engine.PrepareStart(); // phase 1, as Start sets it before the worker exists
+    engine.RequestStop();
+    EXPECT_TRUE(engine.stopRequested());
+    EXPECT_TRUE(engine.worker().CancelRequested);
+    EXPECT_TRUE(engine.ReadProgress().StopRequested);
+}
+
+TEST_F(CompareEngineTest, ScanCountsArePublishedForTheSideBeingScanned)
+{
+    engine.PrepareStart();
+    engine.ReportScanCount(7);
+    EXPECT_EQ(engine.ReadProgress().SourceCount, 7);
+    engine.SetPhase(kPhaseScanningDestination);
+    engine.ReportScanCount(4);
+    const ProgressSnapshot snapshot = engine.ReadProgress();
+    EXPECT_EQ(snapshot.DestCount, 4);
+    EXPECT_EQ(snapshot.Phase, kPhaseScanningDestination);
+}
+
+TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
+{
+    tree.file("src/a", "x").file("dst/b", "x");
+    engine.job().SourceFolders = {tree.dir("src")};
+    engine.job().DestFolders = {tree.dir("dst")};
+    run();
+    EXPECT_EQ(engine.sourceList().Total(), 1);
+    EXPECT_EQ(engine.destList().Total(), 1);
+    EXPECT_EQ(engine.comparisonsTotal(), 1u);
+
+    engine.ReleaseResults();
+    EXPECT_EQ(engine.sourceList().Total(), 0);
+    EXPECT_EQ(engine.destList().Total(), 0);
+    EXPECT_TRUE(engine.ReadProgress().SourceName.empty());
+}
+
+} // namespace
+} // namespace vesk

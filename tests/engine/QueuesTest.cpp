@@ -1,0 +1,81 @@
+#include "engine/Queues.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace vesk {
+namespace {
+
+TEST(QueuesTest, PushPopTakeAllClearKeepOrder)
+{
+    LogQueue queue;
+    std::string out = "untouched";
+    EXPECT_FALSE(queue.Pop(out));
+    EXPECT_EQ(out, "untouched");
+
+    queue.Push("a");
+    queue.Push("b");
+    queue.Push("c");
+    ASSERT_TRUE(queue.Pop(out));
+    EXPECT_EQ(out, "a");
+    const auto rest = queue.TakeAll();
+    EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.end()),
+              (std::vector<std::string>{"b", "c"}));
+    EXPECT_TRUE(queue.TakeAll().empty());
+
+    queue.Push("d");
+    queue.Clear();
+    EXPECT_FALSE(queue.Pop(out));
+}
+
+// A producer pushes while a consumer takes everything in bursts: every record arrives once,
+// in order.
+TEST(QueuesTest, ProducerAndConsumerThreadsLoseAndDuplicateNothing)
+{
+    SamePairQueue queue;
+    constexpr int kCount = 50000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 0; i < kCount; ++i) {
+            SamePair pair;
+            pair.Size = i;
+            queue.Push(pair);
+        }
+        done = true;
+    });
+
+    std::vector<int64_t> received;
+    received.reserve(kCount);
+    bool usePop = false;
+    while (true) {
+        const bool finished = done;
+        if (usePop) {
+            SamePair pair;
+            while (queue.Pop(pair)) {
+                received.push_back(pair.Size);
+            }
+        } else {
+            for (const SamePair& pair : queue.TakeAll()) {
+                received.push_back(pair.Size);
+            }
+        }
+        usePop = !usePop;
+        if (finished) {
+            for (const SamePair& pair : queue.TakeAll()) {
+                received.push_back(pair.Size);
+            }
+            break;
+        }
+    }
+    producer.join();
+
+    ASSERT_EQ(received.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(received[i], i);
+    }
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,177 @@
+#include "engine/vesk_thread.h"
+
+#include "engine/CompareEngine.h"
+#include "settings/Messages.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vesk {
+namespace {
+
+// A front end whose "user-interface thread" is a thread of its own, answering from a script.
+class ScriptedUi : public IUserInterface
+{
+public:
+    ScriptedUi()
+        : m_uiThread([this] { loop(); })
+    {
+    }
+    ~ScriptedUi() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_cv.notify_all();
+        m_uiThread.join();
+    }
+
+    void CallOnUiThread(const std::function<void()>& fn) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_task = &fn;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return m_task == nullptr; });
+    }
+
+    int ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon) override
+    {
+        EXPECT_EQ(std::this_thread::get_id(), m_uiThread.get_id());
+        boxes.push_back(text);
+        buttonsSeen.push_back(buttons);
+        return next();
+    }
+    int ShowDeleteDialog(const DeleteChoice& choice) override
+    {
+        EXPECT_EQ(std::this_thread::get_id(), m_uiThread.get_id());
+        dialogs.push_back(choice);
+        return next();
+    }
+    uintptr_t MainWindowHandle() override { return 42; }
+
+    std::deque<int> answers;
+    std::vector<std::string> boxes;
+    std::vector<MessageBoxButtons> buttonsSeen;
+    std::vector<DeleteChoice> dialogs;
+
+private:
+    int next()
+    {
+        const int answer = answers.empty() ? 0 : answers.front();
+        if (!answers.empty()) {
+            answers.pop_front();
+        }
+        return answer;
+    }
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_cv.wait(lock, [this] { return m_quit || m_task != nullptr; });
+            if (m_task) {
+                (*m_task)();
+                m_task = nullptr;
+                m_cv.notify_all();
+            } else if (m_quit) {
+                return;
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    const std::function<void()>* m_task = nullptr;
+    bool m_quit = false;
+    std::thread m_uiThread;
+};
+
+TEST(VeskThreadTest, DeleteDialogResultsMapOntoAnswers)
+{
+    const std::pair<int, int> table[] = {{1, kDeleteKeepCopy},
+                                         {2, kDeleteCancelRun},
+                                         {3, kDeleteCancelRun},
+                                         {4, kDeleteCancelRun},
+                                         {5, kDeleteCancelRun},
+                                         {6, kDeleteDeleteCopy},
+                                         {7, kDeleteNeither},
+                                         {0, kDeleteCancelRun},
+                                         {8, kDeleteCancelRun},
+                                         {-1, kDeleteCancelRun}};
+    for (const auto& [modal, answer] : table) {
+        EXPECT_EQ(MapDeleteDialogResult(modal), answer) << "modal result " << modal;
+    }
+}
+
+TEST(VeskThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
+{
+    SetCurrentLanguage(Language::English);
+    CompareEngine engine;
+    ScriptedUi ui;
+    ui.answers = {kAnswerNo, 6, kAnswerYes, kAnswerYes};
+    test::TempTree tree;
+    engine.job().SourceFolders = {tree.dir("s")};
+    engine.job().DestFolders = {tree.dir("d")};
+    engine.PrepareStart();
+    auto worker = std::make_unique<TVeskThread>(engine, ui);
+    worker->Wait();
+
+    IVeskHost& host = worker->host();
+    EXPECT_EQ(host.AskYesNoCancel("Delete?"), kAnswerNo);
+    DeleteChoice choice;
+    choice.KeepName = "k";
+    choice.DeleteName = "d";
+    EXPECT_EQ(host.AskWhichToDelete(choice), kDeleteDeleteCopy);
+    EXPECT_EQ(host.AskDeleteEmptyFolders(), kAnswerYes);
+    EXPECT_EQ(host.AskContinueAfterExtractError("/a.zip", "m.txt"), kAnswerYes);
+    EXPECT_EQ(host.MainWindowHandle(), 42u);
+
+    ASSERT_EQ(ui.boxes.size(), 3u);
+    EXPECT_EQ(ui.boxes[0], "Delete?");
+    EXPECT_EQ(ui.buttonsSeen[0], MessageBoxButtons::YesNoCancel);
+    EXPECT_EQ(ui.boxes[1], "Delete empty folders in the destination?");
+    EXPECT_EQ(ui.buttonsSeen[1], MessageBoxButtons::YesNo);
+    EXPECT_EQ(ui.boxes[2], "Failed to extract \"m.txt\" from archive \"/a.zip\".\nContinue?");
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].DeleteName, "d");
+
+    // The log lines of the run went into the engine's queue.
+    EXPECT_FALSE(engine.logQueue().TakeAll().empty());
+    WaitAndFreeWorker(worker, engine);
+}
+
+TEST(VeskThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
+{
+    SetCurrentLanguage(Language::English);
+    CompareEngine engine;
+    ScriptedUi ui;
+    test::TempTree tree;
+    tree.file("s/a", "x");
+    engine.job().SourceFolders = {tree.dir("s")};
+    engine.job().DestFolders = {tree.dir("s")};
+
+    std::unique_ptr<TVeskThread> worker;
+    for (int run = 0; run < 2; ++run) {
+        WaitAndFreeWorker(worker, engine);
+        EXPECT_EQ(engine.host(), nullptr);
+        engine.PrepareStart();
+        worker = std::make_unique<TVeskThread>(engine, ui);
+        worker->Wait();
+        EXPECT_EQ(engine.host(), &worker->host());
+        EXPECT_EQ(engine.worker().Host, &worker->host());
+        EXPECT_EQ(engine.worker().OwnerWindow, 42u);
+        EXPECT_EQ(engine.phase(), kPhaseFinished);
+        EXPECT_EQ(engine.sourceList().Total(), 1);
+    }
+    WaitAndFreeWorker(worker, engine);
+    EXPECT_EQ(worker, nullptr);
+    EXPECT_EQ(engine.host(), nullptr);
+}
+
+} // namespace
+} // namespace vesk
