@@ -1,0 +1,72 @@
+// Scans a folder tree the way a run scans one side (subfolders on, every size taken) and
+// prints the entry count, the number of size groups, the scan time and the memory the list
+// costs per entry beyond the bytes of its paths.
+
+#include "files/FileList.h"
+#include "files/FileWorker.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Resident set size in bytes, from /proc/self/statm.
+long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    std::string root = argv[1];
+    if (root.back() != '/') {
+        root += '/';
+    }
+    vesk::FileWorker worker;
+    worker.IncludeSubfolders = true;
+    worker.SizeMin = 0;
+    worker.SizeMax = ~0ull;
+    worker.SearchAttributes = 0x31 | 0x02;
+    vesk::FileList list;
+
+    const long before = residentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    worker.ScanFolders({root}, list);
+    // Walking the groups once puts them in key order, as the first pairing walk does.
+    uint64_t key = 0;
+    size_t groups = 0;
+    for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
+        ++groups;
+    }
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long after = residentBytes();
+
+    uint64_t pathBytes = 0;
+    for (vesk::FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        pathBytes += e->Path.size();
+    }
+    const double files = list.Total() > 0 ? list.Total() : 1;
+    std::printf("files %d\ngroups %zu\nseconds %.3f\npath_bytes_per_file %.1f\n"
+                "bytes_per_file_beyond_paths %.1f\n",
+                list.Total(),
+                groups,
+                seconds,
+                static_cast<double>(pathBytes) / files,
+                (static_cast<double>(after - before) - static_cast<double>(pathBytes)) / files);
+    return 0;
+}

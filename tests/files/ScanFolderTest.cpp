@@ -1,0 +1,235 @@
+#include "files/FileWorker.h"
+
+#include "engine/CompareEngine.h"
+#include "settings/Messages.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+
+// Every entry of the list as "relative path:size", in list order.
+std::vector<std::string> entriesOf(FileList& list)
+{
+    std::vector<std::string> out;
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        out.push_back(std::string(e->relativePath()) + ":" + std::to_string(key));
+    }
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class ScanFolderTest : public ::testing::Test
+{
+protected:
+    ScanFolderTest()
+    {
+        worker.Host = &host;
+        worker.SizeMin = 0;
+    }
+
+    std::vector<std::string> scan(const std::vector<std::string>& roots)
+    {
+        worker.ScanFolders(roots, list);
+        return entriesOf(list);
+    }
+
+    TempTree tree;
+    FakeHost host;
+    FileWorker worker;
+    FileList list;
+};
+
+TEST_F(ScanFolderTest, TakesRegularFilesOnlyAndNeverFollowsLinks)
+{
+    tree.file("src/a.bin", "xyz")
+        .file("outside/secret", "12345")
+        .symlink("src/link-to-file", "a.bin")
+        .symlink("src/link-to-dir", "../outside")
+        .fifo("src/pipe");
+    worker.IncludeSubfolders = true;
+
+    EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"a.bin:3"}));
+}
+
+TEST_F(ScanFolderTest, RootGivenAsSymbolicLinkIsEntered)
+{
+    tree.file("real/a", "x").symlink("alias", "real");
+    const std::string root = tree.path("alias") + "/";
+
+    EXPECT_EQ(scan({root}), (std::vector<std::string>{"a:1"}));
+    uint64_t key = 0;
+    EXPECT_EQ(list.FirstActiveOverall(key)->Path, root + "a");
+}
+
+TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
+{
+    tree.file("src/top", "1").file("src/sub/deep/inner", "22").file("src/sub/mid", "333");
+    EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"top:1"}));
+
+    list.Clear();
+    worker.IncludeSubfolders = true;
+    EXPECT_EQ(sorted(scan({tree.dir("src")})),
+              (std::vector<std::string>{"sub/deep/inner:2", "sub/mid:3", "top:1"}));
+}
+
+TEST_F(ScanFolderTest, HiddenFilesAndFoldersOnlyWithTheHiddenAttribute)
+{
+    tree.file("src/.hidden", "1").file("src/.dir/inner", "22").file("src/shown", "333");
+    worker.IncludeSubfolders = true;
+    EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"shown:3"}));
+
+    list.Clear();
+    worker.SearchAttributes = 0x31 | 0x02;
+    EXPECT_EQ(sorted(scan({tree.dir("src")})),
+              (std::vector<std::string>{".dir/inner:2", ".hidden:1", "shown:3"}));
+}
+
+TEST_F(ScanFolderTest, MasksAndSizeRangeFilterFiles)
+{
+    struct Case
+    {
+        std::string include;
+        std::string exclude;
+        uint64_t sizeMin;
+        uint64_t sizeMax;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"*;", "", 0, 999, {"README:0", "a.txt:4", "b.TXT:5", "c.log:6"}},
+        {"*.TXT;", "", 0, 999, {"a.txt:4", "b.TXT:5"}},
+        {"*;", "*.TXT;", 0, 999, {"README:0", "c.log:6"}},
+        {"*.TXT;*.LOG;", "B*;", 0, 999, {"a.txt:4", "c.log:6"}},
+        {"*;", "", 1, 999, {"a.txt:4", "b.TXT:5", "c.log:6"}},
+        // Both bounds are inclusive.
+        {"*;", "", 5, 6, {"b.TXT:5", "c.log:6"}},
+        {"*;", "", 7, 999, {}},
+    };
+    tree.file("src/README", "").file("src/a.txt", "aaaa").file("src/b.TXT", "bbbbb").file(
+        "src/c.log", "cccccc");
+    for (const Case& c : cases) {
+        list.Clear();
+        worker.IncludeMask = c.include;
+        worker.ExcludeMask = c.exclude;
+        worker.SizeMin = c.sizeMin;
+        worker.SizeMax = c.sizeMax;
+        EXPECT_EQ(sorted(scan({tree.dir("src")})), c.expected)
+            << "include " << c.include << " exclude " << c.exclude;
+    }
+}
+
+TEST_F(ScanFolderTest, NonUtf8NamesAreKeptByteForByte)
+{
+    const std::string name = "caf\xe9-\xff.txt"; // Latin-1 bytes, not UTF-8
+    tree.file("src/" + name, "x");
+    worker.IncludeMask = "*.TXT;";
+
+    EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{name + ":1"}));
+    uint64_t key = 0;
+    EXPECT_EQ(list.FirstActiveOverall(key)->Path, tree.dir("src") + name);
+}
+
+TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
+{
+    tree.file("root/sub/f", "abc").setMtime("root/sub/f", 1700000000);
+    worker.IncludeSubfolders = true;
+    scan({tree.dir("root")});
+
+    uint64_t key = 0;
+    const FileEntry* e = list.FirstActiveOverall(key);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Path, tree.dir("root") + "sub/f");
+    EXPECT_EQ(e->folder(), tree.dir("root") + "sub/");
+    EXPECT_EQ(e->fileName(), "f");
+    EXPECT_EQ(e->relativePath(), "sub/f");
+    EXPECT_EQ(e->ArchiveKind, kPlainFile);
+    EXPECT_NE(e->Inode, 0u);
+    // 1700000000 s after 1970 is 17000000000000000 + the 1601 epoch gap, shifted to local time.
+    const int64_t offset = static_cast<int64_t>(e->Modified / 10000000u) - 1700000000
+                           - 11644473600;
+    EXPECT_LE(std::abs(offset), 14 * 3600);
+    EXPECT_EQ(e->Modified % 10000000u, 0u);
+}
+
+TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedSilently)
+{
+    tree.file("one/a", "1").file("two/b", "22");
+    const std::string missing = tree.path("missing") + "/";
+
+    EXPECT_FALSE(worker.ScanFolder(missing, list));
+    scan({tree.dir("one"), missing, tree.dir("two")});
+    EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"a:1", "b:2"}));
+    EXPECT_TRUE(host.lines.empty());
+    EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2}));
+}
+
+TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
+{
+    tree.file("one/a", "1").file("one/b", "2").file("one/sub/c", "3").file("two/d", "4");
+    worker.IncludeSubfolders = true;
+    host.onScanCount = [this](int32_t count) {
+        if (count == 1) {
+            worker.CancelRequested = true;
+        }
+    };
+
+    scan({tree.dir("one"), tree.dir("two")});
+    EXPECT_EQ(list.Total(), 1);
+    EXPECT_FALSE(worker.ScanFolder(tree.dir("two"), list));
+}
+
+TEST_F(ScanFolderTest, DeepTreesDoNotExhaustTheStack)
+{
+    std::string rel = "deep";
+    for (int i = 0; i < 200; ++i) {
+        rel += "/d";
+    }
+    tree.file(rel + "/leaf", "x");
+    worker.IncludeSubfolders = true;
+    EXPECT_EQ(scan({tree.dir("deep")}).size(), 1u);
+}
+
+TEST_F(ScanFolderTest, ArchiveKindsByExtension)
+{
+    worker.ArchiveTypes = {true, true, true, true, true, true};
+    const std::pair<const char*, int> cases[] = {
+        {"/x/a.lzh", 0},      {"/x/a.LHA", 0},     {"/x/a.zip", 1},      {"/x/a.rar", 2},
+        {"/x/a.cab", 3},      {"/x/a.tar", 4},     {"/x/a.tgz", 4},      {"/x/a.tbz2", 4},
+        {"/x/a.txz", 4},      {"/x/a.taz", 4},     {"/x/a.tar.gz", 4},   {"/x/a.TAR.BZ2", 4},
+        {"/x/a.tar.xz", 4},   {"/x/a.7z", 5},      {"/x/a.gz", -1},      {"/x/a.exe", -1},
+        {"/x/zip", -1},       {"/x.zip/a", -1},    {"/x/a.txt", -1},
+    };
+    for (const auto& [path, kind] : cases) {
+        EXPECT_EQ(worker.ArchiveKindOf(path), kind) << path;
+    }
+    worker.ArcIncludeSfx = true;
+    EXPECT_EQ(worker.ArchiveKindOf("/x/setup.EXE"), kSfxCandidate);
+    worker.ArchiveTypes = {};
+    worker.ArchiveTypes[kArchiveZip] = true;
+    EXPECT_EQ(worker.ArchiveKindOf("/x/a.rar"), kPlainFile); // kind not enabled
+}
+
+TEST_F(ScanFolderTest, SideSearchingArchivesListsNoPlainFiles)
+{
+    SetCurrentLanguage(Language::English);
+    tree.file("src/notes.txt", "text").file("src/data.zip", "not really a zip");
+    worker.ArchiveTypes[kArchiveZip] = true;
+
+    EXPECT_TRUE(scan({tree.dir("src")}).empty());
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages VeskWin needs to build and test.
+set -euo pipefail
+sudo=""
+if [ "$(id -u)" != 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends \
+    g++ make cmake pkg-config clang \
+    libgtest-dev libbenchmark-dev \
+    python3
