@@ -1,0 +1,46 @@
+#pragma once
+
+// Small path operations shared by the file code. Paths are raw bytes with "/" as separator;
+// nothing here assumes they are valid UTF-8.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vesk {
+
+struct FileEntry;
+
+inline constexpr char kSeparator = '/';
+
+// The form of a path handed to the system's file calls. Linux has no length-limited path form,
+// so this is the path itself.
+std::string LongPath(const std::string& path);
+
+// The mount point of the volume holding an existing path, ending in "/" ("/" for the root
+// file system, "/media/usb/" for a mounted stick). Symbolic links in the path are resolved
+// first. Not found when the path does not exist or no mount point can be determined.
+std::optional<std::string> VolumeRoot(const std::string& path);
+
+// Member paths written on Windows use "\": turns each into "/".
+std::string NormalizeSeparators(std::string path);
+
+// Whether a member path read from an archive may be used below an extraction folder: not empty,
+// not absolute (no leading "/" or "\"), no ":" anywhere and no ".." component. Components are
+// split at "/" only, so callers normalize the separators first. Empty and "." components are
+// allowed.
+bool IsSafeMemberPath(std::string_view path);
+
+// The folder of the entry's Path without its trailing "/", and the file name after it, as shown
+// in the lists. A file directly in the root folder keeps "/" as its folder; a Path without any
+// "/" has an empty folder.
+std::pair<std::string, std::string> SplitFolderAndName(const FileEntry& entry);
+
+// The folder of a path without its trailing "/", and the name after it (see above).
+std::pair<std::string, std::string> splitFolderAndName(std::string_view path);
+
+// The path with a "/" appended unless it already ends in one (an empty path stays empty).
+std::string WithTrailingSeparator(std::string path);
+
+} // namespace vesk

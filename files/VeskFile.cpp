@@ -1,0 +1,234 @@
+#include "files/VeskFile.h"
+
+#include "files/FileEntry.h"
+#include "files/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+
+namespace vesk {
+
+namespace {
+
+// `got` is a signed 32-bit count, so one read asks for at most this much.
+constexpr uint32_t kMaxReadCount = INT32_MAX;
+
+FileIdentity identityFromStat(const struct stat& st)
+{
+    FileIdentity id;
+    id.Device = static_cast<uint64_t>(st.st_dev);
+    id.Inode = static_cast<uint64_t>(st.st_ino);
+    id.Size = static_cast<uint64_t>(st.st_size);
+    id.MtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.MtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+// One read() of up to `count` bytes, repeated only when a signal interrupted it.
+bool readOnce(int fd, void* buffer, uint32_t count, int32_t& got)
+{
+    got = 0;
+    const size_t wanted = std::min(count, kMaxReadCount);
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, buffer, wanted);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        return false;
+    }
+    got = static_cast<int32_t>(n);
+    return true;
+}
+
+} // namespace
+
+Result<FileIdentity> fileIdentity(int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        return errnoError("fstat");
+    }
+    return identityFromStat(st);
+}
+
+// --- TVeskFileRead ---
+
+TVeskFileRead::~TVeskFileRead()
+{
+    Close();
+}
+
+bool TVeskFileRead::Open(const FileEntry& entry)
+{
+    return Open(entry.Path);
+}
+
+bool TVeskFileRead::Open(const std::string& path)
+{
+    Close();
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the fstat below then turns
+    // it away like every other file that is not a regular one.
+    const int fd =
+        ::open(LongPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st
+    {
+    };
+    int failure = 0;
+    if (::fstat(fd, &st) != 0) {
+        failure = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        failure = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (failure != 0) {
+        ::close(fd);
+        errno = failure;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    m_handle = fd;
+    m_owned = true;
+    m_identity = identityFromStat(st);
+    m_identityKnown = true;
+    return true;
+}
+
+void TVeskFileRead::Attach(int fd, bool owned)
+{
+    Close();
+    m_handle = fd;
+    m_owned = owned;
+}
+
+bool TVeskFileRead::Read(void* buffer, uint32_t count, int32_t& got)
+{
+    got = 0;
+    if (m_handle == -1) {
+        return false;
+    }
+    return readOnce(m_handle, buffer, count, got);
+}
+
+bool TVeskFileRead::Seek(uint64_t position)
+{
+    if (m_handle == -1 || position > static_cast<uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    return ::lseek(m_handle, static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+void TVeskFileRead::Close()
+{
+    if (m_owned && m_handle != -1) {
+        ::close(m_handle);
+    }
+    m_handle = -1;
+    m_owned = false;
+    m_identityKnown = false;
+}
+
+Result<FileIdentity> TVeskFileRead::identity() const
+{
+    if (m_handle == -1) {
+        return Error{EBADF, "no open file"};
+    }
+    if (m_identityKnown) {
+        return m_identity;
+    }
+    return fileIdentity(m_handle);
+}
+
+// --- TVeskMemRead ---
+
+TVeskMemRead::TVeskMemRead(const void* data, uint64_t size)
+    : m_data(static_cast<const uint8_t*>(data))
+    , m_size(size)
+{}
+
+bool TVeskMemRead::Read(void* buffer, uint32_t count, int32_t& got)
+{
+    got = 0;
+    if (m_data == nullptr && m_size != 0) {
+        return false;
+    }
+    const uint64_t left = m_pos >= m_size ? 0 : m_size - m_pos;
+    const uint64_t n = std::min<uint64_t>(std::min(count, kMaxReadCount), left);
+    if (n > 0 && buffer != nullptr) {
+        std::memcpy(buffer, m_data + m_pos, static_cast<size_t>(n));
+    }
+    m_pos += n;
+    got = static_cast<int32_t>(n);
+    return true;
+}
+
+bool TVeskMemRead::Seek(uint64_t position)
+{
+    m_pos = std::min(position, m_size);
+    return true;
+}
+
+void TVeskMemRead::Close()
+{
+    m_data = nullptr;
+    m_size = 0;
+    m_pos = 0;
+}
+
+// --- TFileReadThread ---
+
+TFileReadThread::TFileReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
+    : m_fileHandle(fd)
+    , m_buffer(buffer)
+    , m_count(count)
+    , m_gotCount(got)
+    , m_busy(busy)
+{}
+
+std::unique_ptr<TFileReadThread>
+TFileReadThread::StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
+{
+    std::unique_ptr<TFileReadThread> reader(new TFileReadThread(fd, buffer, count, got, busy));
+    busy = true;
+    try {
+        reader->m_thread = std::thread(&TFileReadThread::run, reader.get());
+    } catch (const std::system_error&) {
+        // No thread to be had: the read is done here, and waiting returns its result at once.
+        reader->run();
+    }
+    return reader;
+}
+
+TFileReadThread::~TFileReadThread()
+{
+    WaitFor();
+    m_busy = false;
+}
+
+bool TFileReadThread::WaitFor()
+{
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+    return m_result;
+}
+
+void TFileReadThread::run()
+{
+    m_result = readOnce(m_fileHandle, m_buffer, m_count, m_gotCount);
+}
+
+} // namespace vesk

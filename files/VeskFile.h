@@ -1,0 +1,141 @@
+#pragma once
+
+// Content readers: the byte comparison reads both of its inputs through TVeskRead, whether the
+// bytes come from a file on disk (TVeskFileRead) or from memory (TVeskMemRead). TFileReadThread
+// reads one block of a file on a second thread while the caller reads the other file.
+
+#include "engine/Result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vesk {
+
+struct FileEntry;
+
+// What fstat tells about an opened file: enough to notice later that the file at a path is no
+// longer the one that was read.
+struct FileIdentity
+{
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    uint64_t Size = 0;
+    int64_t MtimeSeconds = 0;     // since the Unix epoch
+    int64_t MtimeNanoseconds = 0; // 0..999999999
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open descriptor.
+[[nodiscard]] Result<FileIdentity> fileIdentity(int fd);
+
+class TVeskRead
+{
+public:
+    virtual ~TVeskRead() = default;
+
+    // Reads up to `count` bytes into `buffer`; `got` is the number read, 0 at the end and on
+    // failure. Returns false when nothing could be read because of an error.
+    virtual bool Read(void* buffer, uint32_t count, int32_t& got) = 0;
+    // Moves to `position` bytes from the start.
+    virtual bool Seek(uint64_t position) = 0;
+    virtual void Close() = 0;
+    // The file descriptor read from, or -1 when the reader has none.
+    virtual int Handle() const { return -1; }
+};
+
+// Reads a file through a descriptor, opened by this reader (and then closed by it) or attached.
+class TVeskFileRead final : public TVeskRead
+{
+public:
+    TVeskFileRead() = default;
+    ~TVeskFileRead() override;
+    TVeskFileRead(const TVeskFileRead&) = delete;
+    TVeskFileRead& operator=(const TVeskFileRead&) = delete;
+
+    // Closes what is open, then opens the entry's Path for reading. Symbolic links are refused,
+    // and so is anything but a regular file (a FIFO is never opened, so no open can hang).
+    // Returns whether the file is now open and owned.
+    bool Open(const FileEntry& entry);
+    bool Open(const std::string& path);
+
+    // Closes what is open, then reads from `fd`; with `owned` the reader closes it later.
+    void Attach(int fd, bool owned);
+
+    bool Read(void* buffer, uint32_t count, int32_t& got) override;
+    bool Seek(uint64_t position) override;
+    // Closes the descriptor only when owned; afterwards the reader has none.
+    void Close() override;
+    int Handle() const override { return m_handle; }
+    bool Owned() const { return m_owned; }
+
+    // The identity of the open file: as found when Open opened it, or asked of an attached
+    // descriptor. EBADF when nothing is open.
+    [[nodiscard]] Result<FileIdentity> identity() const;
+
+private:
+    int m_handle = -1;
+    bool m_owned = false;
+    bool m_identityKnown = false;
+    FileIdentity m_identity;
+};
+
+// Reads a buffer in memory, which it never owns or frees.
+class TVeskMemRead final : public TVeskRead
+{
+public:
+    TVeskMemRead() = default;
+    TVeskMemRead(const void* data, uint64_t size);
+
+    // Copies the next bytes to `buffer`, or only skips them when `buffer` is null. Fails only
+    // when the reader has a size but no data.
+    bool Read(void* buffer, uint32_t count, int32_t& got) override;
+    // Moves to `position`, at most to the end. Always succeeds.
+    bool Seek(uint64_t position) override;
+    // Forgets the buffer: no data, size 0, position 0.
+    void Close() override;
+
+    const uint8_t* Data() const { return m_data; }
+    uint64_t Size() const { return m_size; }
+    uint64_t Pos() const { return m_pos; }
+
+private:
+    const uint8_t* m_data = nullptr;
+    uint64_t m_size = 0;
+    uint64_t m_pos = 0;
+};
+
+// One read of a block on its own thread. The caller must not touch the descriptor, the buffer or
+// `got` until WaitFor has returned. While the object exists the caller's `busy` is true;
+// destroying it waits for the read and sets `busy` to false.
+class TFileReadThread
+{
+public:
+    // Starts reading `count` bytes from the current position of `fd` into `buffer`, storing the
+    // number read in `got`. Should no thread be available, the read happens before this returns.
+    static std::unique_ptr<TFileReadThread>
+    StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
+
+    ~TFileReadThread();
+    TFileReadThread(const TFileReadThread&) = delete;
+    TFileReadThread& operator=(const TFileReadThread&) = delete;
+
+    // Waits for the read to end; returns whether it succeeded. May be called more than once.
+    bool WaitFor();
+
+private:
+    TFileReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
+    void run();
+
+    int m_fileHandle;
+    void* m_buffer;
+    uint32_t m_count;
+    int32_t& m_gotCount;
+    bool& m_busy;
+    bool m_result = false;
+    std::thread m_thread;
+};
+
+} // namespace vesk

@@ -1,0 +1,132 @@
+#include "files/Paths.h"
+
+#include "files/FileEntry.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace vesk {
+namespace {
+
+using test::TempTree;
+
+TEST(PathsTest, LongPathIsTheGivenPath)
+{
+    const std::string deep = "/" + std::string(300, 'a') + "/b.txt";
+    for (const std::string& path : {std::string(), std::string("rel/a/../b"), deep}) {
+        EXPECT_EQ(LongPath(path), path);
+    }
+}
+
+TEST(PathsTest, IsSafeMemberPath)
+{
+    const struct
+    {
+        const char* path;
+        bool safe;
+    } cases[] = {
+        {"a/b.txt", true},
+        {"a/../b", false},
+        {"../b", false},
+        {"a/..", false},
+        {"..", false},
+        {"/a", false},
+        {"\\a", false},
+        {"C:x", false},
+        {"a/b:c", false},
+        {"a//b", true},
+        {"a/./b/", true},
+        {"a/..b/c..", true},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsSafeMemberPath(c.path), c.safe) << c.path;
+    }
+    // Member paths from Windows archives are normalized first.
+    EXPECT_TRUE(IsSafeMemberPath(NormalizeSeparators("a\\b.txt")));
+    EXPECT_FALSE(IsSafeMemberPath(NormalizeSeparators("a\\..\\b")));
+}
+
+TEST(PathsTest, NormalizeSeparatorsTurnsBackslashesIntoSlashes)
+{
+    EXPECT_EQ(NormalizeSeparators("a\\b/c\\\\d"), "a/b/c//d");
+}
+
+TEST(PathsTest, SplitFolderAndName)
+{
+    const struct
+    {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/home/u/a.txt", "/home/u", "a.txt"},
+        {"/a.txt", "/", "a.txt"},
+        {"/x/y/", "/x/y", ""},
+        {"a.txt", "", "a.txt"},
+        {"/x/c:d.txt", "/x", "c:d.txt"},
+    };
+    for (const auto& c : cases) {
+        FileEntry entry;
+        entry.Path = c.path;
+        const auto [folder, name] = SplitFolderAndName(entry);
+        EXPECT_EQ(folder, c.folder) << c.path;
+        EXPECT_EQ(name, c.name) << c.path;
+    }
+}
+
+TEST(PathsTest, WithTrailingSeparator)
+{
+    EXPECT_EQ(WithTrailingSeparator("/a"), "/a/");
+    EXPECT_EQ(WithTrailingSeparator("/a/"), "/a/");
+    EXPECT_EQ(WithTrailingSeparator("/"), "/");
+    EXPECT_EQ(WithTrailingSeparator(""), "");
+}
+
+std::string realPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    std::string out = real ? real : "";
+    std::free(real);
+    return out;
+}
+
+dev_t deviceOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_dev;
+}
+
+TEST(PathsTest, VolumeRootIsTheMountPointHoldingThePath)
+{
+    TempTree tree;
+    tree.file("d/f.txt", "x").symlink("link", "d");
+    const std::string file = tree.path("d/f.txt");
+
+    const auto root = VolumeRoot(file);
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(root->back(), '/');
+    EXPECT_EQ(realPath(file).rfind(*root, 0), 0u) << *root;
+    EXPECT_EQ(deviceOf(*root), deviceOf(file));
+
+    // Through a symbolic link the same volume is found.
+    EXPECT_EQ(VolumeRoot(tree.path("link/f.txt")), root);
+    EXPECT_EQ(VolumeRoot("/"), std::optional<std::string>("/"));
+}
+
+TEST(PathsTest, VolumeRootOfAMissingPathIsNotFound)
+{
+    TempTree tree;
+    EXPECT_FALSE(VolumeRoot(tree.path("missing/f.txt")).has_value());
+    EXPECT_FALSE(VolumeRoot("").has_value());
+}
+
+} // namespace
+} // namespace vesk

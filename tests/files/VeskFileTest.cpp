@@ -1,0 +1,248 @@
+#include "files/VeskFile.h"
+
+#include "files/FileEntry.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+
+namespace vesk {
+namespace {
+
+using test::TempTree;
+
+bool fdIsOpen(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+// --- TVeskMemRead ---
+
+TEST(TVeskMemReadTest, ReadsFromThePositionAndStopsAtTheEnd)
+{
+    const char data[] = "0123456789";
+    TVeskMemRead reader(data, 10);
+    std::array<char, 100> buffer{};
+    int32_t got = -1;
+
+    ASSERT_TRUE(reader.Seek(4));
+    ASSERT_TRUE(reader.Read(buffer.data(), 100, got));
+    EXPECT_EQ(got, 6);
+    EXPECT_EQ(std::string(buffer.data(), 6), "456789");
+
+    got = -1;
+    EXPECT_TRUE(reader.Read(buffer.data(), 100, got));
+    EXPECT_EQ(got, 0);
+
+    EXPECT_TRUE(reader.Seek(50));
+    EXPECT_EQ(reader.Pos(), 10u);
+}
+
+TEST(TVeskMemReadTest, NullBufferSkipsBytes)
+{
+    const char data[] = "abcdef";
+    TVeskMemRead reader(data, 6);
+    int32_t got = 0;
+    ASSERT_TRUE(reader.Read(nullptr, 4, got));
+    EXPECT_EQ(got, 4);
+    EXPECT_EQ(reader.Pos(), 4u);
+    char buffer[4] = {};
+    ASSERT_TRUE(reader.Read(buffer, 4, got));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "ef");
+}
+
+TEST(TVeskMemReadTest, MissingData)
+{
+    char buffer[8];
+    int32_t got = -1;
+    TVeskMemRead empty(nullptr, 0);
+    EXPECT_TRUE(empty.Read(buffer, 8, got));
+    EXPECT_EQ(got, 0);
+
+    got = -1;
+    TVeskMemRead broken(nullptr, 5);
+    EXPECT_FALSE(broken.Read(buffer, 8, got));
+    EXPECT_EQ(got, 0);
+}
+
+TEST(TVeskMemReadTest, CloseForgetsTheBuffer)
+{
+    const char data[] = "abc";
+    TVeskMemRead reader(data, 3);
+    ASSERT_TRUE(reader.Seek(2));
+    reader.Close();
+    EXPECT_EQ(reader.Data(), nullptr);
+    EXPECT_EQ(reader.Size(), 0u);
+    EXPECT_EQ(reader.Pos(), 0u);
+    EXPECT_EQ(reader.Handle(), -1);
+}
+
+// --- TVeskFileRead ---
+
+TEST(TVeskFileReadTest, OpensReadsAndSeeks)
+{
+    TempTree tree;
+    tree.file("a.bin", "hello world");
+    FileEntry entry;
+    entry.Path = tree.path("a.bin");
+
+    TVeskFileRead reader;
+    ASSERT_TRUE(reader.Open(entry));
+    EXPECT_TRUE(reader.Owned());
+    EXPECT_NE(reader.Handle(), -1);
+
+    char buffer[32] = {};
+    int32_t got = 0;
+    ASSERT_TRUE(reader.Read(buffer, 5, got));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "hello");
+    ASSERT_TRUE(reader.Seek(6));
+    ASSERT_TRUE(reader.Read(buffer, 32, got));
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "world");
+    ASSERT_TRUE(reader.Read(buffer, 32, got));
+    EXPECT_EQ(got, 0);
+
+    const int fd = reader.Handle();
+    reader.Close();
+    EXPECT_EQ(reader.Handle(), -1);
+    EXPECT_FALSE(reader.Owned());
+    EXPECT_FALSE(fdIsOpen(fd));
+}
+
+TEST(TVeskFileReadTest, NeverOpenedFails)
+{
+    TVeskFileRead reader;
+    char buffer[4];
+    int32_t got = -1;
+    EXPECT_FALSE(reader.Read(buffer, 4, got));
+    EXPECT_EQ(got, 0);
+    EXPECT_FALSE(reader.Seek(0));
+    EXPECT_EQ(reader.Handle(), -1);
+    EXPECT_FALSE(reader.identity().ok());
+}
+
+TEST(TVeskFileReadTest, RefusesWhatIsNotARegularFile)
+{
+    TempTree tree;
+    tree.file("a.bin", "x").symlink("link", "a.bin").fifo("pipe").mkdir("sub");
+    TVeskFileRead reader;
+    for (const char* name : {"missing", "link", "pipe", "sub"}) {
+        EXPECT_FALSE(reader.Open(tree.path(name))) << name;
+        EXPECT_EQ(reader.Handle(), -1) << name;
+        EXPECT_FALSE(reader.Owned()) << name;
+    }
+}
+
+TEST(TVeskFileReadTest, FailedOpenClosesThePreviousFile)
+{
+    TempTree tree;
+    tree.file("a.bin", "x");
+    TVeskFileRead reader;
+    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
+    const int fd = reader.Handle();
+    EXPECT_FALSE(reader.Open(tree.path("missing")));
+    EXPECT_FALSE(fdIsOpen(fd));
+}
+
+TEST(TVeskFileReadTest, AttachedWithoutOwnershipLeavesTheDescriptorOpen)
+{
+    TempTree tree;
+    tree.file("a.bin", "abc");
+    const int fd = ::open(tree.path("a.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        TVeskFileRead reader;
+        reader.Attach(fd, false);
+        EXPECT_EQ(reader.Handle(), fd);
+        char buffer[3];
+        int32_t got = 0;
+        ASSERT_TRUE(reader.Read(buffer, 3, got));
+        EXPECT_EQ(got, 3);
+        reader.Close();
+        EXPECT_EQ(reader.Handle(), -1);
+        EXPECT_TRUE(fdIsOpen(fd));
+        reader.Attach(fd, false);
+    } // the destructor leaves it open as well
+    EXPECT_TRUE(fdIsOpen(fd));
+
+    TVeskFileRead owner;
+    owner.Attach(fd, true);
+    owner.Close();
+    EXPECT_FALSE(fdIsOpen(fd));
+}
+
+TEST(TVeskFileReadTest, IdentityDescribesTheOpenedFile)
+{
+    TempTree tree;
+    tree.file("a.bin", "12345").setMtime("a.bin", 1700000000).hardlink("b.bin", "a.bin");
+    TVeskFileRead a;
+    TVeskFileRead b;
+    ASSERT_TRUE(a.Open(tree.path("a.bin")));
+    ASSERT_TRUE(b.Open(tree.path("b.bin")));
+    const auto id = a.identity();
+    ASSERT_TRUE(id.ok());
+    EXPECT_EQ(id->Size, 5u);
+    EXPECT_EQ(id->MtimeSeconds, 1700000000);
+    ASSERT_TRUE(b.identity().ok());
+    EXPECT_EQ(*b.identity(), *id); // a hard link is the same file
+
+    const int fd = ::open(tree.path("a.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TVeskFileRead attached;
+    attached.Attach(fd, true);
+    ASSERT_TRUE(attached.identity().ok());
+    EXPECT_EQ(*attached.identity(), *id);
+}
+
+// --- TFileReadThread ---
+
+TEST(TFileReadThreadTest, ReadsOneBlockFromTheCurrentPosition)
+{
+    TempTree tree;
+    tree.file("a.bin", "0123456789");
+    TVeskFileRead reader;
+    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
+    ASSERT_TRUE(reader.Seek(2));
+
+    char buffer[5] = {};
+    int32_t got = -1;
+    bool busy = false;
+    auto thread = TFileReadThread::StartRead(reader.Handle(), buffer, 5, got, busy);
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(thread->WaitFor());
+    EXPECT_EQ(got, 5);
+    EXPECT_EQ(std::string(buffer, 5), "23456");
+    EXPECT_TRUE(busy);
+    thread.reset();
+    EXPECT_FALSE(busy);
+}
+
+TEST(TFileReadThreadTest, FailedReadAndDestroyWithoutWaiting)
+{
+    char buffer[4];
+    int32_t got = -1;
+    bool busy = false;
+    auto failing = TFileReadThread::StartRead(-1, buffer, 4, got, busy);
+    EXPECT_FALSE(failing->WaitFor());
+    EXPECT_EQ(got, 0);
+    failing.reset();
+    EXPECT_FALSE(busy);
+
+    // Destroying an unwaited thread waits for the read itself.
+    TempTree tree;
+    tree.file("a.bin", "abcd");
+    TVeskFileRead reader;
+    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
+    got = -1;
+    TFileReadThread::StartRead(reader.Handle(), buffer, 4, got, busy).reset();
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(got, 4);
+}
+
+} // namespace
+} // namespace vesk
