@@ -247,6 +247,44 @@ std::vector<int32_t> defaultDeletePriority()
     return rules;
 }
 
+std::vector<int32_t> deletePriorityNamingFirst(std::span<const int32_t> named,
+                                               std::span<const int32_t> base,
+                                               std::vector<int32_t>* skipped)
+{
+    std::vector<int32_t> rules;
+    for (const int32_t rule : base) {
+        if (rule < 0) {
+            break;
+        }
+        rules.push_back(rule);
+    }
+
+    size_t placed = 0;
+    for (const int32_t rule : named) {
+        auto found = rules.end();
+        if (isDeleteRule(rule)) {
+            found =
+                std::find_if(rules.begin() + static_cast<std::ptrdiff_t>(placed),
+                             rules.end(),
+                             [rule](int32_t r) { return r == rule || r == invertedRule(rule); });
+        }
+        if (found == rules.end()) {
+            if (skipped) {
+                skipped->push_back(rule);
+            }
+            continue;
+        }
+        // Move the pair's entry up to the next free place; the entries it passes keep their order.
+        const auto target = rules.begin() + static_cast<std::ptrdiff_t>(placed);
+        std::rotate(target, found, found + 1);
+        *target = rule;
+        ++placed;
+    }
+
+    rules.push_back(kDeletePriorityEnd);
+    return rules;
+}
+
 CopyToDelete
 ChooseCopyToDelete(const FileEntry& a, const FileEntry& b, std::span<const int32_t> rules)
 {

@@ -59,6 +59,17 @@ constexpr bool isDeleteRule(int32_t rule)
 // kDefaultDeleteRuleOrder followed by kDeletePriorityEnd, ready for a run.
 std::vector<int32_t> defaultDeletePriority();
 
+// Builds a priority list from a partial ordering: the rules in `named` take the top places in the
+// order given and with the direction given (naming dtOldDate places the date pair inverted);
+// the rules of `base` that were not named keep their relative order, and their direction, below
+// them. `base` is read up to its first negative id. A named id outside 0..13, or one whose pair is
+// no longer available (its pair was named before, or `base` lacks it), is skipped and, when
+// `skipped` is given, appended to it. The result ends with kDeletePriorityEnd.
+std::vector<int32_t>
+deletePriorityNamingFirst(std::span<const int32_t> named,
+                          std::span<const int32_t> base = kDefaultDeleteRuleOrder,
+                          std::vector<int32_t>* skipped = nullptr);
+
 // Which of two entries the rules select for deletion.
 enum class CopyToDelete
 {

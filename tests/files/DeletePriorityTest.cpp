@@ -177,11 +177,69 @@ TEST(DeletePriorityTest, DefaultListDeletesTheNewerThenTheLongerName)
 
     const Fixture newerOriginal{"/r/", "report.txt", 300};
     EXPECT_EQ(choose(copy, newerOriginal, defaultDeletePriority()), CopyToDelete::B);
+    // With the date rule inverted at the top, the older copy goes.
+    EXPECT_EQ(
+        choose(copy, newerOriginal, deletePriorityNamingFirst(std::vector<int32_t>{dtOldDate})),
+        CopyToDelete::A);
 }
 
 TEST(DeletePriorityTest, DefaultOrder)
 {
     EXPECT_EQ(defaultDeletePriority(), (std::vector<int32_t>{0, 2, 4, 10, 12, 6, 8, -1}));
+}
+
+struct NamingCase
+{
+    const char* what;
+    std::vector<int32_t> named;
+    std::vector<int32_t> base; // empty: the default order
+    std::vector<int32_t> expected;
+    std::vector<int32_t> skipped;
+};
+
+const std::vector<NamingCase> kNamingCases = {
+    {"nothing named", {}, {}, {0, 2, 4, 10, 12, 6, 8, -1}, {}},
+    {"inverting the top rule in place", {dtOldDate}, {}, {1, 2, 4, 10, 12, 6, 8, -1}, {}},
+    {"the bottom rule moves up, the others keep their order",
+     {dtBigAbPath},
+     {},
+     {8, 0, 2, 4, 10, 12, 6, -1},
+     {}},
+    {"two rules, one inverted", {dtSmallAbPath, dtShortFile}, {}, {9, 3, 0, 4, 10, 12, 6, -1}, {}},
+    {"all seven, reversed and inverted",
+     {9, 7, 13, 11, 5, 3, 1},
+     {},
+     {9, 7, 13, 11, 5, 3, 1, -1},
+     {}},
+    {"a pair named twice keeps its first naming",
+     {dtNewDate, dtOldDate, dtLongFile},
+     {},
+     {0, 2, 4, 10, 12, 6, 8, -1},
+     {dtOldDate}},
+    {"ids outside 0..13 are skipped",
+     {14, -1, dtBigFile},
+     {},
+     {4, 0, 2, 10, 12, 6, 8, -1},
+     {14, -1}},
+    {"unnamed rules keep the base's order and direction",
+     {dtLongFile},
+     {9, 7, 13, 11, 5, 3, 1, -1, 0},
+     {2, 9, 7, 13, 11, 5, 1, -1},
+     {}},
+    {"a pair missing from the base is skipped", {dtBigFile}, {0, 2}, {0, 2, -1}, {dtBigFile}},
+};
+
+TEST(DeletePriorityTest, PartialOrderingPutsNamedRulesFirst)
+{
+    for (const NamingCase& c : kNamingCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> skipped;
+        const std::vector<int32_t> result =
+            c.base.empty() ? deletePriorityNamingFirst(c.named, kDefaultDeleteRuleOrder, &skipped)
+                           : deletePriorityNamingFirst(c.named, c.base, &skipped);
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(skipped, c.skipped);
+    }
 }
 
 } // namespace
