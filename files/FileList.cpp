@@ -2,13 +2,13 @@
 //
 // - entries in chunks of growing size (up to kMaxChunk entries) that never move, so a
 //   FileEntry* handed out stays valid until Clear and adding costs no allocation per entry;
-// - groups in a vector in creation order, found by key through an open-addressing hash, each
-//   group heading a singly linked chain of its entries (newest first, through FileEntry::Next);
-// - the key order of the groups as a vector of group indices. Groups created with a key above
+// - groups in an open-addressing hash table on the key, each group heading a singly linked
+//   chain of its entries (newest first, through FileEntry::Next);
+// - the key order of the groups as a vector of table slots. Groups created with a key above
 //   every key so far (ascending input) go straight to its end; any other new group waits at the
 //   end until a walk needs the order, when the waiting ones are sorted and merged in at once.
 //
-// The cursor is a group index plus an entry. Its position in the key order is looked up again
+// The cursor is a group slot plus an entry. Its position in the key order is looked up again
 // by key after the order changed, so a walk that continues after additions visits the groups
 // whose keys lie beyond the cursor group, new ones included.
 
@@ -73,7 +73,6 @@ void FileList::Clear()
 {
     // Groups first: they point into the chunks.
     m_groups = std::vector<SizeGroup>();
-    m_slots = std::vector<uint32_t>();
     m_order = std::vector<uint32_t>();
     m_sortedCount = 0;
     m_chunks = std::vector<std::unique_ptr<FileEntry[]>>();
@@ -96,38 +95,42 @@ FileEntry* FileList::allocateEntry()
     return &m_chunks.back()[m_chunkUsed++];
 }
 
-void FileList::growIndex()
+void FileList::growTable()
 {
-    const size_t size = m_slots.empty() ? kFirstSlots : m_slots.size() * 2;
-    m_slots.assign(size, 0);
+    const size_t size = m_groups.empty() ? kFirstSlots : m_groups.size() * 2;
+    std::vector<SizeGroup> table(size);
     const size_t mask = size - 1;
-    for (uint32_t g = 0; g < m_groups.size(); ++g) {
-        size_t i = mixKey(m_groups[g].Size) & mask;
-        while (m_slots[i] != 0) {
+    // Moving the groups in key order keeps m_order (and the cursor) valid with the new slots.
+    for (uint32_t& slot : m_order) {
+        size_t i = mixKey(m_groups[slot].Size) & mask;
+        while (table[i].First) {
             i = (i + 1) & mask;
         }
-        m_slots[i] = g + 1;
+        table[i] = m_groups[slot];
+        if (slot == m_cursorGroup) {
+            m_cursorGroup = static_cast<uint32_t>(i);
+        }
+        slot = static_cast<uint32_t>(i);
     }
+    m_groups = std::move(table);
 }
 
 uint32_t FileList::groupFor(uint64_t sizeKey)
 {
-    if ((m_groups.size() + 1) * 2 > m_slots.size()) {
-        growIndex();
+    if ((m_order.size() + 1) * 2 > m_groups.size()) {
+        growTable();
     }
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = m_groups.size() - 1;
     size_t i = mixKey(sizeKey) & mask;
-    while (m_slots[i] != 0) {
-        const uint32_t g = m_slots[i] - 1;
-        if (m_groups[g].Size == sizeKey) {
-            return g;
+    while (m_groups[i].First) {
+        if (m_groups[i].Size == sizeKey) {
+            return static_cast<uint32_t>(i);
         }
         i = (i + 1) & mask;
     }
 
-    const auto g = static_cast<uint32_t>(m_groups.size());
-    m_groups.push_back(SizeGroup{sizeKey, 0, nullptr});
-    m_slots[i] = g + 1;
+    const auto g = static_cast<uint32_t>(i);
+    m_groups[g] = SizeGroup{sizeKey, 0, nullptr};
     const bool inOrder = m_sortedCount == m_order.size()
                          && (m_order.empty() || sizeKey > m_groups[m_order.back()].Size);
     m_order.push_back(g);

@@ -83,15 +83,16 @@ public:
     bool NextFullyMatchedArchive(std::string& archivePath);
 
     int32_t Total() const { return m_total; }
-    size_t groupCount() const { return m_groups.size(); }
+    size_t groupCount() const { return m_order.size(); }
 
 private:
     static constexpr uint32_t kNoGroup = 0xFFFFFFFFu;
 
     FileEntry* allocateEntry();
-    // Index of the group of sizeKey, created (Count 0, no entries) when missing.
+    // Table slot of the group of sizeKey, created (Count 0) when missing; the caller puts an
+    // entry in a new group at once, since a slot with no First is free.
     uint32_t groupFor(uint64_t sizeKey);
-    void growIndex();
+    void growTable();
     // Merges groups created since the last walk into m_order.
     void ensureOrder();
     // Position of the cursor group in m_order (ensureOrder first).
@@ -107,12 +108,11 @@ private:
     size_t m_chunkUsed = 0;
     size_t m_chunkCapacity = 0;
 
-    // Groups in creation order; m_slots is an open-addressing hash (linear probing) from the
-    // key to group index + 1 (0 = empty slot), kept at most half full.
+    // The groups themselves form an open-addressing hash table on the key (linear probing, at
+    // most half full), so finding a group and adding to it touch one place in memory.
     std::vector<SizeGroup> m_groups;
-    std::vector<uint32_t> m_slots;
-    // Group indices in ascending key order: the first m_sortedCount are in order, the rest
-    // were created since and are merged in when a walk needs the order.
+    // Slots of all groups in ascending key order: the first m_sortedCount are in order, the
+    // rest were created since and are merged in when a walk needs the order.
     std::vector<uint32_t> m_order;
     size_t m_sortedCount = 0;
 
