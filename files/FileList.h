@@ -78,8 +78,11 @@ public:
     // the cursor is not moved, so it may be used in the middle of a walk.
     FileEntry* FindInGroup(const FileEntry& entry);
 
-    // Next archive all of whose active entries are Matched (destination-archive mode); each
-    // examined archive's entries get ArchiveKind -1 so every archive is returned at most once.
+    // Next archive all of whose active entries are Matched (destination-archive mode). The
+    // candidate is the first active entry in list order whose ArchiveKind is not -1; every
+    // active entry from it on with the same Path (ASCII letters folded) gets ArchiveKind -1, so
+    // each archive is examined once. Returns false when no candidate is left. Successive calls
+    // resume where the previous one stopped; an Add, AppendCopy or Clear starts them over.
     bool NextFullyMatchedArchive(std::string& archivePath);
 
     int32_t Total() const { return m_total; }
