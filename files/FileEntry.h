@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk {
@@ -38,6 +39,10 @@ struct ArchiveMember
 
 // Members of a whole archive, sorted by Size, then Crc (both unsigned); a member equal in both
 // to members already present goes after them. Walked through one cursor.
+//
+// A listing may hold a great many members in no particular order, so Insert appends and the
+// list is put in order (a stable sort, which gives the same order as inserting one by one) when
+// it is next read. Pointers returned by the walks stay valid until the next Insert.
 class MemberList
 {
 public:
@@ -47,33 +52,44 @@ public:
     // Walk the members whose Pending is set, moving the cursor; nullptr at the end.
     ArchiveMember* FirstPending();
     ArchiveMember* NextPending();
-    // Clears Pending of the cursor member and lowers PendingCount.
+    // Clears Pending of the cursor member and lowers PendingCount; nothing when the cursor is
+    // past the end or the member is not pending.
     void ClearPendingAtCursor();
     // Sets Pending again on every member where it was clear.
     void ResetPending();
 
     int32_t PendingCount() const { return m_pendingCount; }
-    const std::vector<ArchiveMember>& members() const { return m_members; }
+    // All members in sorted order, pending or not.
+    const std::vector<ArchiveMember>& members() const;
 
 private:
-    std::vector<ArchiveMember> m_members;
+    void sortIfNeeded() const;
+
+    static constexpr size_t kNoCursor = static_cast<size_t>(-1);
+
+    mutable std::vector<ArchiveMember> m_members;
+    mutable bool m_sorted = true;
     int32_t m_pendingCount = 0;
-    size_t m_cursor = 0;
+    size_t m_cursor = kNoCursor;
 };
 
 struct FileEntry;
 
-// Entries already proven identical to the owning entry (references, not owned).
+// Entries already proven identical to the owning entry (references, not owned), in the order
+// they were appended. Long lists get a hash set so Contains stays cheap in big groups.
 class KnownEqualList
 {
 public:
-    void Append(const FileEntry* entry) { m_entries.push_back(entry); }
+    void Append(const FileEntry* entry);
     bool Contains(const FileEntry* entry) const;
     size_t count() const { return m_entries.size(); }
     const std::vector<const FileEntry*>& entries() const { return m_entries; }
 
 private:
+    static constexpr size_t kIndexFrom = 16;
+
     std::vector<const FileEntry*> m_entries;
+    std::unique_ptr<std::unordered_set<const FileEntry*>> m_index; // from kIndexFrom entries on
 };
 
 struct FileEntry
@@ -88,10 +104,10 @@ struct FileEntry
     // File identity as scanned (for members and whole archives: the archive file's).
     uint64_t Device = 0;
     uint64_t Inode = 0;
-    const uint8_t* HeadCache = nullptr;   // first block in the compare buffer; not owned
-    std::unique_ptr<MemberList> Members;  // whole archives only
+    const uint8_t* HeadCache = nullptr;         // first block in the compare buffer; not owned
+    std::unique_ptr<MemberList> Members;        // whole archives only
     std::unique_ptr<KnownEqualList> KnownEqual; // created on first Append
-    FileEntry* Next = nullptr;            // next entry of the same size group
+    FileEntry* Next = nullptr;                  // next entry of the same size group
     int32_t ArchiveKind = kPlainFile;
     int32_t DirLength = 0;  // bytes of Path that form its folder, trailing "/" included
     int32_t RootLength = 0; // bytes of the search root (with its trailing "/") at the start
@@ -107,10 +123,15 @@ struct FileEntry
     bool isMember() const { return ArchiveKind >= 0 && !MemberPath.empty(); }
     bool isWholeArchive() const { return ArchiveKind >= 0 && MemberPath.empty() && Members; }
 
-    // Derived strings (views into Path).
-    std::string_view fileName() const;     // Path without its first DirLength bytes
-    std::string_view folder() const;       // first DirLength bytes of Path
-    std::string_view relativePath() const; // Path without its first RootLength bytes
+    // Derived strings (views into Path, valid while Path is unchanged).
+    // Path without its first DirLength bytes; all of Path when DirLength < 1, empty when
+    // DirLength >= its length.
+    std::string_view fileName() const;
+    // The first DirLength bytes of Path (trailing "/" included); all of Path when DirLength >=
+    // its length, empty when DirLength < 1.
+    std::string_view folder() const;
+    // Path without its first RootLength bytes, with the same boundary rules as fileName.
+    std::string_view relativePath() const;
 
     void appendKnownEqual(const FileEntry* other);
     bool knownEqualTo(const FileEntry* other) const;

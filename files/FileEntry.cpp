@@ -1,0 +1,167 @@
+#include "files/FileEntry.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vesk {
+
+// A list may hold millions of entries; keep the record from growing unnoticed.
+static_assert(sizeof(void*) != 8 || sizeof(FileEntry) <= 152, "FileEntry grew");
+
+namespace {
+
+// Size, then Crc, both unsigned.
+bool memberLess(const ArchiveMember& a, const ArchiveMember& b)
+{
+    if (a.Size != b.Size) {
+        return a.Size < b.Size;
+    }
+    return a.Crc < b.Crc;
+}
+
+// The tail of path after its first `length` bytes; all of it when length < 1, empty when
+// length reaches its end.
+std::string_view tailAfter(const std::string& path, int32_t length)
+{
+    if (length < 1) {
+        return path;
+    }
+    if (static_cast<size_t>(length) >= path.size()) {
+        return {};
+    }
+    return std::string_view(path).substr(static_cast<size_t>(length));
+}
+
+} // namespace
+
+// --- MemberList ------------------------------------------------------------------------------
+
+void MemberList::Insert(ArchiveMember member)
+{
+    member.Pending = true;
+    member.HeadCache = nullptr;
+    // Appending keeps the order when the member is not smaller than the last one, which is
+    // also where the sorted rule puts it (after equal members).
+    if (m_sorted && !m_members.empty() && memberLess(member, m_members.back())) {
+        m_sorted = false;
+    }
+    m_members.push_back(std::move(member));
+    ++m_pendingCount;
+}
+
+void MemberList::sortIfNeeded() const
+{
+    if (!m_sorted) {
+        // Stable: members equal in Size and Crc keep their insertion order.
+        std::stable_sort(m_members.begin(), m_members.end(), memberLess);
+        m_sorted = true;
+    }
+}
+
+const std::vector<ArchiveMember>& MemberList::members() const
+{
+    sortIfNeeded();
+    return m_members;
+}
+
+ArchiveMember* MemberList::FirstPending()
+{
+    sortIfNeeded();
+    m_cursor = 0;
+    while (m_cursor < m_members.size() && !m_members[m_cursor].Pending) {
+        ++m_cursor;
+    }
+    return m_cursor < m_members.size() ? &m_members[m_cursor] : nullptr;
+}
+
+ArchiveMember* MemberList::NextPending()
+{
+    if (m_cursor >= m_members.size()) {
+        m_cursor = kNoCursor;
+        return nullptr;
+    }
+    sortIfNeeded();
+    ++m_cursor;
+    while (m_cursor < m_members.size() && !m_members[m_cursor].Pending) {
+        ++m_cursor;
+    }
+    return m_cursor < m_members.size() ? &m_members[m_cursor] : nullptr;
+}
+
+void MemberList::ClearPendingAtCursor()
+{
+    if (m_cursor >= m_members.size() || !m_members[m_cursor].Pending) {
+        return;
+    }
+    m_members[m_cursor].Pending = false;
+    --m_pendingCount;
+}
+
+void MemberList::ResetPending()
+{
+    for (ArchiveMember& member : m_members) {
+        if (!member.Pending) {
+            member.Pending = true;
+            ++m_pendingCount;
+        }
+    }
+}
+
+// --- KnownEqualList --------------------------------------------------------------------------
+
+void KnownEqualList::Append(const FileEntry* entry)
+{
+    m_entries.push_back(entry);
+    if (m_index) {
+        m_index->insert(entry);
+    } else if (m_entries.size() >= kIndexFrom) {
+        m_index = std::make_unique<std::unordered_set<const FileEntry*>>(m_entries.begin(),
+                                                                         m_entries.end());
+    }
+}
+
+bool KnownEqualList::Contains(const FileEntry* entry) const
+{
+    if (m_index) {
+        return m_index->count(entry) != 0;
+    }
+    return std::find(m_entries.begin(), m_entries.end(), entry) != m_entries.end();
+}
+
+// --- FileEntry -------------------------------------------------------------------------------
+
+std::string_view FileEntry::fileName() const
+{
+    return tailAfter(Path, DirLength);
+}
+
+std::string_view FileEntry::folder() const
+{
+    if (DirLength >= 0 && static_cast<size_t>(DirLength) >= Path.size()) {
+        return Path;
+    }
+    if (DirLength < 1) {
+        return {};
+    }
+    return std::string_view(Path).substr(0, static_cast<size_t>(DirLength));
+}
+
+std::string_view FileEntry::relativePath() const
+{
+    return tailAfter(Path, RootLength);
+}
+
+void FileEntry::appendKnownEqual(const FileEntry* other)
+{
+    if (!KnownEqual) {
+        KnownEqual = std::make_unique<KnownEqualList>();
+    }
+    KnownEqual->Append(other);
+}
+
+bool FileEntry::knownEqualTo(const FileEntry* other) const
+{
+    return KnownEqual && KnownEqual->Contains(other);
+}
+
+} // namespace vesk

@@ -1,0 +1,224 @@
+#include "files/FileEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+ArchiveMember member(const std::string& name, uint64_t size, uint32_t crc)
+{
+    ArchiveMember m;
+    m.Name = name;
+    m.Size = size;
+    m.Crc = crc;
+    return m;
+}
+
+std::vector<std::string> namesOf(const MemberList& list)
+{
+    std::vector<std::string> names;
+    for (const ArchiveMember& m : list.members()) {
+        names.push_back(m.Name);
+    }
+    return names;
+}
+
+std::vector<std::string> pendingNames(MemberList& list)
+{
+    std::vector<std::string> names;
+    for (ArchiveMember* m = list.FirstPending(); m; m = list.NextPending()) {
+        names.push_back(m->Name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(FileEntryTest, DerivedStringsFollowTheBoundaryRules)
+{
+    struct Case
+    {
+        const char* path;
+        int32_t dirLength;
+        int32_t rootLength;
+        const char* name;
+        const char* folder;
+        const char* relative;
+    };
+    const Case cases[] = {
+        {"/data/sub/a.txt", 10, 6, "a.txt", "/data/sub/", "sub/a.txt"},
+        {"/data/sub/a.txt", 0, 0, "/data/sub/a.txt", "", "/data/sub/a.txt"},
+        {"/data/sub/a.txt", -4, -1, "/data/sub/a.txt", "", "/data/sub/a.txt"},
+        {"/data/sub/a.txt", 15, 15, "", "/data/sub/a.txt", ""},
+        {"/data/sub/a.txt", 40, 99, "", "/data/sub/a.txt", ""},
+        {"/a", 1, 1, "a", "/", "a"},
+        {"", 0, 0, "", "", ""},
+        {"", 3, 3, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " dir " + std::to_string(c.dirLength) + " root "
+                     + std::to_string(c.rootLength));
+        FileEntry e;
+        e.Path = c.path;
+        e.DirLength = c.dirLength;
+        e.RootLength = c.rootLength;
+        EXPECT_EQ(e.fileName(), c.name);
+        EXPECT_EQ(e.folder(), c.folder);
+        EXPECT_EQ(e.relativePath(), c.relative);
+    }
+}
+
+TEST(FileEntryTest, KindIsToldFromArchiveKindMemberPathAndMembers)
+{
+    FileEntry plain;
+    plain.Path = "/x/a.zip";
+    EXPECT_TRUE(plain.isPlainFile());
+    EXPECT_FALSE(plain.isMember());
+    EXPECT_FALSE(plain.isWholeArchive());
+
+    FileEntry memberEntry;
+    memberEntry.Path = "/x/a.zip";
+    memberEntry.ArchiveKind = kArchiveZip;
+    memberEntry.MemberPath = "dir/m.txt";
+    EXPECT_TRUE(memberEntry.isMember());
+    EXPECT_FALSE(memberEntry.isWholeArchive());
+
+    FileEntry whole;
+    whole.Path = "/x/a.zip";
+    whole.ArchiveKind = kArchiveZip;
+    EXPECT_FALSE(whole.isWholeArchive()); // no member list yet
+    whole.Members = std::make_unique<MemberList>();
+    EXPECT_TRUE(whole.isWholeArchive());
+    EXPECT_FALSE(whole.isPlainFile());
+}
+
+TEST(MemberListTest, InsertKeepsSizeThenCrcOrderWithEqualMembersInArrivalOrder)
+{
+    MemberList list;
+    list.Insert(member("a", 10, 7));
+    list.Insert(member("b", 10, 3));
+    list.Insert(member("c", 4, 9));
+    list.Insert(member("d", 10, 3));
+    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"c", "b", "d", "a"}));
+    EXPECT_EQ(list.PendingCount(), 4);
+}
+
+TEST(MemberListTest, InsertComparesSizeAndCrcUnsigned)
+{
+    MemberList list;
+    list.Insert(member("big", 1ULL << 63, 1));
+    list.Insert(member("high-crc", 5, 0xFFFFFFFFu));
+    list.Insert(member("small", 5, 1));
+    list.Insert(member("zero", 0, 0x80000000u));
+    EXPECT_EQ(namesOf(list), (std::vector<std::string>{"zero", "small", "high-crc", "big"}));
+}
+
+TEST(MemberListTest, InsertOfManyShuffledMembersMatchesOneByOneSortedInsertion)
+{
+    // Reference: the member goes before the first member that is greater in (Size, Crc).
+    std::vector<ArchiveMember> expected;
+    MemberList list;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 500; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        ArchiveMember m = member("m" + std::to_string(i), (seed >> 16) % 7, (seed >> 8) % 3);
+        auto it = expected.begin();
+        while (it != expected.end()
+               && (it->Size < m.Size || (it->Size == m.Size && it->Crc <= m.Crc))) {
+            ++it;
+        }
+        expected.insert(it, m);
+        list.Insert(m);
+    }
+    std::vector<std::string> expectedNames;
+    for (const ArchiveMember& m : expected) {
+        expectedNames.push_back(m.Name);
+    }
+    EXPECT_EQ(namesOf(list), expectedNames);
+}
+
+TEST(MemberListTest, InsertSetsPendingAndClearsHeadCache)
+{
+    static const uint8_t block[4] = {1, 2, 3, 4};
+    ArchiveMember m = member("a", 1, 1);
+    m.Pending = false;
+    m.HeadCache = block;
+    MemberList list;
+    list.Insert(m);
+    ASSERT_EQ(list.members().size(), 1u);
+    EXPECT_TRUE(list.members()[0].Pending);
+    EXPECT_EQ(list.members()[0].HeadCache, nullptr);
+}
+
+TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
+{
+    MemberList list;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        list.Insert(member(name, 1, 0));
+    }
+
+    ASSERT_NE(list.FirstPending(), nullptr); // a
+    list.ClearPendingAtCursor();
+    ASSERT_NE(list.NextPending(), nullptr); // b
+    ASSERT_NE(list.NextPending(), nullptr); // c
+    list.ClearPendingAtCursor();
+    list.ClearPendingAtCursor(); // a second clear of the same member changes nothing
+    EXPECT_EQ(list.PendingCount(), 2);
+    EXPECT_EQ(pendingNames(list), (std::vector<std::string>{"b", "d"}));
+
+    // Past the end the cursor points at nothing to clear.
+    EXPECT_EQ(list.NextPending(), nullptr);
+    list.ClearPendingAtCursor();
+    EXPECT_EQ(list.PendingCount(), 2);
+
+    list.ResetPending();
+    EXPECT_EQ(list.PendingCount(), 4);
+    EXPECT_EQ(pendingNames(list), (std::vector<std::string>{"a", "b", "c", "d"}));
+    list.ResetPending();
+    EXPECT_EQ(list.PendingCount(), 4);
+}
+
+TEST(MemberListTest, EmptyOrFullyPairedListHasNoPendingMember)
+{
+    MemberList list;
+    EXPECT_EQ(list.FirstPending(), nullptr);
+    EXPECT_EQ(list.NextPending(), nullptr);
+    list.ClearPendingAtCursor();
+    EXPECT_EQ(list.PendingCount(), 0);
+
+    list.Insert(member("a", 1, 0));
+    ASSERT_NE(list.FirstPending(), nullptr);
+    list.ClearPendingAtCursor();
+    EXPECT_EQ(list.FirstPending(), nullptr);
+    EXPECT_EQ(list.PendingCount(), 0);
+}
+
+TEST(KnownEqualTest, ContainsByIdentityForShortAndLongLists)
+{
+    // 40 entries cross the size from which the list keeps a hash set.
+    std::vector<FileEntry> entries(41);
+    FileEntry owner;
+    EXPECT_FALSE(owner.knownEqualTo(&entries[0]));
+    for (size_t i = 0; i < 40; ++i) {
+        owner.appendKnownEqual(&entries[i]);
+        EXPECT_TRUE(owner.knownEqualTo(&entries[i])) << i;
+        EXPECT_FALSE(owner.knownEqualTo(&entries[40])) << i;
+    }
+    ASSERT_TRUE(owner.KnownEqual);
+    EXPECT_EQ(owner.KnownEqual->count(), 40u);
+    EXPECT_EQ(owner.KnownEqual->entries().front(), &entries[0]);
+    EXPECT_EQ(owner.KnownEqual->entries().back(), &entries[39]);
+    for (size_t i = 0; i < 40; ++i) {
+        EXPECT_TRUE(owner.KnownEqual->Contains(&entries[i])) << i;
+    }
+
+    // Identity, not equal contents.
+    FileEntry twin;
+    twin.Path = entries[0].Path;
+    EXPECT_FALSE(owner.knownEqualTo(&twin));
+}

@@ -1,0 +1,540 @@
+#include "files/FileList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace vesk;
+
+namespace {
+
+FileEntry plainEntry(const std::string& path)
+{
+    FileEntry e;
+    e.Path = path;
+    return e;
+}
+
+FileEntry memberEntry(const std::string& archive, const std::string& member)
+{
+    FileEntry e;
+    e.Path = archive;
+    e.MemberPath = member;
+    e.ArchiveKind = kArchiveZip;
+    return e;
+}
+
+FileEntry wholeArchive(const std::string& path, const std::vector<uint64_t>& memberSizes)
+{
+    FileEntry e;
+    e.Path = path;
+    e.ArchiveKind = kArchiveZip;
+    e.Members = std::make_unique<MemberList>();
+    for (size_t i = 0; i < memberSizes.size(); ++i) {
+        ArchiveMember m;
+        m.Name = "m" + std::to_string(i);
+        m.Size = memberSizes[i];
+        e.Members->Insert(m);
+    }
+    return e;
+}
+
+using Groups = std::vector<std::pair<uint64_t, std::vector<std::string>>>;
+
+// Every group in walk order with the paths of all its entries (active or not), from GroupHead.
+Groups groupsOf(FileList& list)
+{
+    Groups groups;
+    uint64_t key = 0;
+    for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
+        std::vector<std::string> paths;
+        for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
+            paths.push_back(e->Path);
+        }
+        groups.emplace_back(key, paths);
+    }
+    return groups;
+}
+
+std::vector<std::string> activeOfCursorGroup(FileList& list)
+{
+    std::vector<std::string> paths;
+    for (FileEntry* e = list.FirstActive(); e; e = list.NextActive()) {
+        paths.push_back(e->Path);
+    }
+    return paths;
+}
+
+std::vector<std::pair<uint64_t, std::string>> activeOverall(FileList& list)
+{
+    std::vector<std::pair<uint64_t, std::string>> items;
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        items.emplace_back(key, e->Path);
+    }
+    return items;
+}
+
+bool moveToGroup(FileList& list, uint64_t wanted)
+{
+    uint64_t key = 0;
+    for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
+        if (key == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(FileListTest, GroupsComeInUnsignedKeyOrderNewestEntryFirst)
+{
+    constexpr uint64_t kHigh = 1ULL << 63;
+    constexpr uint64_t kMax = UINT64_MAX;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint64_t> keys; // entry i gets path "f<i>"
+        Groups expected;
+    };
+    const Case cases[] = {
+        {"sizes 5 3 5 0", {5, 3, 5, 0}, {{0, {"f3"}}, {3, {"f1"}}, {5, {"f2", "f0"}}}},
+        {"high keys after small ones",
+         {kMax, kHigh, 1, kHigh - 1, 0},
+         {{0, {"f4"}}, {1, {"f2"}}, {kHigh - 1, {"f3"}}, {kHigh, {"f1"}}, {kMax, {"f0"}}}},
+        {"ascending", {1, 2, 2, 3}, {{1, {"f0"}}, {2, {"f2", "f1"}}, {3, {"f3"}}}},
+        {"one group", {7, 7, 7}, {{7, {"f2", "f1", "f0"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileList list;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            list.Add(c.keys[i], plainEntry("f" + std::to_string(i)));
+        }
+        EXPECT_EQ(groupsOf(list), c.expected);
+        EXPECT_EQ(list.Total(), static_cast<int32_t>(c.keys.size()));
+        EXPECT_EQ(list.groupCount(), c.expected.size());
+    }
+}
+
+TEST(FileListTest, ManyKeysInMixedOrderMatchASortedModel)
+{
+    // Additions interleaved with walks, so groups are merged into the key order several times.
+    FileList list;
+    std::map<uint64_t, std::vector<std::string>> model;
+    uint64_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const uint64_t key = (i % 3 == 0) ? (seed >> 1) % 5000 : seed; // repeats and huge keys
+        const std::string path = "p" + std::to_string(i);
+        list.Add(key, plainEntry(path));
+        model[key].insert(model[key].begin(), path);
+        if (i % 4999 == 0) {
+            ASSERT_EQ(groupsOf(list).size(), model.size());
+        }
+    }
+    const Groups expected(model.begin(), model.end());
+    EXPECT_EQ(groupsOf(list), expected);
+    EXPECT_EQ(list.Total(), 20000);
+}
+
+TEST(FileListTest, AddResetsPairingStateAndKeepsTheRest)
+{
+    static const uint8_t block[1] = {0};
+    FileEntry e = memberEntry("/a/x.zip", "d/m.txt");
+    e.Modified = 42;
+    e.DirLength = 3;
+    e.RootLength = 1;
+    e.Matched = true;
+    e.Active = false;
+    e.HeadCache = block;
+    e.HeadCrc = 1;
+    e.FullCrc = 2;
+    e.HeadCrcValid = true;
+    e.FullCrcValid = true;
+    e.CrcFromArchive = true;
+
+    FileList list;
+    FileEntry& stored = list.Add(9, std::move(e));
+    EXPECT_FALSE(stored.Matched);
+    EXPECT_TRUE(stored.Active);
+    EXPECT_EQ(stored.HeadCache, nullptr);
+    EXPECT_EQ(stored.HeadCrc, 0u);
+    EXPECT_EQ(stored.FullCrc, 0u);
+    EXPECT_FALSE(stored.HeadCrcValid);
+    EXPECT_FALSE(stored.FullCrcValid);
+    EXPECT_FALSE(stored.CrcFromArchive);
+    EXPECT_EQ(stored.Path, "/a/x.zip");
+    EXPECT_EQ(stored.MemberPath, "d/m.txt");
+    EXPECT_EQ(stored.ArchiveKind, kArchiveZip);
+    EXPECT_EQ(stored.Modified, 42u);
+    EXPECT_EQ(stored.DirLength, 3);
+    EXPECT_EQ(stored.RootLength, 1);
+}
+
+TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
+{
+    FileList list;
+    FileEntry* first = &list.Add(3, plainEntry("first"));
+    FileEntry* second = &list.Add(1ULL << 40, plainEntry("second"));
+    for (int i = 0; i < 50000; ++i) {
+        list.Add(static_cast<uint64_t>(i % 997), plainEntry("n" + std::to_string(i)));
+    }
+    EXPECT_EQ(first->Path, "first");
+    EXPECT_EQ(second->Path, "second");
+
+    ASSERT_TRUE(moveToGroup(list, 3));
+    bool seen = false;
+    for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
+        seen = seen || e == first;
+    }
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(moveToGroup(list, 1ULL << 40));
+    EXPECT_EQ(list.GroupHead(), second);
+}
+
+TEST(FileListTest, AddLeavesTheCursorOnItsGroupAndWalksSeeLaterGroups)
+{
+    FileList list;
+    list.Add(10, plainEntry("a"));
+    list.Add(30, plainEntry("b"));
+
+    uint64_t key = 0;
+    ASSERT_TRUE(list.FirstGroup(key));
+    EXPECT_EQ(key, 10u);
+
+    FileEntry& added = list.Add(20, plainEntry("c"));
+    EXPECT_EQ(list.GroupSize(), 20u);
+    EXPECT_EQ(list.GroupCount(), 1);
+    EXPECT_EQ(list.GroupHead(), &added);
+    EXPECT_EQ(list.FindInGroup(plainEntry("C")), &added);
+
+    // The walk goes on from the new group; a group added beyond it is visited too.
+    list.Add(25, plainEntry("d"));
+    ASSERT_TRUE(list.NextGroup(key));
+    EXPECT_EQ(key, 30u);
+    EXPECT_FALSE(list.NextGroup(key));
+    EXPECT_EQ(list.GroupHead(), nullptr);
+    EXPECT_FALSE(list.NextGroup(key));
+
+    // Adding to an existing group behind the cursor moves the cursor back to it.
+    ASSERT_TRUE(list.FirstGroup(key));
+    while (key != 30 && list.NextGroup(key)) {
+    }
+    ASSERT_EQ(key, 30u);
+    list.Add(10, plainEntry("e"));
+    EXPECT_EQ(list.GroupSize(), 10u);
+    ASSERT_TRUE(list.NextGroup(key));
+    EXPECT_EQ(key, 20u);
+    ASSERT_TRUE(list.NextGroup(key));
+    EXPECT_EQ(key, 25u);
+
+    EXPECT_EQ(groupsOf(list), (Groups{{10, {"e", "a"}}, {20, {"c"}}, {25, {"d"}}, {30, {"b"}}}));
+}
+
+TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
+{
+    FileList list;
+    FileEntry& a = list.Add(1, plainEntry("a"));
+    FileEntry& b = list.Add(1, plainEntry("b"));
+    FileEntry& c = list.Add(2, plainEntry("c"));
+    FileEntry& d = list.Add(2, plainEntry("d"));
+    FileEntry& e = list.Add(3, plainEntry("e"));
+    FileEntry& f = list.Add(3, plainEntry("f"));
+    list.Add(4, plainEntry("g"));
+    e.Active = false;
+    f.Active = false;
+    d.Active = false;
+    a.Active = false;
+
+    ASSERT_TRUE(moveToGroup(list, 3));
+    EXPECT_EQ(list.FirstActive(), nullptr);
+    EXPECT_EQ(list.NextActive(), nullptr);
+    EXPECT_EQ(list.GroupHead(), &f);
+    EXPECT_EQ(list.GroupCount(), 2);
+
+    ASSERT_TRUE(moveToGroup(list, 2));
+    EXPECT_EQ(activeOfCursorGroup(list), std::vector<std::string>{"c"});
+    ASSERT_TRUE(moveToGroup(list, 1));
+    EXPECT_EQ(activeOfCursorGroup(list), std::vector<std::string>{"b"});
+    EXPECT_EQ(list.GroupHead(), &b);
+
+    EXPECT_EQ(activeOverall(list),
+              (std::vector<std::pair<uint64_t, std::string>>{{1, "b"}, {2, "c"}, {4, "g"}}));
+    uint64_t key = 0;
+    EXPECT_EQ(list.NextActiveOverall(key), nullptr);
+
+    b.Active = false;
+    c.Active = false;
+    list.Add(4, plainEntry("h")).Active = false;
+    FileEntry* g = list.GroupHead()->Next;
+    ASSERT_EQ(g->Path, "g");
+    g->Active = false;
+    EXPECT_EQ(list.FirstActiveOverall(key), nullptr);
+    EXPECT_EQ(list.GroupHead(), nullptr); // the walk ran off the end
+}
+
+TEST(FileListTest, WalksOnAnEmptyListFindNothing)
+{
+    FileList list;
+    uint64_t key = 99;
+    EXPECT_FALSE(list.FirstGroup(key));
+    EXPECT_FALSE(list.NextGroup(key));
+    EXPECT_EQ(list.FirstActive(), nullptr);
+    EXPECT_EQ(list.NextActive(), nullptr);
+    EXPECT_EQ(list.GroupHead(), nullptr);
+    EXPECT_EQ(list.FirstActiveOverall(key), nullptr);
+    EXPECT_EQ(list.NextActiveOverall(key), nullptr);
+    EXPECT_EQ(list.FindInGroup(plainEntry("x")), nullptr);
+    std::string path;
+    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+    EXPECT_EQ(list.Total(), 0);
+    EXPECT_EQ(list.GroupCount(), 0);
+}
+
+TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
+{
+    FileList list;
+    list.Add(60, wholeArchive("/s/a.zip", {10, 20, 30}));
+    list.Add(60, plainEntry("/s/b"));
+    EXPECT_EQ(list.GroupCount(), 4);
+    EXPECT_EQ(list.Total(), 4);
+
+    // A member list with one member already paired counts what is still pending.
+    FileEntry partly = wholeArchive("/s/c.zip", {5, 5});
+    partly.Members->FirstPending();
+    partly.Members->ClearPendingAtCursor();
+    list.Add(10, std::move(partly));
+    EXPECT_EQ(list.GroupCount(), 1);
+    EXPECT_EQ(list.Total(), 5);
+}
+
+TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
+{
+    static const uint8_t block[1] = {0};
+    FileList source;
+    source.Add(5, plainEntry("a"));
+    source.Add(5, plainEntry("b"));
+    source.Add(5, plainEntry("c")); // source group 5: c b a
+    source.Add(2, plainEntry("gone")).Active = false;
+    source.Add(1ULL << 63, plainEntry("big"));
+    FileEntry& archive = source.Add(60, wholeArchive("/s/x.zip", {30, 10, 20}));
+    FileEntry& member = source.Add(5, memberEntry("/s/y.zip", "m"));
+    member.Modified = 77;
+    member.Device = 3;
+    member.Inode = 4;
+    member.DirLength = 3;
+    member.RootLength = 2;
+    member.HeadCrc = 11;
+    member.FullCrc = 12;
+    member.HeadCrcValid = true;
+    member.FullCrcValid = true;
+    member.CrcFromArchive = true;
+    member.Matched = true;
+    member.HeadCache = block;
+    member.appendKnownEqual(&archive);
+
+    // One member of the archive was paired; its pending members carry a head cache.
+    ASSERT_NE(archive.Members->FirstPending(), nullptr); // size 10
+    archive.Members->ClearPendingAtCursor();
+    archive.Members->NextPending()->HeadCache = block;
+
+    FileList copy;
+    uint64_t key = 0;
+    for (FileEntry* e = source.FirstActiveOverall(key); e; e = source.NextActiveOverall(key)) {
+        copy.AppendCopy(key, *e);
+    }
+
+    EXPECT_EQ(
+        groupsOf(copy),
+        (Groups{{5, {"a", "b", "c", "/s/y.zip"}}, {60, {"/s/x.zip"}}, {1ULL << 63, {"big"}}}));
+    EXPECT_EQ(copy.Total(), 4 + 2 + 1);
+
+    ASSERT_TRUE(moveToGroup(copy, 5));
+    FileEntry* m = copy.FindInGroup(memberEntry("/s/y.zip", "m"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m, &member);
+    EXPECT_EQ(m->MemberPath, "m");
+    EXPECT_EQ(m->ArchiveKind, kArchiveZip);
+    EXPECT_EQ(m->Modified, 77u);
+    EXPECT_EQ(m->Device, 3u);
+    EXPECT_EQ(m->Inode, 4u);
+    EXPECT_EQ(m->DirLength, 3);
+    EXPECT_EQ(m->RootLength, 2);
+    EXPECT_EQ(m->HeadCrc, 11u);
+    EXPECT_EQ(m->FullCrc, 12u);
+    EXPECT_TRUE(m->HeadCrcValid);
+    EXPECT_TRUE(m->FullCrcValid);
+    EXPECT_TRUE(m->CrcFromArchive);
+    EXPECT_FALSE(m->Matched);
+    EXPECT_TRUE(m->Active);
+    EXPECT_EQ(m->HeadCache, nullptr);
+    EXPECT_FALSE(m->KnownEqual && m->KnownEqual->count() != 0);
+
+    ASSERT_TRUE(moveToGroup(copy, 60));
+    EXPECT_EQ(copy.GroupCount(), 2);
+    FileEntry* x = copy.GroupHead();
+    ASSERT_TRUE(x->isWholeArchive());
+    EXPECT_NE(x->Members.get(), archive.Members.get());
+    EXPECT_EQ(x->Members->PendingCount(), 2);
+    ASSERT_EQ(x->Members->members().size(), 2u);
+    EXPECT_EQ(x->Members->members()[0].Size, 20u);
+    EXPECT_EQ(x->Members->members()[1].Size, 30u);
+    for (const ArchiveMember& copied : x->Members->members()) {
+        EXPECT_TRUE(copied.Pending);
+        EXPECT_EQ(copied.HeadCache, nullptr);
+    }
+    // The source is untouched.
+    EXPECT_EQ(archive.Members->PendingCount(), 2);
+    EXPECT_EQ(archive.Members->members().size(), 3u);
+}
+
+TEST(FileListTest, AppendCopyOutOfOrderStillKeepsGroupsSorted)
+{
+    FileList copy;
+    copy.AppendCopy(7, plainEntry("a"));
+    copy.AppendCopy(3, plainEntry("b"));
+    copy.AppendCopy(7, plainEntry("c"));
+    EXPECT_EQ(groupsOf(copy), (Groups{{3, {"b"}}, {7, {"c", "a"}}}));
+}
+
+TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
+{
+    FileList list;
+    FileEntry& plain = list.Add(8, plainEntry("/Data/Photo.JPG"));
+    FileEntry& m1 = list.Add(8, memberEntry("/data/Pack.zip", "Dir/One.txt"));
+    FileEntry& m2 = list.Add(8, memberEntry("/data/pack.zip", "dir/two.txt"));
+    list.Add(9, plainEntry("/data/other"));
+    plain.Active = false;
+    ASSERT_TRUE(moveToGroup(list, 8));
+
+    struct Case
+    {
+        FileEntry probe;
+        FileEntry* expected;
+    };
+    Case cases[] = {
+        {plainEntry("/data/photo.jpg"), &plain}, // inactive entries count too
+        {plainEntry("/DATA/PHOTO.JPG"), &plain},
+        {plainEntry("/data/photo.jpeg"), nullptr},
+        {memberEntry("/DATA/PACK.ZIP", "dir/one.TXT"), &m1},
+        {memberEntry("/data/pack.zip", "DIR/TWO.TXT"), &m2},
+        {memberEntry("/data/pack.zip", "dir/three.txt"), nullptr},
+        {plainEntry("/data/pack.zip"), &m2},  // no member path: the first entry of the archive
+        {plainEntry("/data/other"), nullptr}, // another group
+        {plainEntry("/data/\xC3\xA9"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.probe.Path + " / " + c.probe.MemberPath);
+        EXPECT_EQ(list.FindInGroup(c.probe), c.expected);
+    }
+
+    // Only ASCII letters fold: other bytes must be equal.
+    list.Add(1, plainEntry("/x/\xC3\xA9"));
+    EXPECT_EQ(list.FindInGroup(plainEntry("/X/\xC3\x89")), nullptr);
+    EXPECT_NE(list.FindInGroup(plainEntry("/X/\xC3\xA9")), nullptr);
+}
+
+TEST(FileListTest, FindInGroupDoesNotDisturbAnActiveWalk)
+{
+    FileList list;
+    for (const char* path : {"a", "b", "c"}) {
+        list.Add(4, plainEntry(path));
+    }
+    ASSERT_TRUE(moveToGroup(list, 4));
+    std::vector<std::string> walked;
+    for (FileEntry* e = list.FirstActive(); e; e = list.NextActive()) {
+        walked.push_back(e->Path);
+        EXPECT_NE(list.FindInGroup(plainEntry("a")), nullptr);
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
+{
+    FileList list;
+    std::vector<FileEntry*> a;
+    std::vector<FileEntry*> b;
+    // Members of both archives spread over groups, before and after each other.
+    b.push_back(&list.Add(1, memberEntry("/d/B.zip", "b1")));
+    a.push_back(&list.Add(2, memberEntry("/d/A.zip", "a1")));
+    b.push_back(&list.Add(3, memberEntry("/d/B.zip", "b2")));
+    a.push_back(&list.Add(4, memberEntry("/d/a.ZIP", "a2"))); // same archive, other case
+    a.push_back(&list.Add(4, memberEntry("/d/A.zip", "a3")));
+    FileEntry& plain = list.Add(2, plainEntry("/d/plain"));
+    plain.Matched = true;
+    for (FileEntry* e : a) {
+        e->Matched = true;
+    }
+    b[0]->Matched = true; // b2 stays unmatched
+
+    std::string path;
+    ASSERT_TRUE(list.NextFullyMatchedArchive(path));
+    EXPECT_EQ(path, "/d/A.zip");
+    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+
+    for (FileEntry* e : a) {
+        EXPECT_EQ(e->ArchiveKind, kPlainFile);
+    }
+    for (FileEntry* e : b) {
+        EXPECT_EQ(e->ArchiveKind, kPlainFile);
+    }
+    EXPECT_TRUE(plain.Matched);
+}
+
+TEST(FileListTest, NextFullyMatchedArchiveIgnoresInactiveMembersAndSeesLaterAdditions)
+{
+    FileList list;
+    FileEntry& c1 = list.Add(5, memberEntry("/d/c.tar", "c1"));
+    FileEntry& c2 = list.Add(6, memberEntry("/d/c.tar", "c2"));
+    FileEntry& e1 = list.Add(7, memberEntry("/d/e.7z", "e1"));
+    c1.Matched = true;
+    c2.Active = false; // unmatched but out of play: does not hold the archive back
+    e1.Active = false; // an archive with no active member is never a candidate
+    c1.ArchiveKind = kArchiveTar;
+    c2.ArchiveKind = kArchiveTar;
+    e1.ArchiveKind = kArchive7z;
+
+    std::string path;
+    ASSERT_TRUE(list.NextFullyMatchedArchive(path));
+    EXPECT_EQ(path, "/d/c.tar");
+    EXPECT_EQ(c2.ArchiveKind, kArchiveTar);
+    EXPECT_EQ(e1.ArchiveKind, kArchive7z);
+    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+
+    list.Add(1, memberEntry("/d/f.zip", "f1")).Matched = false;
+    FileEntry& g = list.Add(8, memberEntry("/d/g.zip", "g1"));
+    g.Matched = true;
+    ASSERT_TRUE(list.NextFullyMatchedArchive(path));
+    EXPECT_EQ(path, "/d/g.zip");
+    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+}
+
+TEST(FileListTest, ClearEmptiesTheListForReuse)
+{
+    FileList list;
+    list.Add(3, wholeArchive("/a.zip", {1, 2}));
+    list.Add(4, plainEntry("x")).appendKnownEqual(nullptr);
+    uint64_t key = 0;
+    ASSERT_TRUE(list.FirstGroup(key));
+    ASSERT_NE(list.FirstActive(), nullptr);
+
+    list.Clear();
+    EXPECT_EQ(list.Total(), 0);
+    EXPECT_EQ(list.groupCount(), 0u);
+    EXPECT_EQ(list.GroupHead(), nullptr);
+    EXPECT_EQ(list.NextActive(), nullptr);
+    EXPECT_FALSE(list.NextGroup(key));
+    EXPECT_FALSE(list.FirstGroup(key));
+
+    list.Add(4, plainEntry("y"));
+    list.Add(2, plainEntry("z"));
+    EXPECT_EQ(groupsOf(list), (Groups{{2, {"z"}}, {4, {"y"}}}));
+    EXPECT_EQ(list.Total(), 2);
+}
