@@ -1,0 +1,75 @@
+#pragma once
+
+// The bilingual message table: every text the program itself shows, logs or writes, in English
+// and Japanese, fetched by MessageId in the process-wide current language.
+//
+// The table is constant data and may be read from any thread. The current language is an atomic
+// value; only the user-interface thread changes it.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Stored in settings as an integer: 1 is English, anything else Japanese.
+enum class Language : int
+{
+    Japanese = 0,
+    English = 1
+};
+
+// Valid MessageIds are 0 to kMessageCount - 1.
+constexpr int kMessageCount = 205;
+
+// Delete-priority rules 0 to kRuleCount - 1 (dtNewDate ... dtSmallRePath). kRuleCount also stands
+// for "no rule" where a number is needed.
+constexpr int kRuleCount = 14;
+
+// The language used by MessageText and RuleCaption. Japanese until set.
+Language CurrentLanguage();
+void SetCurrentLanguage(Language language);
+
+// The text of `id` in the current language, placeholders left in place. Empty for an id outside
+// 0..204.
+std::string MessageText(int id);
+
+// The text of `id` with SubstituteArgs applied; arguments not given count as empty, so the
+// placeholders they would fill are removed.
+std::string
+MessageText(int id, std::string_view a1, std::string_view a2 = {}, std::string_view a3 = {});
+
+// The text of `id` in the given language, whatever the current one is. Empty for an invalid id.
+std::string_view messageTextIn(Language language, int id);
+
+// Three passes, each replacing every occurrence: "%1" by a1, then "%2" by a2 in that result, then
+// "%3" by a3 in that one. No other "%" is interpreted and there is no escape, so placeholders
+// inside a1 or a2 are filled by the later passes.
+std::string SubstituteArgs(std::string_view text,
+                           std::string_view a1,
+                           std::string_view a2 = {},
+                           std::string_view a3 = {});
+
+// Caption of delete-priority rule 0..13 in the current language (messages 40..53); empty for any
+// other number.
+std::string RuleCaption(int rule);
+
+// Identifier name of rule 0..13, for example "dtNewDate"; empty for any other number. The names
+// do not depend on the language.
+std::string_view RuleIdName(int rule);
+
+// The rule that `text` names: an identifier name (ASCII case-insensitive), else a caption in
+// Japanese, else a caption in English (both exact). Does not touch the current language, so it
+// is safe from any thread.
+std::optional<int> ParseRuleName(std::string_view text);
+// The same, with kRuleCount (14) for "no rule".
+int ruleNumberOf(std::string_view text);
+
+// Log text of an identical pair (message 28); a side with a member name is written as message 27
+// ("member" in "archive"), a side without one as its plain path.
+std::string PairDescription(std::string_view path1,
+                            std::string_view member1,
+                            std::string_view path2,
+                            std::string_view member2);
+
+} // namespace vesk
