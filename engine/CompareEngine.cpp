@@ -1,8 +1,8 @@
 #include "engine/CompareEngine.h"
 
 #include "engine/IVeskHost.h"
-#include "engine/TimeText.h"
 #include "engine/MessageIds.h"
+#include "engine/TimeText.h"
 #include "settings/Messages.h"
 
 #include <cctype>

@@ -44,8 +44,7 @@ public:
     virtual int AskDeleteEmptyFolders() = 0;
     // kAnswerYes or kAnswerNo.
     virtual int AskContinueAfterExtractError(const std::string& archivePath,
-                                             const std::string& memberPath)
-        = 0;
+                                             const std::string& memberPath) = 0;
     virtual void ShowError(const std::string& text) = 0;
     // Owner window for the FileWorker's desktop operations; 0 when there is none.
     virtual uintptr_t MainWindowHandle() = 0;

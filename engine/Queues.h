@@ -12,8 +12,7 @@
 
 namespace vesk {
 
-template <typename T>
-class LockedQueue
+template <typename T> class LockedQueue
 {
 public:
     // Appends a copy of the payload at the tail. Always succeeds.

@@ -57,7 +57,7 @@ struct SamePair
     std::string KeepFolder;
     std::string DeleteName;
     std::string DeleteFolder;
-    uint64_t KeepTime = 0;   // 100 ns units since 1601, local time
+    uint64_t KeepTime = 0; // 100 ns units since 1601, local time
     uint64_t DeleteTime = 0;
     int64_t Size = 0;
     bool MirrorPair = false; // the delete-priority rules decided the roles

@@ -45,7 +45,8 @@ uint64_t LocalFileTime(int64_t unixSeconds, int64_t nanoseconds, int64_t localOf
 
 std::string FileTimeText(uint64_t localFileTime)
 {
-    const int64_t seconds = static_cast<int64_t>(localFileTime / 10000000u) - kEpochDifferenceSeconds;
+    const int64_t seconds =
+        static_cast<int64_t>(localFileTime / 10000000u) - kEpochDifferenceSeconds;
     const std::time_t t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     // The count is already local time, so it is broken down without any zone shift.

@@ -38,7 +38,8 @@ int TVeskHostImpl::AskYesNoCancel(const std::string& text)
     TVeskThread& t = m_thread;
     t.Text = text;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer = t.m_ui.ShowMessageBox(t.Text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
+        t.Answer =
+            t.m_ui.ShowMessageBox(t.Text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
     });
     return t.Answer;
 }
@@ -64,16 +65,16 @@ int TVeskHostImpl::AskDeleteEmptyFolders()
 }
 
 int TVeskHostImpl::AskContinueAfterExtractError(const std::string& archivePath,
-                                                 const std::string& memberPath)
+                                                const std::string& memberPath)
 {
     TVeskThread& t = m_thread;
     t.ArchivePath = archivePath;
     t.MemberPath = memberPath;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer = t.m_ui.ShowMessageBox(
-            MessageText(kMsgAskContinueExtract, t.ArchivePath, t.MemberPath),
-            MessageBoxButtons::YesNo,
-            MessageBoxIcon::None);
+        t.Answer =
+            t.m_ui.ShowMessageBox(MessageText(kMsgAskContinueExtract, t.ArchivePath, t.MemberPath),
+                                  MessageBoxButtons::YesNo,
+                                  MessageBoxIcon::None);
     });
     return t.Answer;
 }

@@ -40,10 +40,8 @@ public:
     virtual void CallOnUiThread(const std::function<void()>& fn) = 0;
     // A message box with the caption "VeskWin"; returns kAnswerOk, kAnswerYes, kAnswerNo or
     // kAnswerCancel. Called on the user-interface thread.
-    virtual int ShowMessageBox(const std::string& text,
-                               MessageBoxButtons buttons,
-                               MessageBoxIcon icon)
-        = 0;
+    virtual int
+    ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon) = 0;
     // The delete confirmation shown modally; returns its modal result: 1 the upper Delete
     // button, 6 the lower one, 7 "Keep both", 2 Cancel; anything else counts as Cancel.
     // Called on the user-interface thread.
@@ -60,8 +58,7 @@ class TVeskHostImpl final : public IVeskHost
 public:
     explicit TVeskHostImpl(TVeskThread& thread)
         : m_thread(thread)
-    {
-    }
+    {}
 
     void Log(const std::string& text) override;
     void AddSamePair(const SamePair& pair) override;

@@ -72,7 +72,13 @@ public:
                     uint64_t inode);
 
 private:
-    struct DirectoryItem;
+    // One name of the folder being read: a slice of m_nameArena and its d_type.
+    struct DirectoryItem
+    {
+        uint32_t offset;
+        uint32_t length;
+        unsigned char type;
+    };
     bool scanOneFolder(const std::string& folder,
                        bool isRoot,
                        FileList& list,

@@ -18,12 +18,13 @@
 #include "files/Mask.h"
 #include "files/Paths.h"
 
-#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace vesk {
 
@@ -42,13 +43,6 @@ bool isHiddenName(std::string_view name)
 
 } // namespace
 
-struct FileWorker::DirectoryItem
-{
-    uint32_t offset; // into m_nameArena
-    uint32_t length;
-    unsigned char type; // d_type
-};
-
 bool FileWorker::MatchMaskList(std::string_view masks, std::string_view name)
 {
     return vesk::MatchMaskList(masks, name);
@@ -56,9 +50,8 @@ bool FileWorker::MatchMaskList(std::string_view masks, std::string_view name)
 
 void FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
 {
-    AnyArchiveType = std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) {
-        return b;
-    });
+    AnyArchiveType =
+        std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) { return b; });
     m_localOffset = LocalUtcOffset(LocalClock::now());
     for (const std::string& root : folders) {
         CurrentRootLength = static_cast<int32_t>(root.size());
@@ -125,9 +118,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         if (type == DT_DIR && !IncludeSubfolders) {
             continue;
         }
-        m_items.push_back({static_cast<uint32_t>(m_nameArena.size()),
-                           static_cast<uint32_t>(name.size()),
-                           type});
+        m_items.push_back(
+            {static_cast<uint32_t>(m_nameArena.size()), static_cast<uint32_t>(name.size()), type});
         m_nameArena.append(name);
         m_nameArena.push_back('\0'); // so each name is also a C string for fstatat
     }
@@ -177,7 +169,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         if (size < SizeMin || size > SizeMax) {
             continue;
         }
-        const uint64_t modified = LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
+        const uint64_t modified =
+            LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
         path.assign(folder).append(name);
         if (AnyArchiveType) {
             AddArchive(path, list, modified, st.st_dev, st.st_ino);

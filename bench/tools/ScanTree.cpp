@@ -5,12 +5,13 @@
 #include "files/FileList.h"
 #include "files/FileWorker.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,8 +53,8 @@ int main(int argc, char** argv)
     for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
         ++groups;
     }
-    const double seconds
-        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long after = residentBytes();
 
     uint64_t pathBytes = 0;

@@ -1,6 +1,5 @@
-#include "engine/vesk_thread.h"
-
 #include "engine/CompareEngine.h"
+#include "engine/vesk_thread.h"
 #include "settings/Messages.h"
 #include "tests/support/TempTree.h"
 
@@ -20,8 +19,7 @@ class ScriptedUi : public IUserInterface
 public:
     ScriptedUi()
         : m_uiThread([this] { loop(); })
-    {
-    }
+    {}
     ~ScriptedUi() override
     {
         {

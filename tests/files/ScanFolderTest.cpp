@@ -1,6 +1,5 @@
-#include "files/FileWorker.h"
-
 #include "engine/CompareEngine.h"
+#include "files/FileWorker.h"
 #include "settings/Messages.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
@@ -118,8 +117,10 @@ TEST_F(ScanFolderTest, MasksAndSizeRangeFilterFiles)
         {"*;", "", 5, 6, {"b.TXT:5", "c.log:6"}},
         {"*;", "", 7, 999, {}},
     };
-    tree.file("src/README", "").file("src/a.txt", "aaaa").file("src/b.TXT", "bbbbb").file(
-        "src/c.log", "cccccc");
+    tree.file("src/README", "")
+        .file("src/a.txt", "aaaa")
+        .file("src/b.TXT", "bbbbb")
+        .file("src/c.log", "cccccc");
     for (const Case& c : cases) {
         list.Clear();
         worker.IncludeMask = c.include;
@@ -158,8 +159,7 @@ TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
     EXPECT_EQ(e->ArchiveKind, kPlainFile);
     EXPECT_NE(e->Inode, 0u);
     // 1700000000 s after 1970 is 17000000000000000 + the 1601 epoch gap, shifted to local time.
-    const int64_t offset = static_cast<int64_t>(e->Modified / 10000000u) - 1700000000
-                           - 11644473600;
+    const int64_t offset = static_cast<int64_t>(e->Modified / 10000000u) - 1700000000 - 11644473600;
     EXPECT_LE(std::abs(offset), 14 * 3600);
     EXPECT_EQ(e->Modified % 10000000u, 0u);
 }
@@ -206,11 +206,11 @@ TEST_F(ScanFolderTest, ArchiveKindsByExtension)
 {
     worker.ArchiveTypes = {true, true, true, true, true, true};
     const std::pair<const char*, int> cases[] = {
-        {"/x/a.lzh", 0},      {"/x/a.LHA", 0},     {"/x/a.zip", 1},      {"/x/a.rar", 2},
-        {"/x/a.cab", 3},      {"/x/a.tar", 4},     {"/x/a.tgz", 4},      {"/x/a.tbz2", 4},
-        {"/x/a.txz", 4},      {"/x/a.taz", 4},     {"/x/a.tar.gz", 4},   {"/x/a.TAR.BZ2", 4},
-        {"/x/a.tar.xz", 4},   {"/x/a.7z", 5},      {"/x/a.gz", -1},      {"/x/a.exe", -1},
-        {"/x/zip", -1},       {"/x.zip/a", -1},    {"/x/a.txt", -1},
+        {"/x/a.lzh", 0},    {"/x/a.LHA", 0},  {"/x/a.zip", 1},    {"/x/a.rar", 2},
+        {"/x/a.cab", 3},    {"/x/a.tar", 4},  {"/x/a.tgz", 4},    {"/x/a.tbz2", 4},
+        {"/x/a.txz", 4},    {"/x/a.taz", 4},  {"/x/a.tar.gz", 4}, {"/x/a.TAR.BZ2", 4},
+        {"/x/a.tar.xz", 4}, {"/x/a.7z", 5},   {"/x/a.gz", -1},    {"/x/a.exe", -1},
+        {"/x/zip", -1},     {"/x.zip/a", -1}, {"/x/a.txt", -1},
     };
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(worker.ArchiveKindOf(path), kind) << path;
