@@ -299,9 +299,11 @@ uint32_t offsetIn(std::string_view whole, std::string_view part)
     return static_cast<uint32_t>(part.data() - whole.data());
 }
 
-// A name not yet taken in this folder, for a file that will be renamed over `target`.
+// A likely unused name in `folder` for a file that will be renamed to `fileName`. Only the start
+// of a long name is used, so that the temporary name stays within the length limit too.
 std::string temporaryNameBeside(const std::string& folder, const std::string& fileName)
 {
+    constexpr size_t kNameStart = 64;
     static thread_local std::mt19937_64 random{std::random_device{}()
                                                ^ static_cast<uint64_t>(::getpid())};
     const uint64_t tag = random();
@@ -310,7 +312,7 @@ std::string temporaryNameBeside(const std::string& folder, const std::string& fi
     for (int i = 0; i < 8; ++i) {
         suffix += kDigits[(tag >> (i * 5)) % 36];
     }
-    return folder + "/." + fileName + "." + suffix + ".tmp";
+    return folder + "/." + fileName.substr(0, kNameStart) + "." + suffix + ".tmp";
 }
 
 Status writeAll(int fd, std::string_view data, const std::string& context)

@@ -300,6 +300,10 @@ TEST(IniFileTest, SaveKeepsModeFollowsLinksAndCreatesFolders)
     EXPECT_EQ(st.st_mode & 07777, 0640U);
     EXPECT_EQ(readFile(tree.path("real/settings.ini")), kBom + "[S]\r\nk=2\r\n");
 
+    const std::string longName = std::string(250, 'n') + ".ini";
+    ASSERT_TRUE(ini.save(tree.path(longName)).ok());
+    EXPECT_EQ(readFile(tree.path(longName)), kBom + "[S]\r\nk=2\r\n");
+
     const std::string nested = tree.path("a/b/c.ini");
     const Status refused = ini.save(nested);
     ASSERT_FALSE(refused.ok());
