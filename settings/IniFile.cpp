@@ -1,0 +1,713 @@
+#include "settings/IniFile.h"
+
+#include "settings/AsciiText.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <unordered_set>
+
+namespace vesk {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// Owns a file descriptor; -1 means none.
+class UniqueFd
+{
+public:
+    explicit UniqueFd(int fd)
+        : m_fd(fd)
+    {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd)
+    {
+        reset();
+        m_fd = fd;
+    }
+    // Closes now and reports close's own failure.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    void reset()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    int m_fd;
+};
+
+struct IconvClose
+{
+    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+using IconvHandle = std::unique_ptr<void, IconvClose>;
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool hasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+bool isTrimmed(std::string_view text)
+{
+    return trimmed(text).size() == text.size();
+}
+
+// Reads the whole regular file, at most `limit` bytes; EFBIG when it is larger.
+Result<std::string> readWholeFile(const std::string& path, int64_t limit)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        return errnoError(path);
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0) {
+        return errnoError(path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return Error{EISDIR, path};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, path};
+    }
+    if (st.st_size > limit) {
+        return Error{EFBIG, path};
+    }
+    std::string data;
+    data.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t used = 0;
+    for (;;) {
+        if (used == data.size()) {
+            if (static_cast<int64_t>(data.size()) > limit) {
+                return Error{EFBIG, path};
+            }
+            data.resize(data.size() * 2);
+        }
+        const ssize_t got = ::read(fd.get(), data.data() + used, data.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errnoError(path);
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<size_t>(got);
+    }
+    if (static_cast<int64_t>(used) > limit) {
+        return Error{EFBIG, path};
+    }
+    data.resize(used);
+    return data;
+}
+
+Result<std::string> convertToUtf8(std::string_view bytes, const char* from, size_t unitSize)
+{
+    IconvHandle cd(iconv_open("UTF-8", from));
+    if (cd.get() == reinterpret_cast<void*>(-1)) {
+        cd.release();
+        return Error{errno, std::string("no converter from ") + from};
+    }
+    std::string out;
+    out.resize(bytes.size() * 2 + 16);
+    // iconv takes a non-const input pointer but does not write through it.
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    size_t used = 0;
+    while (inLeft > 0) {
+        if (out.size() - used < 16) {
+            out.resize(out.size() * 2);
+        }
+        char* outPtr = out.data() + used;
+        size_t outLeft = out.size() - used;
+        const size_t rc = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
+        used = static_cast<size_t>(outPtr - out.data());
+        if (rc != static_cast<size_t>(-1)) {
+            break;
+        }
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+        } else if (errno == EILSEQ) {
+            // An invalid sequence: mark it and go on after one code unit.
+            out.replace(used, kReplacement.size(), kReplacement);
+            used += kReplacement.size();
+            const size_t skip = std::min(unitSize, inLeft);
+            in += skip;
+            inLeft -= skip;
+        } else {
+            // An incomplete sequence at the end (EINVAL), or anything else: mark it and stop.
+            out.replace(used, kReplacement.size(), kReplacement);
+            used += kReplacement.size();
+            break;
+        }
+    }
+    out.resize(used);
+    return out;
+}
+
+// Walks the lines of a text, split at CR LF, a lone CR or a lone LF. A final line break ends the
+// last line; it does not start another.
+class LineReader
+{
+public:
+    explicit LineReader(std::string_view text)
+        : m_text(text)
+    {}
+
+    bool next(std::string_view& line)
+    {
+        if (m_pos >= m_text.size()) {
+            return false;
+        }
+        const size_t end = m_text.find_first_of("\r\n", m_pos);
+        if (end == std::string_view::npos) {
+            line = m_text.substr(m_pos);
+            m_pos = m_text.size();
+            return true;
+        }
+        line = m_text.substr(m_pos, end - m_pos);
+        m_pos = end + 1;
+        if (m_text[end] == '\r' && m_pos < m_text.size() && m_text[m_pos] == '\n') {
+            ++m_pos;
+        }
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_pos = 0;
+};
+
+// Accepts an optional sign, then decimal digits, or hexadecimal digits after "0x", "0X" or "$".
+// Hexadecimal values up to FFFFFFFF wrap into the negative range, as 32-bit registers do.
+bool parseInteger(std::string_view text, int& result)
+{
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    bool hex = false;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        hex = true;
+        text.remove_prefix(2);
+    } else if (text.size() > 1 && text[0] == '$') {
+        hex = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    uint64_t value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0) {
+            return false;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+        if (value > 0xFFFFFFFFULL) {
+            return false;
+        }
+    }
+    if (hex) {
+        uint32_t bits = static_cast<uint32_t>(value);
+        if (negative) {
+            bits = 0U - bits;
+        }
+        result = static_cast<int32_t>(bits);
+        return true;
+    }
+    if (negative ? value > 2147483648ULL : value > 2147483647ULL) {
+        return false;
+    }
+    result = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+    return true;
+}
+
+// True when the last of the CR LF separated lines in `text` is blank.
+bool endsWithBlankLine(std::string_view text)
+{
+    const size_t lastBreak = text.rfind("\r\n");
+    return trimmed(lastBreak == std::string_view::npos ? text : text.substr(lastBreak + 2)).empty();
+}
+
+std::string asciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = asciiLower(c);
+    }
+    return lowered;
+}
+
+uint32_t offsetIn(std::string_view whole, std::string_view part)
+{
+    return static_cast<uint32_t>(part.data() - whole.data());
+}
+
+// A likely unused name in `folder` for a file that will be renamed to `fileName`. Only the start
+// of a long name is used, so that the temporary name stays within the length limit too.
+std::string temporaryNameBeside(const std::string& folder, const std::string& fileName)
+{
+    constexpr size_t kNameStart = 64;
+    static thread_local std::mt19937_64 random{std::random_device{}()
+                                               ^ static_cast<uint64_t>(::getpid())};
+    const uint64_t tag = random();
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) {
+        suffix += kDigits[(tag >> (i * 5)) % 36];
+    }
+    return folder + "/." + fileName.substr(0, kNameStart) + "." + suffix + ".tmp";
+}
+
+Status writeAll(int fd, std::string_view data, const std::string& context)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errnoError(context);
+        }
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+    return Success{};
+}
+
+} // namespace
+
+IniEncoding IniEncodingOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return IniEncoding::Utf8;
+    }
+    unsigned char head[3] = {};
+    ssize_t got = 0;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        size_t used = 0;
+        while (used < sizeof head) {
+            got = ::read(fd.get(), head + used, sizeof head - used);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            used += static_cast<size_t>(got);
+        }
+        got = static_cast<ssize_t>(used);
+    }
+    if (got >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+        return IniEncoding::Utf8;
+    }
+    if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
+        return IniEncoding::Utf16Le;
+    }
+    return IniEncoding::Cp932;
+}
+
+Result<std::string> decodeIniText(std::string_view bytes, IniEncoding encoding)
+{
+    switch (encoding) {
+    case IniEncoding::Utf8:
+        if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+            bytes.remove_prefix(kUtf8Bom.size());
+        }
+        return std::string(bytes);
+    case IniEncoding::Utf16Le:
+        if (bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
+            bytes.remove_prefix(kUtf16LeBom.size());
+        }
+        return convertToUtf8(bytes, "UTF-16LE", 2);
+    case IniEncoding::Cp932:
+        return convertToUtf8(bytes, "CP932", 1);
+    }
+    return Error{EINVAL, "unknown encoding"};
+}
+
+Result<IniFile> IniFile::load(const std::string& path, IniEncoding encoding)
+{
+    Result<std::string> bytes = readWholeFile(path, kMaxIniFileSize);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT || bytes.error().code == ENOTDIR) {
+            return IniFile{};
+        }
+        return bytes.error();
+    }
+    Result<std::string> text = decodeIniText(*bytes, encoding);
+    if (!text) {
+        return Error{text.error().code, path + " (" + text.error().context + ")"};
+    }
+    return parse(*text);
+}
+
+Result<IniFile> IniFile::load(const std::string& path)
+{
+    return load(path, IniEncodingOf(path));
+}
+
+IniFile::Line IniFile::Line::keyLine(std::string_view key, std::string_view value)
+{
+    Line line;
+    line.text.reserve(key.size() + 1 + value.size());
+    line.text.append(key);
+    line.text += '=';
+    line.text.append(value);
+    line.keyLength = static_cast<uint32_t>(key.size());
+    line.valueBegin = line.keyLength + 1;
+    line.valueLength = static_cast<uint32_t>(value.size());
+    return line;
+}
+
+IniFile IniFile::parse(std::string_view text)
+{
+    // Lines longer than the offsets can address are left as lines without a key.
+    constexpr size_t kMaxKeyLineLength = UINT32_MAX;
+    IniFile ini;
+    Section* current = nullptr;
+    LineReader reader(text);
+    std::string_view raw;
+    while (reader.next(raw)) {
+        const std::string_view line = trimmed(raw);
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            Section& section = ini.m_sections.emplace_back();
+            section.name = std::string(trimmed(line.substr(1, line.size() - 2)));
+            section.header = std::string(raw);
+            current = &section;
+            continue;
+        }
+        std::vector<Line>& lines = current != nullptr ? current->lines : ini.m_preamble;
+        if (current != nullptr && !line.empty() && line.front() != ';'
+            && raw.size() <= kMaxKeyLineLength) {
+            const size_t equals = line.find('=');
+            if (equals != std::string_view::npos) {
+                const std::string_view key = trimmed(line.substr(0, equals));
+                if (!key.empty()) {
+                    const std::string_view value = trimmed(line.substr(equals + 1));
+                    Line entry;
+                    entry.text = std::string(raw);
+                    entry.keyBegin = offsetIn(raw, key);
+                    entry.keyLength = static_cast<uint32_t>(key.size());
+                    entry.valueBegin = offsetIn(raw, value);
+                    entry.valueLength = static_cast<uint32_t>(value.size());
+                    lines.push_back(std::move(entry));
+                    continue;
+                }
+            }
+        }
+        if (!lines.empty() && !lines.back().hasKey()) {
+            lines.back().text += "\r\n";
+            lines.back().text += raw;
+        } else {
+            lines.push_back(Line{std::string(raw)});
+        }
+    }
+    return ini;
+}
+
+std::string IniFile::toText() const
+{
+    std::string text;
+    auto add = [&text](const std::string& line) {
+        text += line;
+        text += "\r\n";
+    };
+    for (const Line& line : m_preamble) {
+        add(line.text);
+    }
+    for (const Section& section : m_sections) {
+        add(section.header);
+        for (const Line& line : section.lines) {
+            add(line.text);
+        }
+    }
+    return text;
+}
+
+Status IniFile::save(const std::string& path, CreateFolders createFolders) const
+{
+    namespace fs = std::filesystem;
+    std::string target = path;
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    const fs::path targetPath(target);
+    std::string folder = targetPath.parent_path().string();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (createFolders == CreateFolders::Yes) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            return Error{ec.value(), folder};
+        }
+    }
+
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        return Error{S_ISDIR(st.st_mode) ? EISDIR : EINVAL, target};
+    }
+
+    std::string temporary;
+    UniqueFd fd(-1);
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+        temporary = temporaryNameBeside(folder, targetPath.filename().string());
+        fd.reset(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        if (!fd.valid() && errno != EEXIST) {
+            return errnoError(target);
+        }
+    }
+    if (!fd.valid()) {
+        return Error{EEXIST, target};
+    }
+
+    auto fail = [&temporary](Error error) -> Status {
+        ::unlink(temporary.c_str());
+        return error;
+    };
+    if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
+        return fail(errnoError(target));
+    }
+    std::string content(kUtf8Bom);
+    content += toText();
+    if (Status written = writeAll(fd.get(), content, target); !written) {
+        return fail(written.error());
+    }
+    if (::fsync(fd.get()) != 0 || !fd.close()) {
+        return fail(errnoError(target));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return fail(errnoError(target));
+    }
+    return Success{};
+}
+
+const IniFile::Section* IniFile::findSection(std::string_view name) const
+{
+    for (const Section& section : m_sections) {
+        if (equalsIgnoreAsciiCase(section.name, name)) {
+            return &section;
+        }
+    }
+    return nullptr;
+}
+
+IniFile::Section* IniFile::findSection(std::string_view name)
+{
+    return const_cast<Section*>(std::as_const(*this).findSection(name));
+}
+
+const IniFile::Line* IniFile::findKey(std::string_view section, std::string_view key) const
+{
+    const Section* found = findSection(section);
+    if (found == nullptr || key.empty()) {
+        return nullptr;
+    }
+    for (const Line& line : found->lines) {
+        if (line.hasKey() && equalsIgnoreAsciiCase(line.key(), key)) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+std::string IniFile::ReadString(std::string_view section,
+                                std::string_view key,
+                                std::string_view defaultValue) const
+{
+    const Line* line = findKey(section, key);
+    return std::string(line != nullptr ? line->value() : defaultValue);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+{
+    const Line* line = findKey(section, key);
+    int value = 0;
+    if (line != nullptr && parseInteger(line->value(), value)) {
+        return value;
+    }
+    return defaultValue;
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (hasLineBreak(section) || !isTrimmed(section) || key.empty() || hasLineBreak(key)
+        || !isTrimmed(key) || key.find('=') != std::string_view::npos || key.front() == '['
+        || key.front() == ';' || hasLineBreak(value) || key.size() + value.size() >= UINT32_MAX) {
+        return false;
+    }
+    Section* found = findSection(section);
+    if (found == nullptr) {
+        // Keep a blank line between the previous content and the new section.
+        std::vector<Line>& before = m_sections.empty() ? m_preamble : m_sections.back().lines;
+        if (!before.empty() && before.back().hasKey()) {
+            before.push_back(Line{});
+        } else if (!before.empty() && !endsWithBlankLine(before.back().text)) {
+            before.back().text += "\r\n";
+        } else if (before.empty() && !m_sections.empty()) {
+            before.push_back(Line{});
+        }
+        found = &m_sections.emplace_back();
+        found->name = std::string(section);
+        found->header = "[" + found->name + "]";
+    }
+    for (Line& line : found->lines) {
+        if (line.hasKey() && equalsIgnoreAsciiCase(line.key(), key)) {
+            const std::string existingKey(line.key());
+            line = Line::keyLine(existingKey, value);
+            return true;
+        }
+    }
+    // A new key goes after the section's last key (or first, when it has none), so that the lines
+    // separating the section from the next one stay at its end.
+    size_t insertAt = 0;
+    for (size_t i = found->lines.size(); i > 0; --i) {
+        if (found->lines[i - 1].hasKey()) {
+            insertAt = i;
+            break;
+        }
+    }
+    found->lines.insert(found->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                        Line::keyLine(key, value));
+    return true;
+}
+
+bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::SectionExists(std::string_view section) const
+{
+    return findSection(section) != nullptr;
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    return findKey(section, key) != nullptr;
+}
+
+std::vector<std::string> IniFile::ReadSections() const
+{
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+    for (const Section& section : m_sections) {
+        if (seen.insert(asciiLowered(section.name)).second) {
+            names.push_back(section.name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> IniFile::ReadSection(std::string_view section) const
+{
+    std::vector<std::string> keys;
+    const Section* found = findSection(section);
+    if (found == nullptr) {
+        return keys;
+    }
+    std::unordered_set<std::string> seen;
+    for (const Line& line : found->lines) {
+        if (line.hasKey() && seen.insert(asciiLowered(line.key())).second) {
+            keys.emplace_back(line.key());
+        }
+    }
+    return keys;
+}
+
+void IniFile::EraseSection(std::string_view section)
+{
+    std::erase_if(m_sections,
+                  [section](const Section& s) { return equalsIgnoreAsciiCase(s.name, section); });
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    Section* found = findSection(section);
+    if (found == nullptr || key.empty()) {
+        return;
+    }
+    std::erase_if(found->lines, [key](const Line& line) {
+        return line.hasKey() && equalsIgnoreAsciiCase(line.key(), key);
+    });
+}
+
+} // namespace vesk
