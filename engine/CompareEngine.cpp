@@ -115,6 +115,11 @@ void CompareEngine::RequestStop()
     PublishProgress();
 }
 
+bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
+{
+    return m_worker.AllocateBuffer(bytes);
+}
+
 void CompareEngine::PrepareStart()
 {
     m_stopRequested = false;
@@ -241,10 +246,21 @@ void CompareEngine::RunJob()
             // 13-15. Comparing begins.
             SetPhase(kPhaseComparing);
             if (m_sourceList.Total() >= 1 && m_destList.Total() >= 1) {
+                // 15-16. Count, then pair. Whole archives pair like files; the member modes
+                // arrive with the archive backend.
                 CountComparisons();
                 PublishProgress();
+                if (searchSource == searchDest && !(searchSource && job.ArcMembersIndividually)) {
+                    PairPlainFiles();
+                }
             }
         }
+    }
+
+    // 18. Offer to remove destination folders left empty.
+    if (!m_stopRequested && job.DeleteEmptyFolders && m_worker.HasEmptySubfolder(job.DestFolders)
+        && m_host && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
+        m_worker.RemoveEmptySubfolders(job.DestFolders);
     }
 
     // 18-19. The closing lines.

@@ -61,7 +61,21 @@ public:
     // The number of pairs of equal size between the two lists.
     void CountComparisons();
 
-    // Clears the published names and publishes phase 1, as Start does before the worker runs.
+    // The pairing of plain files and whole archives: every identical pair between the lists
+    // goes to HandleMatch. Returns when done or when a stop is requested.
+    void PairPlainFiles();
+    // a is the source entry and b the destination entry found identical; a2 is the source
+    // list's entry for b's file or null, b2 the destination list's entry for a's file or null.
+    // Deletes, asks or queues the pair for the same-files list.
+    void HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size);
+
+    // The FileWorker's compare buffer; false when the memory cannot be had. Runs ask for
+    // kCompareBufferSize bytes before they start.
+    bool AllocateCompareBuffer(uint64_t bytes);
+    static constexpr uint64_t kCompareBufferSize = 1048576;
+
+    // Clears the stop flags and the published names and publishes phase 1, as Start does
+    // before the worker runs.
     void PrepareStart() EXCLUDES(m_lock);
 
     CompareJob& job() { return m_job; }
@@ -83,6 +97,8 @@ public:
     uint64_t comparisonsDone() const { return m_comparisonsDone.load(); }
 
 private:
+    class GroupIndex;
+    void pairGroup(uint64_t size, GroupIndex& index);
     void log(const std::string& line);
     void finishSound();
 

@@ -24,12 +24,11 @@ echo "== scan figures"
 
 echo "== wall time (warm cache)"
 hyperfine --warmup 2 --runs 7 -N \
-    --command-name "find (walk floor)" "find $tree -type f -printf %s\\n" \
+    --command-name "find (walk floor)" "find $tree -type f -printf '%s\\n'" \
     --command-name "vesk scan" "$build/bench/vesk_scan_tree $tree" \
     --export-markdown "$work/scan-hyperfine.md" >/dev/null
 cat "$work/scan-hyperfine.md"
 
 echo "== peak memory"
-for cmd in "find $tree -type f -printf %s\\n" "$build/bench/vesk_scan_tree $tree"; do
-    /usr/bin/time -f "%M KiB max RSS  %e s  $cmd" $cmd >/dev/null
-done
+/usr/bin/time -f "find: %M KiB max RSS, %e s" find "$tree" -type f -printf '%s\n' >/dev/null
+/usr/bin/time -f "vesk scan: %M KiB max RSS, %e s" "$build/bench/vesk_scan_tree" "$tree" >/dev/null

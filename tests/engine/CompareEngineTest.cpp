@@ -1,5 +1,6 @@
 #include "engine/CompareEngine.h"
 
+#include "engine/SoundPlayer.h"
 #include "settings/Messages.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
@@ -27,6 +28,7 @@ protected:
         host.engine = &engine;
         engine.setHost(&host);
         engine.worker().Host = &host;
+        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
         engine.PrepareStart();
         engine.RunJob();
     }
@@ -222,6 +224,61 @@ TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
     EXPECT_EQ(engine.sourceList().Total(), 0);
     EXPECT_EQ(engine.destList().Total(), 0);
     EXPECT_TRUE(engine.ReadProgress().SourceName.empty());
+}
+
+class RecordingPlayer : public ISoundPlayer
+{
+public:
+    void Beep(int frequencyHz, int durationMs) override
+    {
+        calls.push_back("beep " + std::to_string(frequencyHz) + " " + std::to_string(durationMs));
+    }
+    void PlayFileAsync(const std::string& path) override { calls.push_back("play " + path); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
+{
+    const std::pair<std::string, std::string> cases[] = {{"beep", "beep 1000 1000"},
+                                                         {"BeEp", "beep 1000 1000"},
+                                                         {"/sounds/done.wav", "play /sounds/done.wav"},
+                                                         {"", "play "}};
+    engine.job().SourceFolders = {tree.dir("src")};
+    engine.job().DestFolders = {tree.dir("dst")};
+    for (const auto& [sound, expected] : cases) {
+        RecordingPlayer player;
+        engine.setSoundPlayer(&player);
+        engine.job().FinishSound = sound;
+        run();
+        EXPECT_EQ(player.calls, std::vector<std::string>{expected});
+    }
+
+    // A run stopped during the scan plays it too.
+    RecordingPlayer player;
+    engine.setSoundPlayer(&player);
+    engine.job().FinishSound = "beep";
+    tree.file("src/a", "x");
+    host.onScanCount = [this](int32_t) { engine.RequestStop(); };
+    run();
+    EXPECT_EQ(engine.phase(), kPhaseStopped);
+    EXPECT_EQ(player.calls, std::vector<std::string>{"beep 1000 1000"});
+}
+
+TEST(SoundPlayerTest, ToneIsAPcmWaveOfTheRequestedLength)
+{
+    const std::string wav = MakeToneWav(1000, 1000, 8000);
+    ASSERT_EQ(wav.size(), 44u + 8000u * 2u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    // 1000 Hz at 8000 samples per second repeats every 8 samples.
+    auto sample = [&wav](size_t i) {
+        return static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i])
+                                    | static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
+    };
+    EXPECT_EQ(sample(0), 0);
+    EXPECT_GT(sample(2), 11000); // a quarter period: the peak
+    EXPECT_EQ(sample(3), sample(11));
 }
 
 } // namespace

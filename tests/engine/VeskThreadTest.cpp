@@ -157,6 +157,7 @@ TEST(VeskThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
     for (int run = 0; run < 2; ++run) {
         WaitAndFreeWorker(worker, engine);
         EXPECT_EQ(engine.host(), nullptr);
+        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
         engine.PrepareStart();
         worker = std::make_unique<TVeskThread>(engine, ui);
         worker->Wait();

@@ -1,0 +1,417 @@
+// Pairing of plain files (and of whole archives): the two lists are merge-walked by size key
+// and, within each common size group, every active source entry meets every active
+// destination entry of the group in group order. Identical pairs go to HandleMatch.
+//
+// What keeps a group cheap, without changing which pairs are reported or in what order:
+// - Checksums rule most pairs out. Instead of testing every pair, the destination group is
+//   indexed by head CRC (and full CRC where it was computed); a source entry only meets the
+//   entries of its buckets plus those without a CRC (unreadable files, whole archives), taken
+//   in group order. Every other pair is counted as done without being looked at.
+// - Equality is transitive. Files proven identical form one class (keyed by file identity, so
+//   a file listed on both sides is one member); a pair inside one class is identical without
+//   reading it again, and a pair between two classes already proven different is different.
+// - Two entries with the same device and inode are the same file: marked matched, never
+//   compared, never deleted.
+
+#include "engine/CompareEngine.h"
+#include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
+#include "files/DeletePriority.h"
+#include "settings/Messages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+namespace vesk {
+
+namespace {
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') {
+            x = static_cast<unsigned char>(x - 'a' + 'A');
+        }
+        if (y >= 'a' && y <= 'z') {
+            y = static_cast<unsigned char>(y - 'a' + 'A');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameFile(const FileEntry& a, const FileEntry& b)
+{
+    return a.Device == b.Device && a.Inode == b.Inode && a.MemberPath == b.MemberPath;
+}
+
+struct IdentityKey
+{
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const IdentityKey&) const = default;
+};
+
+struct IdentityHash
+{
+    size_t operator()(const IdentityKey& k) const
+    {
+        return std::hash<uint64_t>()(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
+    }
+};
+
+} // namespace
+
+// Per-group state: the destination group indexed by checksum, and the equality classes.
+class CompareEngine::GroupIndex
+{
+public:
+    void build(FileList& dest)
+    {
+        m_dest.clear();
+        m_byHead.clear();
+        m_byFull.clear();
+        m_headOnly.clear();
+        m_noCrc.clear();
+        m_classOf.clear();
+        m_parent.clear();
+        m_different.clear();
+        for (FileEntry* e = dest.GroupHead(); e; e = e->Next) {
+            const uint32_t index = static_cast<uint32_t>(m_dest.size());
+            m_dest.push_back(e);
+            if (!e->HeadCrcValid) {
+                m_noCrc.push_back(index);
+                continue;
+            }
+            m_byHead[e->HeadCrc].push_back(index);
+            if (fullKnown(*e)) {
+                m_byFull[fullKey(*e)].push_back(index);
+            } else {
+                m_headOnly[e->HeadCrc].push_back(index);
+            }
+        }
+    }
+
+    // Destination entries that may equal a, in group order.
+    const std::vector<uint32_t>& candidates(const FileEntry& a)
+    {
+        m_candidates.clear();
+        if (!a.HeadCrcValid) {
+            m_candidates.resize(m_dest.size());
+            for (uint32_t i = 0; i < m_dest.size(); ++i) {
+                m_candidates[i] = i;
+            }
+            return m_candidates;
+        }
+        const std::vector<uint32_t>* lists[3] = {nullptr, nullptr, &m_noCrc};
+        if (fullKnown(a)) {
+            lists[0] = find(m_byFull, fullKey(a));
+            lists[1] = find(m_headOnly, a.HeadCrc);
+        } else {
+            lists[0] = find(m_byHead, a.HeadCrc);
+        }
+        for (const auto* list : lists) {
+            if (list) {
+                const size_t middle = m_candidates.size();
+                m_candidates.insert(m_candidates.end(), list->begin(), list->end());
+                std::inplace_merge(m_candidates.begin(),
+                                   m_candidates.begin() + static_cast<std::ptrdiff_t>(middle),
+                                   m_candidates.end());
+            }
+        }
+        return m_candidates;
+    }
+
+    FileEntry* dest(uint32_t index) const { return m_dest[index]; }
+    size_t destCount() const { return m_dest.size(); }
+
+    // Equality classes over file identities.
+    uint32_t classOf(const FileEntry& e)
+    {
+        const IdentityKey key{e.Device, e.Inode};
+        auto [it, inserted] = m_classOf.try_emplace(key, static_cast<uint32_t>(m_parent.size()));
+        if (inserted) {
+            m_parent.push_back(it->second);
+        }
+        return root(it->second);
+    }
+    void proveEqual(const FileEntry& a, const FileEntry& b)
+    {
+        const uint32_t x = classOf(a);
+        const uint32_t y = classOf(b);
+        if (x != y) {
+            m_parent[y] = x;
+        }
+    }
+    void proveDifferent(const FileEntry& a, const FileEntry& b)
+    {
+        m_different.push_back({classOf(a), classOf(b)});
+    }
+    // 1 identical, 0 different, -1 unknown.
+    int known(const FileEntry& a, const FileEntry& b)
+    {
+        const uint32_t x = classOf(a);
+        const uint32_t y = classOf(b);
+        if (x == y) {
+            return 1;
+        }
+        for (auto& [p, q] : m_different) {
+            p = root(p);
+            q = root(q);
+            if ((p == x && q == y) || (p == y && q == x)) {
+                return 0;
+            }
+        }
+        return -1;
+    }
+
+private:
+    static bool fullKnown(const FileEntry& e) { return e.FullCrcValid || e.CrcFromArchive; }
+    static uint64_t fullKey(const FileEntry& e)
+    {
+        return (static_cast<uint64_t>(e.HeadCrc) << 32) | e.FullCrc;
+    }
+    template <typename Map, typename Key>
+    static const std::vector<uint32_t>* find(const Map& map, const Key& key)
+    {
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : &it->second;
+    }
+    uint32_t root(uint32_t x)
+    {
+        while (m_parent[x] != x) {
+            m_parent[x] = m_parent[m_parent[x]];
+            x = m_parent[x];
+        }
+        return x;
+    }
+
+    std::vector<FileEntry*> m_dest;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> m_byHead;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> m_byFull;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> m_headOnly;
+    std::vector<uint32_t> m_noCrc;
+    std::vector<uint32_t> m_candidates;
+    std::unordered_map<IdentityKey, uint32_t, IdentityHash> m_classOf;
+    std::vector<uint32_t> m_parent;
+    std::vector<std::pair<uint32_t, uint32_t>> m_different;
+};
+
+void CompareEngine::PairPlainFiles()
+{
+    m_comparisonsDone = 0;
+    uint64_t sourceKey = 0;
+    uint64_t destKey = 0;
+    if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey) || m_stopRequested) {
+        return;
+    }
+    GroupIndex index;
+    while (true) {
+        if (sourceKey == destKey) {
+            m_currentSize = sourceKey;
+            m_worker.PrepareGroup(sourceKey, static_cast<uint64_t>(m_destList.GroupCount()) + 1);
+            m_worker.PrepareChecksums(m_sourceList, m_destList, sourceKey);
+            pairGroup(sourceKey, index);
+            if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
+                return;
+            }
+        } else if (sourceKey < destKey) {
+            if (!m_sourceList.NextGroup(sourceKey)) {
+                return;
+            }
+        } else if (!m_destList.NextGroup(destKey)) {
+            return;
+        }
+        if (m_stopRequested) {
+            return;
+        }
+    }
+}
+
+void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
+{
+    index.build(m_destList);
+    // Entries of each side by file identity, to find a file's entry in the other list.
+    std::unordered_map<IdentityKey, FileEntry*, IdentityHash> sourceByIdentity;
+    for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
+        sourceByIdentity.try_emplace(IdentityKey{e->Device, e->Inode}, e);
+    }
+    std::unordered_map<IdentityKey, FileEntry*, IdentityHash> destByIdentity;
+    for (size_t i = 0; i < index.destCount(); ++i) {
+        FileEntry* e = index.dest(static_cast<uint32_t>(i));
+        destByIdentity.try_emplace(IdentityKey{e->Device, e->Inode}, e);
+    }
+    auto lookup = [](auto& map, const FileEntry& e) -> FileEntry* {
+        auto it = map.find(IdentityKey{e.Device, e.Inode});
+        return it == map.end() ? nullptr : it->second;
+    };
+
+    const int32_t nameMatch = m_job.NameMatch;
+    for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
+         a = m_sourceList.NextActive()) {
+        m_currentSource = a;
+        uint64_t activeDest = 0;
+        for (size_t i = 0; i < index.destCount(); ++i) {
+            activeDest += index.dest(static_cast<uint32_t>(i))->Active ? 1 : 0;
+        }
+        const uint64_t doneBefore = m_comparisonsDone;
+        bool aDeleted = false;
+        uint64_t visited = 0;
+        for (uint32_t candidate : index.candidates(*a)) {
+            if (m_stopRequested) {
+                break;
+            }
+            FileEntry* b = index.dest(candidate);
+            if (!b->Active) {
+                continue;
+            }
+            m_currentDest = b;
+            ++visited;
+            const bool namesAgree = nameMatch == kNameMatchFileName
+                                        ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
+                                    : nameMatch == kNameMatchRelativePath
+                                        ? equalIgnoringAsciiCase(a->relativePath(),
+                                                                 b->relativePath())
+                                        : true;
+            if (!namesAgree) {
+                // Different names: not a pair.
+            } else if (sameFile(*a, *b)) {
+                // The same file reached from both lists.
+                a->Matched = true;
+                b->Matched = true;
+            } else if (a->knownEqualTo(b)) {
+                // The mirror of a pair already handled.
+                a->Matched = true;
+                b->Matched = true;
+            } else if (m_worker.MayBeEqual(a, b)) {
+                bool identical = false;
+                const int known = a->isPlainFile() ? index.known(*a, *b) : -1;
+                if (known >= 0) {
+                    identical = known == 1;
+                } else if (a->isPlainFile()) {
+                    identical = m_worker.ComparePlainFiles(*a, *b, size);
+                    if (b->Active && a->Active) {
+                        identical ? index.proveEqual(*a, *b) : index.proveDifferent(*a, *b);
+                    }
+                }
+                if (identical) {
+                    a->Matched = true;
+                    b->Matched = true;
+                    FileEntry* a2 = lookup(sourceByIdentity, *b);
+                    FileEntry* b2 = nullptr;
+                    if (a2) {
+                        a2->HeadCache = b->HeadCache;
+                        b2 = lookup(destByIdentity, *a);
+                        if (b2) {
+                            a2->appendKnownEqual(b2);
+                        }
+                    }
+                    HandleMatch(a, b, a2, b2, size);
+                    if (!a->Active) {
+                        aDeleted = true;
+                        --visited;
+                        break;
+                    }
+                }
+            }
+            ++m_comparisonsDone;
+            PublishProgress();
+        }
+        // Pairs ruled out by checksum count as done without being looked at.
+        if (!aDeleted && !m_stopRequested) {
+            m_comparisonsDone = std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited);
+            PublishProgress();
+        }
+    }
+}
+
+void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2,
+                                uint64_t size)
+{
+    // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
+    // destination copy.
+    const bool mirror = b2 != nullptr;
+    FileEntry* keep = a;
+    FileEntry* victim = b;
+    if (mirror && ChooseCopyToDelete(*a, *b, m_job.DeletePriority) != CopyToDelete::B) {
+        keep = b;
+        victim = a;
+    }
+
+    // 2. What the same-files record shows.
+    SamePair pair;
+    pair.KeepName = std::string(keep->fileName());
+    pair.KeepFolder = std::string(keep->folder());
+    pair.DeleteName = std::string(victim->fileName());
+    pair.DeleteFolder = std::string(victim->folder());
+    pair.KeepTime = keep->Modified;
+    pair.DeleteTime = victim->Modified;
+    pair.Size = static_cast<int64_t>(size);
+    pair.MirrorPair = mirror;
+
+    // 3. The log line.
+    log(PairDescription(keep->Path, keep->MemberPath, victim->Path, victim->MemberPath));
+
+    auto cancelRun = [this] {
+        m_worker.CancelRequested = true;
+        m_stopRequested = true;
+        PublishProgress();
+    };
+
+    bool deleteNow = !m_job.NoDelete;
+    if (deleteNow && m_job.ConfirmDelete && m_host) {
+        if (!mirror) {
+            const int answer = m_host->AskYesNoCancel("\n" + MessageText(kMsgAskDelete, victim->Path));
+            if (answer == kAnswerCancel) {
+                cancelRun();
+            }
+            deleteNow = answer == kAnswerYes;
+        } else {
+            DeleteChoice choice{pair.KeepName,
+                                pair.KeepFolder,
+                                pair.DeleteName,
+                                pair.DeleteFolder,
+                                pair.KeepTime,
+                                pair.DeleteTime};
+            switch (m_host->AskWhichToDelete(choice)) {
+            case kDeleteKeepCopy:
+                std::swap(keep, victim);
+                break;
+            case kDeleteDeleteCopy:
+                break;
+            case kDeleteNeither:
+                deleteNow = false;
+                break;
+            default:
+                cancelRun();
+                deleteNow = false;
+                break;
+            }
+        }
+    }
+
+    if (deleteNow && m_worker.DeleteIfUnchanged(*victim, size, *keep) == DeleteOutcome::Deleted) {
+        victim->Active = false;
+        log(MessageText(kMsgDeleted, victim->Path));
+        if (mirror) {
+            FileEntry* other = victim == a ? b2 : a2;
+            if (other) {
+                other->Active = false;
+            }
+        }
+        return;
+    }
+    if (m_host) {
+        m_host->AddSamePair(pair);
+    }
+}
+
+} // namespace vesk

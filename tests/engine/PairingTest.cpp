@@ -1,0 +1,445 @@
+#include "engine/CompareEngine.h"
+
+#include "files/DeletePriority.h"
+#include "settings/Messages.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/mount.h>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+
+bool exists(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+class PairingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCurrentLanguage(Language::English);
+        job().SizeMin = 1;
+        job().DeletePriority = defaultDeletePriority();
+    }
+
+    CompareJob& job() { return engine.job(); }
+
+    void sourceAndDest(const std::string& src, const std::string& dst)
+    {
+        job().SourceFolders = {tree.dir(src)};
+        job().DestFolders = {tree.dir(dst)};
+    }
+    void sameOptions(const std::string& folder)
+    {
+        job().SameOptions = true;
+        job().SourceFolders = {tree.dir(folder)};
+        job().DestFolders = job().SourceFolders;
+    }
+
+    void run()
+    {
+        host.engine = &engine;
+        engine.setHost(&host);
+        engine.worker().Host = &host;
+        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
+        engine.PrepareStart();
+        engine.RunJob();
+    }
+
+    // The lines between the destination count and the closing line.
+    std::vector<std::string> pairLines() const
+    {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const std::string& line : host.lines) {
+            if (line.rfind("Found ", 0) == 0 && line.find("destination") != std::string::npos) {
+                in = true;
+                continue;
+            }
+            if (in && (line.rfind("Finished (", 0) == 0 || line.rfind("Stopped (", 0) == 0)) {
+                break;
+            }
+            if (in) {
+                out.push_back(line);
+            }
+        }
+        return out;
+    }
+
+    std::string identical(const std::string& keep, const std::string& victim)
+    {
+        return "\"" + tree.path(keep) + "\" and \"" + tree.path(victim) + "\" are identical.";
+    }
+    std::string deleted(const std::string& victim)
+    {
+        return "Deleted \"" + tree.path(victim) + "\".";
+    }
+
+    TempTree tree;
+    CompareEngine engine;
+    FakeHost host;
+};
+
+TEST_F(PairingTest, ReportOnlyListsDestinationCopiesOfSourceFiles)
+{
+    tree.file("src/a.txt", "alpha").file("src/b.txt", "bravo!").file("dst/x.txt", "alpha").file(
+        "dst/y.txt", "other").file("dst/z.txt", "bravo!");
+    sourceAndDest("src", "dst");
+
+    run();
+
+    EXPECT_EQ(pairLines(),
+              (std::vector<std::string>{identical("src/a.txt", "dst/x.txt"),
+                                        identical("src/b.txt", "dst/z.txt")}));
+    ASSERT_EQ(host.pairs.size(), 2u);
+    EXPECT_EQ(host.pairs[0].KeepName, "a.txt");
+    EXPECT_EQ(host.pairs[0].KeepFolder, tree.dir("src"));
+    EXPECT_EQ(host.pairs[0].DeleteName, "x.txt");
+    EXPECT_EQ(host.pairs[0].DeleteFolder, tree.dir("dst"));
+    EXPECT_EQ(host.pairs[0].Size, 5);
+    EXPECT_FALSE(host.pairs[0].MirrorPair);
+    EXPECT_TRUE(exists(tree.path("dst/x.txt")));
+    EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
+    EXPECT_EQ(engine.phase(), kPhaseFinished);
+}
+
+TEST_F(PairingTest, DeletingRemovesTheDestinationCopyOnly)
+{
+    tree.file("src/a", "same").file("dst/b", "same").file("dst/c", "diff");
+    sourceAndDest("src", "dst");
+    job().NoDelete = false;
+
+    run();
+
+    EXPECT_EQ(pairLines(),
+              (std::vector<std::string>{identical("src/a", "dst/b"), deleted("dst/b")}));
+    EXPECT_TRUE(exists(tree.path("src/a")));
+    EXPECT_FALSE(exists(tree.path("dst/b")));
+    EXPECT_TRUE(exists(tree.path("dst/c")));
+    EXPECT_TRUE(host.pairs.empty());
+}
+
+TEST_F(PairingTest, SameOptionsKeepsOneCopyOfThreeChosenByThePriorityRules)
+{
+    // The default rules delete the newer copy first.
+    tree.file("d/a", "content").file("d/b", "content").file("d/c", "content");
+    tree.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000).setMtime("d/c", 1200000000);
+    sameOptions("d");
+    job().NoDelete = false;
+
+    run();
+
+    EXPECT_TRUE(exists(tree.path("d/a")));
+    EXPECT_FALSE(exists(tree.path("d/b")));
+    EXPECT_FALSE(exists(tree.path("d/c")));
+    EXPECT_EQ(std::count_if(host.lines.begin(),
+                            host.lines.end(),
+                            [](const std::string& l) { return l.rfind("Deleted ", 0) == 0; }),
+              2);
+}
+
+TEST_F(PairingTest, SameOptionsReportsEachMirrorPairOnce)
+{
+    tree.file("d/a", "content").file("d/b", "content").file("d/c", "content").file("d/u", "unique!");
+    tree.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000).setMtime("d/c", 1200000000);
+    sameOptions("d");
+
+    run();
+
+    // Three files give three pairs; the newer file of each pair is the one to delete.
+    std::vector<std::string> pairs;
+    for (const SamePair& p : host.pairs) {
+        EXPECT_TRUE(p.MirrorPair);
+        pairs.push_back(p.KeepName + "<" + p.DeleteName);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::string>{"a<b", "a<c", "b<c"}));
+    EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
+}
+
+TEST_F(PairingTest, SourceAndDestinationTheSameFolderNeverDeletesAFileForItself)
+{
+    tree.file("d/a", "same").file("d/b", "same").file("d/c", "solo");
+    tree.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000);
+    sourceAndDest("d", "d");
+    job().NoDelete = false;
+
+    run();
+
+    // a and b are a mirror pair: the newer b goes; c meets only itself and stays.
+    EXPECT_TRUE(exists(tree.path("d/a")));
+    EXPECT_FALSE(exists(tree.path("d/b")));
+    EXPECT_TRUE(exists(tree.path("d/c")));
+}
+
+TEST_F(PairingTest, HardLinksAreOneFileAndAreNeverDeleted)
+{
+    tree.file("src/a", "linked").hardlink("dst/a-link", "src/a");
+    sourceAndDest("src", "dst");
+    job().NoDelete = false;
+
+    run();
+
+    EXPECT_TRUE(pairLines().empty());
+    EXPECT_TRUE(exists(tree.path("dst/a-link")));
+    EXPECT_TRUE(host.pairs.empty());
+    // Both entries found their file on the other side.
+    uint64_t key = 0;
+    EXPECT_TRUE(engine.destList().FirstActiveOverall(key)->Matched);
+}
+
+TEST_F(PairingTest, SymbolicLinkRootNeverDeletesAFileAsACopyOfItself)
+{
+    tree.file("real/a", "one").file("real/b", "one");
+    tree.symlink("alias", "real");
+    job().SourceFolders = {tree.dir("real")};
+    job().DestFolders = {tree.path("alias") + "/"};
+    job().NoDelete = false;
+    tree.setMtime("real/a", 1000000000).setMtime("real/b", 1100000000);
+
+    run();
+
+    // a and b are still duplicates of each other (a mirror pair through the two roots), but
+    // no file is ever deleted as a copy of itself: exactly one of them remains.
+    EXPECT_TRUE(exists(tree.path("real/a")));
+    EXPECT_FALSE(exists(tree.path("real/b")));
+}
+
+TEST_F(PairingTest, NameMatchSkipsIdenticalContentUnderOtherNames)
+{
+    struct Case
+    {
+        int32_t nameMatch;
+        size_t pairs;
+    };
+    const Case cases[] = {{kNameMatchAny, 2}, {kNameMatchFileName, 1}, {kNameMatchRelativePath, 0}};
+    tree.file("src/sub/same.txt", "xyz").file("dst/same.TXT", "xyz").file("dst/other.txt", "xyz");
+    for (const Case& c : cases) {
+        CompareEngine e;
+        FakeHost h;
+        h.engine = &e;
+        e.setHost(&h);
+        e.worker().Host = &h;
+        e.job().SourceFolders = {tree.dir("src")};
+        e.job().DestFolders = {tree.dir("dst")};
+        e.job().IncludeSubfolders = {true, true};
+        e.job().NameMatch = c.nameMatch;
+        ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
+        e.PrepareStart();
+        e.RunJob();
+        EXPECT_EQ(h.pairs.size(), c.pairs) << "NameMatch " << c.nameMatch;
+    }
+}
+
+TEST_F(PairingTest, ConfirmationAnswersDecideEachDeletion)
+{
+    tree.file("src/a", "1111").file("src/b", "22222").file("dst/a", "1111").file("dst/b", "22222");
+    sourceAndDest("src", "dst");
+    job().NoDelete = false;
+    job().ConfirmDelete = true;
+    host.answers = {kAnswerNo, kAnswerYes};
+
+    run();
+
+    ASSERT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.questions[0], "\nDelete \"" + tree.path("dst/a") + "\"?");
+    EXPECT_TRUE(exists(tree.path("dst/a")));
+    EXPECT_FALSE(exists(tree.path("dst/b")));
+    ASSERT_EQ(host.pairs.size(), 1u); // the pair answered No stays listed
+    EXPECT_EQ(host.pairs[0].DeleteName, "a");
+}
+
+TEST_F(PairingTest, CancelInTheFirstConfirmationListsThePairAndStops)
+{
+    tree.file("src/a", "1111").file("src/b", "22222").file("dst/a", "1111").file("dst/b", "22222");
+    sourceAndDest("src", "dst");
+    job().NoDelete = false;
+    job().ConfirmDelete = true;
+    job().DeleteEmptyFolders = true;
+    host.answers = {kAnswerCancel};
+
+    run();
+
+    EXPECT_EQ(host.questions.size(), 1u); // no second pair, no empty-folder question
+    EXPECT_EQ(host.pairs.size(), 1u);
+    EXPECT_TRUE(exists(tree.path("dst/a")));
+    EXPECT_TRUE(exists(tree.path("dst/b")));
+    EXPECT_EQ(engine.phase(), kPhaseStopped);
+}
+
+TEST_F(PairingTest, MirrorPairDialogAnswers)
+{
+    struct Case
+    {
+        int answer;
+        bool aRemains;
+        bool bRemains;
+        size_t pairs;
+        int32_t phase;
+    };
+    const Case cases[] = {
+        {kDeleteDeleteCopy, true, false, 0, kPhaseFinished}, // the rules' choice: newer b
+        {kDeleteKeepCopy, false, true, 0, kPhaseFinished},   // the user picks the other copy
+        {kDeleteNeither, true, true, 1, kPhaseFinished},
+        {kDeleteCancelRun, true, true, 1, kPhaseStopped},
+    };
+    for (const Case& c : cases) {
+        TempTree t;
+        t.file("d/a", "same").file("d/b", "same");
+        t.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000);
+        CompareEngine e;
+        FakeHost h;
+        h.engine = &e;
+        h.answers = {c.answer};
+        e.setHost(&h);
+        e.worker().Host = &h;
+        e.job().SameOptions = true;
+        e.job().SourceFolders = {t.dir("d")};
+        e.job().DestFolders = e.job().SourceFolders;
+        e.job().NoDelete = false;
+        e.job().ConfirmDelete = true;
+        e.job().DeletePriority = defaultDeletePriority();
+        ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
+        e.PrepareStart();
+        e.RunJob();
+        EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << "answer " << c.answer;
+        EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << "answer " << c.answer;
+        EXPECT_EQ(h.pairs.size(), c.pairs) << "answer " << c.answer;
+        EXPECT_EQ(e.phase(), c.phase) << "answer " << c.answer;
+        ASSERT_EQ(h.questions.size(), 1u);
+        // The dialog shows the rules' choice: keep the older a, delete the newer b.
+        EXPECT_EQ(h.questions[0], "which:" + t.dir("d") + "a|" + t.dir("d") + "b");
+    }
+}
+
+// The confirmation is the moment between comparison and deletion: what happens to the files
+// while the question is open decides whether anything may be deleted.
+TEST_F(PairingTest, NothingIsDeletedWhenAFileChangedBeforeDeletion)
+{
+    enum class Change
+    {
+        None,
+        VictimRewritten,
+        VictimReplaced,
+        TwinRemoved
+    };
+    const std::pair<Change, bool> cases[] = {{Change::None, true},
+                                             {Change::VictimRewritten, false},
+                                             {Change::VictimReplaced, false},
+                                             {Change::TwinRemoved, false}};
+    for (const auto& [change, deletes] : cases) {
+        TempTree t;
+        t.file("src/a", "same").file("dst/b", "same").setMtime("dst/b", 1000000000);
+        CompareEngine e;
+        struct ChangingHost : FakeHost
+        {
+            int AskYesNoCancel(const std::string& text) override
+            {
+                change();
+                return FakeHost::AskYesNoCancel(text);
+            }
+            std::function<void()> change;
+        } h;
+        h.change = [&t, change = change] {
+            switch (change) {
+            case Change::None:
+                break;
+            case Change::VictimRewritten:
+                t.file("dst/b", "SAME");
+                break;
+            case Change::VictimReplaced:
+                // A new file (a new inode: the old one still exists while it is made) renamed
+                // over the old one, with equal content and time.
+                t.file("dst/b.new", "same").setMtime("dst/b.new", 1000000000);
+                std::filesystem::rename(t.path("dst/b.new"), t.path("dst/b"));
+                break;
+            case Change::TwinRemoved:
+                std::filesystem::remove(t.path("src/a"));
+                break;
+            }
+        };
+        h.answers = {kAnswerYes};
+        h.engine = &e;
+        e.setHost(&h);
+        e.worker().Host = &h;
+        e.job().SourceFolders = {t.dir("src")};
+        e.job().DestFolders = {t.dir("dst")};
+        e.job().NoDelete = false;
+        e.job().ConfirmDelete = true;
+        ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
+        e.PrepareStart();
+        e.RunJob();
+        EXPECT_EQ(!exists(t.path("dst/b")), deletes) << static_cast<int>(change);
+        EXPECT_EQ(h.pairs.size(), deletes ? 0u : 1u) << static_cast<int>(change);
+    }
+}
+
+TEST_F(PairingTest, EmptyDestinationFoldersAreRemovedAfterAYes)
+{
+    tree.file("src/a", "same").file("dst/sub/deep/a", "same").mkdir("dst/empty");
+    sourceAndDest("src", "dst");
+    job().IncludeSubfolders = {false, true};
+    job().NoDelete = false;
+    job().DeleteEmptyFolders = true;
+    host.answers = {kAnswerYes};
+
+    run();
+
+    EXPECT_EQ(host.questions, (std::vector<std::string>{"empty-folders"}));
+    EXPECT_FALSE(exists(tree.path("dst/sub")));
+    EXPECT_FALSE(exists(tree.path("dst/empty")));
+    EXPECT_TRUE(exists(tree.path("dst")));
+}
+
+TEST_F(PairingTest, ZeroByteFilesPairWhenAskedFor)
+{
+    tree.file("src/e1", "").file("dst/e2", "");
+    sourceAndDest("src", "dst");
+    job().SizeMin = 0;
+
+    run();
+
+    EXPECT_EQ(pairLines(), (std::vector<std::string>{identical("src/e1", "dst/e2")}));
+}
+
+// A large group of one size where most files share a few heads: the checksum index and the
+// equality classes must give the same pairs as comparing everything.
+TEST_F(PairingTest, LargeSameSizeGroupFindsExactlyTheDuplicates)
+{
+    const int kFiles = 60;
+    for (int i = 0; i < kFiles; ++i) {
+        // Heads shared by groups of files, tails unique except for every seventh file,
+        // which copies file 0's content of its head class.
+        std::string head(2048, static_cast<char>('a' + i % 3));
+        std::string tail = (i % 7 == 0) ? std::string(100, 'T') : std::to_string(i);
+        tail.resize(100, '.');
+        tree.file("d/f" + std::to_string(100 + i), head + tail);
+    }
+    sameOptions("d");
+
+    run();
+
+    // Files i ≡ 0 (mod 7) with equal i % 3 have equal contents: count those pairs.
+    size_t expected = 0;
+    for (int i = 0; i < kFiles; i += 7) {
+        for (int j = i + 7; j < kFiles; j += 7) {
+            expected += (i % 3 == j % 3) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(host.pairs.size(), expected);
+    EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
+}
+
+} // namespace
+} // namespace vesk
