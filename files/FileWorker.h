@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,11 @@ public:
                     uint64_t device,
                     uint64_t inode);
 
-    // --- Deleting files (FileWorkerDelete.cpp) ---
+    // --- Deleting files and empty folders (FileWorkerDelete.cpp) ---
+
+    // Folders collected by the empty-folder walk, without trailing separators. A walk from the
+    // front meets every folder after all folders below it.
+    std::deque<std::string> FolderList;
 
     // Deletes one file or symbolic link: for good, or into the desktop's trash when
     // UseRecycleBin is set. An empty path counts as deleted. A folder is never removed (false).
@@ -100,6 +105,21 @@ public:
                                  uint64_t size,
                                  const FileEntry& twin,
                                  std::string* error = nullptr);
+
+    // Whether any folder below the roots (each ending in "/") is empty.
+    bool HasEmptySubfolder(const std::vector<std::string>& roots);
+    // Removes every empty folder below the roots, deepest first, so a chain of folders that
+    // holds nothing but empty folders goes in one call. The roots stay; failures are ignored.
+    void RemoveEmptySubfolders(const std::vector<std::string>& roots);
+    // Adds the folders below `folder` to FolderList (with IncludeSubfolders only; hidden folders
+    // only when SearchAttributes asks for hidden entries). Symbolic links are never entered. False
+    // when the folder cannot be listed or the walk was cancelled.
+    bool CollectSubfolders(const std::string& folder);
+    // Whether the folder holds no entries. Files, folders and links all count, except hidden
+    // entries while SearchAttributes leaves hidden files out: a folder holding only those counts
+    // as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
+    // link, is not empty.
+    bool IsFolderEmpty(const std::string& folder);
 
     // The local time offset (seconds) with which the last scan computed Modified.
     int64_t localOffset() const { return m_localOffset; }

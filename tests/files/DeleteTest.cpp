@@ -358,5 +358,115 @@ TEST_F(DeleteIfUnchangedTest, NeverDeletesAFileBecauseOfItself)
     EXPECT_EQ(readFile(tree.path("dst/victim.bin")), "abc");
 }
 
+// --- Empty folders ---
+
+class EmptyFolderTest : public DeleteTest
+{
+protected:
+    EmptyFolderTest() { worker.IncludeSubfolders = true; }
+
+    std::vector<std::string> collected(const std::string& root)
+    {
+        worker.FolderList.clear();
+        EXPECT_TRUE(worker.CollectSubfolders(root));
+        return {worker.FolderList.begin(), worker.FolderList.end()};
+    }
+};
+
+TEST_F(EmptyFolderTest, CollectsEveryFolderAfterTheFoldersBelowIt)
+{
+    tree.mkdir("dst/a/b/c").mkdir("dst/x").file("dst/a/f.txt", "f").file("dst/g.txt", "g");
+    const std::string dst = tree.dir("dst");
+    EXPECT_EQ(collected(dst),
+              (std::vector<std::string>{dst + "a/b/c", dst + "a/b", dst + "x", dst + "a"}));
+    // The same folder without its trailing separator gives the same list.
+    EXPECT_EQ(collected(tree.path("dst")), collected(dst));
+}
+
+TEST_F(EmptyFolderTest, RemovesAChainOfEmptyFoldersInOneCallButNeverARoot)
+{
+    tree.mkdir("dst/a/b/c").file("dst/keep/k.txt", "k").mkdir("dst2");
+    const std::vector<std::string> roots{tree.dir("dst"), tree.dir("dst2")};
+    EXPECT_TRUE(worker.HasEmptySubfolder(roots));
+
+    worker.RemoveEmptySubfolders(roots);
+    EXPECT_FALSE(exists(tree.path("dst/a")));
+    EXPECT_EQ(readFile(tree.path("dst/keep/k.txt")), "k");
+    EXPECT_TRUE(isFolder(tree.path("dst")));
+    EXPECT_TRUE(isFolder(tree.path("dst2")));
+    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+}
+
+TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
+{
+    tree.file("dst/h/.hidden", "h").mkdir("dst/.cache").mkdir("dst/v/.git");
+    const std::vector<std::string> roots{tree.dir("dst")};
+
+    // Hidden not searched: h and v look empty, their removal fails silently, and the hidden
+    // folder is neither collected nor removed.
+    worker.SearchAttributes = 0x31;
+    EXPECT_TRUE(worker.IsFolderEmpty(tree.path("dst/h")));
+    EXPECT_TRUE(worker.HasEmptySubfolder(roots));
+    worker.RemoveEmptySubfolders(roots);
+    EXPECT_EQ(readFile(tree.path("dst/h/.hidden")), "h");
+    EXPECT_TRUE(isFolder(tree.path("dst/v/.git")));
+    EXPECT_TRUE(isFolder(tree.path("dst/.cache")));
+
+    // Hidden searched: the empty hidden folders go, the folder with a hidden file stays.
+    worker.SearchAttributes = 0x33;
+    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/h")));
+    EXPECT_TRUE(worker.HasEmptySubfolder(roots));
+    worker.RemoveEmptySubfolders(roots);
+    EXPECT_FALSE(exists(tree.path("dst/.cache")));
+    EXPECT_FALSE(exists(tree.path("dst/v")));
+    EXPECT_EQ(readFile(tree.path("dst/h/.hidden")), "h");
+    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+}
+
+TEST_F(EmptyFolderTest, WithoutSubfoldersNothingIsCollectedOrRemoved)
+{
+    tree.mkdir("dst/a/b");
+    worker.IncludeSubfolders = false;
+    const std::vector<std::string> roots{tree.dir("dst")};
+    EXPECT_TRUE(collected(tree.dir("dst")).empty());
+    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+    worker.RemoveEmptySubfolders(roots);
+    EXPECT_TRUE(isFolder(tree.path("dst/a/b")));
+}
+
+TEST_F(EmptyFolderTest, NeverEntersOrRemovesALinkedFolder)
+{
+    tree.mkdir("outside/empty")
+        .symlink("dst/link", "../outside")
+        .symlink("dst/dangling", "nowhere");
+    const std::vector<std::string> roots{tree.dir("dst")};
+    EXPECT_TRUE(collected(tree.dir("dst")).empty());
+    tree.symlink("dst/to-empty", "../outside/empty");
+    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/to-empty")));
+    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/to-empty") + "/"));
+    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst"))); // links are entries
+    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+    worker.RemoveEmptySubfolders(roots);
+    EXPECT_TRUE(isFolder(tree.path("outside/empty")));
+    EXPECT_TRUE(exists(tree.path("dst/link")));
+}
+
+TEST_F(EmptyFolderTest, StopsWhenCancelledOrTheRootIsMissing)
+{
+    tree.mkdir("dst/a");
+    const std::vector<std::string> roots{tree.dir("dst")};
+
+    worker.FolderList.clear();
+    EXPECT_FALSE(worker.CollectSubfolders(tree.path("missing/")));
+    EXPECT_TRUE(worker.FolderList.empty());
+    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("missing")));
+
+    worker.CancelRequested = true;
+    EXPECT_FALSE(worker.CollectSubfolders(tree.dir("dst")));
+    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+    worker.RemoveEmptySubfolders(roots);
+    EXPECT_TRUE(isFolder(tree.path("dst/a")));
+}
+
 } // namespace
 } // namespace vesk
