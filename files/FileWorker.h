@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,60 @@ public:
                     uint64_t modified,
                     uint64_t device,
                     uint64_t inode);
+
+    // --- Deleting files and empty folders (FileWorkerDelete.cpp) ---
+
+    // Folders collected by the empty-folder walk, without trailing separators. A walk from the
+    // front meets every folder after all folders below it.
+    std::deque<std::string> FolderList;
+
+    // Deletes one file or symbolic link: for good, or into the desktop's trash when
+    // UseRecycleBin is set. An empty path counts as deleted. A folder is never removed (false).
+    // With the trash the result is whether nothing is left at the path afterwards; a trash that
+    // cannot take the file leaves it in place (false), it never falls back to deleting for good.
+    // On failure `error`, when given, receives the system's message for the caller to log.
+    bool DeletePath(const std::string& path, std::string* error = nullptr);
+
+    enum class SafeDelete
+    {
+        Deleted,       // the victim is gone
+        VictimChanged, // the victim is missing or no longer the file that was compared
+        TwinChanged,   // the twin is missing or no longer the file that was compared
+        SameFile,      // victim and twin are one file (same device and inode)
+        Failed         // the checks passed but DeletePath failed
+    };
+
+    // Deletes the victim through DeletePath only when, at this moment, it still has the device,
+    // inode, modification time and size (`size`, the key of its size group) recorded by the
+    // scan, and its twin still exists with its recorded device, inode, modification time and,
+    // for a plain file, the same size. For archive members and whole archives the size key is
+    // not the archive file's size, so their size is not checked. Nothing is deleted otherwise.
+    // Modified is recomputed with the local offset of the last scan (localOffset), so a change
+    // of that offset between the two scans makes the check refuse rather than delete.
+    SafeDelete DeleteIfUnchanged(const FileEntry& victim,
+                                 uint64_t size,
+                                 const FileEntry& twin,
+                                 std::string* error = nullptr);
+
+    // Whether any folder below the roots (each ending in "/") is empty.
+    bool HasEmptySubfolder(const std::vector<std::string>& roots);
+    // Removes every empty folder below the roots, deepest first, so a chain of folders that
+    // holds nothing but empty folders goes in one call. The roots stay; failures are ignored.
+    void RemoveEmptySubfolders(const std::vector<std::string>& roots);
+    // Adds the folders below `folder` to FolderList (with IncludeSubfolders only; hidden folders
+    // only when SearchAttributes asks for hidden entries). Symbolic links are never entered. False
+    // when the folder cannot be listed or the walk was cancelled.
+    bool CollectSubfolders(const std::string& folder);
+    // Whether the folder holds no entries. Files, folders and links all count, except hidden
+    // entries while SearchAttributes leaves hidden files out: a folder holding only those counts
+    // as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
+    // link, is not empty.
+    bool IsFolderEmpty(const std::string& folder);
+
+    // The local time offset (seconds) with which the last scan computed Modified.
+    int64_t localOffset() const { return m_localOffset; }
+
+    // --- end of deleting ---
 
 private:
     // One name of the folder being read: a slice of m_nameArena and its d_type.
