@@ -398,7 +398,7 @@ void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileE
         }
     }
 
-    if (deleteNow && m_worker.DeleteIfUnchanged(*victim, size, *keep) == DeleteOutcome::Deleted) {
+    if (deleteNow && m_worker.DeleteIfUnchanged(*victim, size, *keep) == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(kMsgDeleted, victim->Path));
         if (mirror) {

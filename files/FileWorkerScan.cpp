@@ -88,7 +88,12 @@ bool FileWorker::scanOneFolder(const std::string& folder,
                                std::vector<std::string>& pending)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    const int fd = ::open(LongPath(folder).c_str(), flags);
+    std::string openPath = LongPath(folder);
+    if (!isRoot && openPath.size() > 1 && openPath.back() == '/') {
+        // A trailing "/" would make the kernel follow a link despite O_NOFOLLOW.
+        openPath.pop_back();
+    }
+    const int fd = ::open(openPath.c_str(), flags);
     if (fd < 0) {
         return false;
     }
