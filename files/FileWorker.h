@@ -75,7 +75,7 @@ public:
                     uint64_t device,
                     uint64_t inode);
 
-    // ---- Content comparison and checksums (FileWorkerCompare.cpp) ----
+    // ---- Content comparison and checksums (FileWorkerCompare.cpp, FileWorkerChecksums.cpp) ----
     //
     // The compare buffer is laid out anew for each size group as BufferA (blocks of the first
     // input, MaxBlock bytes), BufferB (blocks of the second input, MaxBlock bytes), SpareHead
@@ -140,6 +140,21 @@ public:
                                FileEntry& entry2,
                                uint64_t size);
 
+    // CRC-32 of a plain file's head (kept in the pool when a slot is left) and of the whole
+    // file. Nothing is set when the file cannot be read or is not the one scanned.
+    void ComputeHeadCrc(FileEntry* entry, uint64_t size);
+    void ComputeFullCrc(FileEntry* entry, uint64_t size);
+    // Checksums for the current groups (of `size`) of both lists, before their pairs are
+    // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
+    // otherwise for each head class that would cost more than four comparisons.
+    void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
+    // False only when the checksums prove the two entries different.
+    static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
+    // Whether some entry of the destination's current group may equal `entry`.
+    static bool AnyCandidate(const FileEntry* entry, FileList* dest);
+    // Whether two whole archives' pending members can hold the same contents.
+    static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
+
 private:
     // One name of the folder being read: a slice of m_nameArena and its d_type.
     struct DirectoryItem
@@ -170,6 +185,16 @@ private:
     std::unique_ptr<uint8_t[]> m_buffer;
     uint64_t m_headSize = 0;                      // head size of the prepared group
     const uint8_t* const* m_spareOwner = nullptr; // cache field whose head is in SpareHead
+    std::unique_ptr<uint8_t[]> m_crcBuffer;       // read buffer of full CRCs, made once
+    struct HeadRef
+    {
+        uint32_t crc;
+        uint32_t order; // walk position: source group first, then destination group
+        FileEntry* entry;
+        bool fromSource;
+        bool decided; // on a class's first item: the class was looked at
+    };
+    std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
 };
 
 } // namespace vesk
