@@ -240,7 +240,7 @@ FileEntry plain(bool headValid, uint32_t head, bool fullValid, uint32_t full, bo
     return e;
 }
 
-struct MemberSpec
+struct MemberRow
 {
     uint64_t size;
     uint32_t crc;
@@ -248,13 +248,13 @@ struct MemberSpec
     bool pending = true;
 };
 
-FileEntry wholeArchive(const std::vector<MemberSpec>& specs)
+FileEntry wholeArchive(const std::vector<MemberRow>& rows)
 {
     FileEntry e;
     e.Path = "x.zip";
     e.ArchiveKind = kArchiveZip;
     e.Members = std::make_unique<MemberList>();
-    for (const MemberSpec& s : specs) {
+    for (const MemberRow& s : rows) {
         ArchiveMember m;
         m.Name = "m" + std::to_string(s.size);
         m.Size = s.size;
@@ -263,7 +263,7 @@ FileEntry wholeArchive(const std::vector<MemberSpec>& specs)
         e.Members->Insert(m);
     }
     // Members not pending any more, found by size and CRC.
-    for (const MemberSpec& s : specs) {
+    for (const MemberRow& s : rows) {
         if (s.pending) {
             continue;
         }
