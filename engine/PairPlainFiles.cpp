@@ -217,8 +217,8 @@ void CompareEngine::PairPlainFiles()
     while (true) {
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
-            m_worker.PrepareGroup(sourceKey, static_cast<uint64_t>(m_destList.GroupCount()) + 1);
-            m_worker.PrepareChecksums(m_sourceList, m_destList, sourceKey);
+            m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
+            m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
             pairGroup(sourceKey, index);
             if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
                 return;

@@ -13,6 +13,7 @@
 #include "files/FileWorker.h"
 #include "files/Paths.h"
 #include "files/Trash.h"
+#include "files/VeskFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,23 +74,21 @@ void setError(std::string* error, std::string text)
     }
 }
 
-// Whether the file at the entry's Path is still the one the scan recorded: a regular file with
-// the same device, inode and local modification time and, unless the entry stands for an
-// archive (whose size key is not the file's size), the same size.
-bool unchangedSinceScan(const FileEntry& entry, uint64_t size, int64_t localOffset)
+// The identity of the file now at the entry's Path, when it is a regular file.
+Result<FileIdentity> identityAtPath(const FileEntry& entry)
 {
     struct stat st;
-    if (::lstat(LongPath(entry.Path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
+    if (::lstat(LongPath(entry.Path).c_str(), &st) != 0) {
+        return errnoError(entry.Path);
     }
-    if (static_cast<uint64_t>(st.st_dev) != entry.Device
-        || static_cast<uint64_t>(st.st_ino) != entry.Inode) {
-        return false;
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, entry.Path};
     }
-    if (LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, localOffset) != entry.Modified) {
-        return false;
-    }
-    return entry.ArchiveKind >= 0 || static_cast<uint64_t>(st.st_size) == size;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino),
+                        static_cast<uint64_t>(st.st_size),
+                        st.st_mtim.tv_sec,
+                        st.st_mtim.tv_nsec};
 }
 
 } // namespace
@@ -128,13 +127,24 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
     if (victim.Device == twin.Device && victim.Inode == twin.Inode) {
         return SafeDelete::SameFile;
     }
-    if (!unchangedSinceScan(twin, size, m_localOffset)) {
+    // An archive's size key is not the archive file's size, so only plain files check it.
+    auto stillAsScanned = [this, size](const FileEntry& entry) {
+        Result<FileIdentity> id = identityAtPath(entry);
+        if (!id) {
+            return false;
+        }
+        if (entry.ArchiveKind >= 0) {
+            id->Size = size;
+        }
+        return unchangedSinceScan(entry, *id, size);
+    };
+    if (!stillAsScanned(twin)) {
         return SafeDelete::TwinChanged;
     }
     // The victim is checked last, right before the deletion. A file written or replaced
     // between this check and the unlink still goes; Linux offers no way to remove a name only
     // if it still refers to a given inode, so this window is as small as it can be made.
-    if (!unchangedSinceScan(victim, size, m_localOffset)) {
+    if (!stillAsScanned(victim)) {
         return SafeDelete::VictimChanged;
     }
     return DeletePath(victim.Path, error) ? SafeDelete::Deleted : SafeDelete::Failed;

@@ -52,7 +52,6 @@ void FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& 
 {
     AnyArchiveType =
         std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) { return b; });
-    m_localOffset = LocalUtcOffset(LocalClock::now());
     for (const std::string& root : folders) {
         CurrentRootLength = static_cast<int32_t>(root.size());
         ScanFolder(root, list);
