@@ -74,8 +74,9 @@ struct IdentityHash
 class CompareEngine::GroupIndex
 {
 public:
-    void build(FileList& dest)
+    void build(FileList& dest, const PairingShortcuts& shortcuts)
     {
+        m_shortcuts = shortcuts;
         m_dest.clear();
         m_byHead.clear();
         m_byFull.clear();
@@ -104,7 +105,7 @@ public:
     const std::vector<uint32_t>& candidates(const FileEntry& a)
     {
         m_candidates.clear();
-        if (!a.HeadCrcValid) {
+        if (!a.HeadCrcValid || !m_shortcuts.checksumIndex) {
             m_candidates.resize(m_dest.size());
             for (uint32_t i = 0; i < m_dest.size(); ++i) {
                 m_candidates[i] = i;
@@ -158,6 +159,9 @@ public:
     // 1 identical, 0 different, -1 unknown.
     int known(const FileEntry& a, const FileEntry& b)
     {
+        if (!m_shortcuts.transitiveEquality) {
+            return -1;
+        }
         const uint32_t x = classOf(a);
         const uint32_t y = classOf(b);
         if (x == y) {
@@ -194,6 +198,7 @@ private:
         return x;
     }
 
+    PairingShortcuts m_shortcuts;
     std::vector<FileEntry*> m_dest;
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_byHead;
     std::unordered_map<uint64_t, std::vector<uint32_t>> m_byFull;
@@ -218,7 +223,9 @@ void CompareEngine::PairPlainFiles()
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
             m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
-            m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
+            if (shortcuts.checksums) {
+                m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
+            }
             pairGroup(sourceKey, index);
             if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
                 return;
@@ -238,7 +245,7 @@ void CompareEngine::PairPlainFiles()
 
 void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
 {
-    index.build(m_destList);
+    index.build(m_destList, shortcuts);
     // Entries of each side by file identity, to find a file's entry in the other list.
     std::unordered_map<IdentityKey, FileEntry*, IdentityHash> sourceByIdentity;
     for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
@@ -291,7 +298,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 // The mirror of a pair already handled.
                 a->Matched = true;
                 b->Matched = true;
-            } else if (m_worker.MayBeEqual(a, b)) {
+            } else if (!shortcuts.checksums || m_worker.MayBeEqual(a, b)) {
                 bool identical = false;
                 const int known = a->isPlainFile() ? index.known(*a, *b) : -1;
                 if (known >= 0) {
