@@ -38,8 +38,8 @@ public:
 // to check that.
 struct PairingShortcuts
 {
-    bool checksums = true;      // head and full CRCs rule pairs out before any reading
-    bool checksumIndex = true;  // a source entry only meets its checksum buckets
+    bool checksums = true;          // head and full CRCs rule pairs out before any reading
+    bool checksumIndex = true;      // a source entry only meets its checksum buckets
     bool transitiveEquality = true; // pairs inside one class of identical files are not re-read
 };
 

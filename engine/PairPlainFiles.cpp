@@ -282,12 +282,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             }
             m_currentDest = b;
             ++visited;
-            const bool namesAgree = nameMatch == kNameMatchFileName
-                                        ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
-                                    : nameMatch == kNameMatchRelativePath
-                                        ? equalIgnoringAsciiCase(a->relativePath(),
-                                                                 b->relativePath())
-                                        : true;
+            const bool namesAgree =
+                nameMatch == kNameMatchFileName
+                    ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
+                : nameMatch == kNameMatchRelativePath
+                    ? equalIgnoringAsciiCase(a->relativePath(), b->relativePath())
+                    : true;
             if (!namesAgree) {
                 // Different names: not a pair.
             } else if (sameFile(*a, *b)) {
@@ -340,8 +340,8 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     }
 }
 
-void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2,
-                                uint64_t size)
+void CompareEngine::HandleMatch(
+    FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size)
 {
     // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
     // destination copy.
@@ -376,7 +376,10 @@ void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileE
     bool deleteNow = !m_job.NoDelete;
     if (deleteNow && m_job.ConfirmDelete && m_host) {
         if (!mirror) {
-            const int answer = m_host->AskYesNoCancel("\n" + MessageText(kMsgAskDelete, victim->Path));
+            // The question starts with a line feed.
+            std::string question(1, '\n');
+            question += MessageText(kMsgAskDelete, victim->Path);
+            const int answer = m_host->AskYesNoCancel(question);
             if (answer == kAnswerCancel) {
                 cancelRun();
             }
@@ -405,7 +408,8 @@ void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileE
         }
     }
 
-    if (deleteNow && m_worker.DeleteIfUnchanged(*victim, size, *keep) == FileWorker::SafeDelete::Deleted) {
+    if (deleteNow
+        && m_worker.DeleteIfUnchanged(*victim, size, *keep) == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(kMsgDeleted, victim->Path));
         if (mirror) {

@@ -2,7 +2,6 @@
 // copy of a content, whatever the layout of the copies.
 
 #include "engine/CompareEngine.h"
-
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
 #include "tests/support/FakeHost.h"
@@ -35,8 +34,8 @@ Layout randomLayout(unsigned seed)
     for (int c = 0; c < contents; ++c) {
         const int count = 1 + static_cast<int>(rng() % 4);
         for (int k = 0; k < count; ++k) {
-            const std::string folder = std::string(1, static_cast<char>('a' + rng() % 3))
-                                       + (rng() % 2 ? "/sub" : "");
+            const std::string folder =
+                std::string(1, static_cast<char>('a' + rng() % 3)) + (rng() % 2 ? "/sub" : "");
             layout.copies[c].push_back(
                 {folder + "/n" + std::to_string(file), 1000000000 + 1000 * file});
             ++file;
@@ -86,8 +85,8 @@ TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
                 // The layout gives every copy its own time; the oldest is listed first.
                 for (size_t k = 0; k < copies.size(); ++k) {
                     const bool kept = std::filesystem::exists(tree.path(copies[k].first));
-                    EXPECT_EQ(kept, k == 0) << "seed " << seed << " trash " << trash
-                                            << " content " << id << " copy " << copies[k].first;
+                    EXPECT_EQ(kept, k == 0) << "seed " << seed << " trash " << trash << " content "
+                                            << id << " copy " << copies[k].first;
                 }
             }
             EXPECT_TRUE(host.pairs.empty()); // every pair was deleted, none listed

@@ -3,7 +3,6 @@
 // the same same-files records and the same surviving files with each shortcut on and off.
 
 #include "engine/CompareEngine.h"
-
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
 #include "tests/support/FakeHost.h"
