@@ -41,7 +41,7 @@ enum class Opt
     Version
 };
 
-struct OptionSpec
+struct OptionInfo
 {
     std::string_view longName;
     char shortName;
@@ -49,7 +49,7 @@ struct OptionSpec
     Opt id;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"source", 's', true, Opt::Source},
     {"dest", 'd', true, Opt::Dest},
     {"recursive", 'r', false, Opt::Recursive},
@@ -74,21 +74,21 @@ constexpr OptionSpec kOptions[] = {
     {"version", 0, false, Opt::Version},
 };
 
-const OptionSpec* findLong(std::string_view name)
+const OptionInfo* findLong(std::string_view name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.longName == name) {
-            return &spec;
+    for (const OptionInfo& option : kOptions) {
+        if (option.longName == name) {
+            return &option;
         }
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char name)
+const OptionInfo* findShort(char name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && spec.shortName == name) {
-            return &spec;
+    for (const OptionInfo& option : kOptions) {
+        if (option.shortName != 0 && option.shortName == name) {
+            return &option;
         }
     }
     return nullptr;
@@ -168,7 +168,7 @@ std::string parsePriority(std::string_view text, std::vector<int32_t>& priority)
 }
 
 // Applies one option; returns the error text or empty.
-std::string apply(const OptionSpec& spec,
+std::string apply(const OptionInfo& option,
                   std::string_view spelled,
                   const std::string& value,
                   ParsedArguments& parsed)
@@ -178,7 +178,7 @@ std::string apply(const OptionSpec& spec,
         return value.empty() ? "option " + quoted(spelled) + " needs a non-empty value"
                              : std::string();
     };
-    switch (spec.id) {
+    switch (option.id) {
     case Opt::Source:
         o.SourceFolders.push_back(value);
         break;
@@ -201,7 +201,7 @@ std::string apply(const OptionSpec& spec,
             return "invalid value " + quoted(value) + " for " + quoted(spelled)
                    + ": a number of bytes (decimal digits) is expected";
         }
-        (spec.id == Opt::MinSize ? o.MinSize : o.MaxSize) = size;
+        (option.id == Opt::MinSize ? o.MinSize : o.MaxSize) = size;
         break;
     }
     case Opt::Zero:
@@ -293,38 +293,38 @@ std::string parseOne(const std::vector<std::string>& args,
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
         const std::string spelled = "--" + name;
-        const OptionSpec* spec = findLong(name);
-        if (!spec) {
+        const OptionInfo* option = findLong(name);
+        if (!option) {
             return "unknown option " + quoted(spelled);
         }
         if (equals != std::string::npos) {
-            return spec->takesValue ? apply(*spec, spelled, arg.substr(equals + 1), parsed)
-                                    : "option " + quoted(spelled) + " takes no value";
+            return option->takesValue ? apply(*option, spelled, arg.substr(equals + 1), parsed)
+                                      : "option " + quoted(spelled) + " takes no value";
         }
-        if (!spec->takesValue) {
-            return apply(*spec, spelled, std::string(), parsed);
+        if (!option->takesValue) {
+            return apply(*option, spelled, std::string(), parsed);
         }
         if (i + 1 >= args.size()) {
             return "option " + quoted(spelled) + " needs a value";
         }
-        return apply(*spec, spelled, args[++i], parsed);
+        return apply(*option, spelled, args[++i], parsed);
     }
     for (size_t k = 1; k < arg.size(); ++k) {
         const std::string spelled = std::string("-") + arg[k];
-        const OptionSpec* spec = findShort(arg[k]);
-        if (!spec) {
+        const OptionInfo* option = findShort(arg[k]);
+        if (!option) {
             return "unknown option " + quoted(spelled);
         }
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (k + 1 < arg.size()) {
-                return apply(*spec, spelled, arg.substr(k + 1), parsed);
+                return apply(*option, spelled, arg.substr(k + 1), parsed);
             }
             if (i + 1 >= args.size()) {
                 return "option " + quoted(spelled) + " needs a value";
             }
-            return apply(*spec, spelled, args[++i], parsed);
+            return apply(*option, spelled, args[++i], parsed);
         }
-        if (std::string error = apply(*spec, spelled, std::string(), parsed); !error.empty()) {
+        if (std::string error = apply(*option, spelled, std::string(), parsed); !error.empty()) {
             return error;
         }
     }
