@@ -13,11 +13,13 @@
 #include <climits>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 namespace vesk {
 
 namespace {
 
+constexpr int kMsgBufferFailed = 8;
 constexpr int kMsgLogWriteFailed = 15;
 constexpr int kMsgFileWriteFailed = 16;
 
@@ -106,14 +108,40 @@ std::string currentFolder()
     return buffer;
 }
 
-// Destination entries that matched nothing and were not deleted, in list order.
-std::vector<std::string> unmatchedDestinations(FileList& list)
+std::string displayPath(const FileEntry& e)
+{
+    return e.MemberPath.empty() ? e.Path : e.Path + "/" + e.MemberPath;
+}
+
+// Files identical to no other, in list order. Between two sides: the destination entries that
+// matched nothing and were not deleted. Within one set of folders every file meets itself, so
+// there it is the files that take part in no pair.
+std::vector<std::string> unmatchedFiles(CompareEngine& engine,
+                                        const std::vector<SamePair>& listed,
+                                        const std::vector<SamePair>& deleted)
 {
     std::vector<std::string> paths;
     uint64_t key = 0;
+    if (!engine.job().SameOptions) {
+        FileList& list = engine.destList();
+        for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+            if (!e->Matched) {
+                paths.push_back(displayPath(*e));
+            }
+        }
+        return paths;
+    }
+    std::unordered_set<std::string> inPairs;
+    for (const auto* pairs : {&listed, &deleted}) {
+        for (const SamePair& p : *pairs) {
+            inPairs.insert(p.KeepFolder + p.KeepName);
+            inPairs.insert(p.DeleteFolder + p.DeleteName);
+        }
+    }
+    FileList& list = engine.sourceList();
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!e->Matched) {
-            paths.push_back(e->MemberPath.empty() ? e->Path : e->Path + "/" + e->MemberPath);
+        if (!inPairs.count(e->Path)) {
+            paths.push_back(displayPath(*e));
         }
     }
     return paths;
@@ -165,6 +193,10 @@ int runConsole(const std::vector<std::string>& args)
         printError(error);
         return kExitRefused;
     }
+    if (!engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
+        printError(MessageText(kMsgBufferFailed));
+        return kExitFailure;
+    }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     if (mayAskQuestions(options) && !inputIsTerminal) {
         printError(std::string(options.Delete ? "--delete" : "--delete-empty-folders")
@@ -205,9 +237,14 @@ int runConsole(const std::vector<std::string>& args)
         }
     }
     if (!options.JsonFile.empty()) {
+        std::vector<SamePair> deleted;
+        for (SamePair& pair : engine->deletedPairQueue().TakeAll()) {
+            deleted.push_back(std::move(pair));
+        }
         const std::vector<std::string> unmatched =
-            stopped ? std::vector<std::string>{} : unmatchedDestinations(engine->destList());
-        if (const Status written = writeJson(options.JsonFile, ui.pairs(), unmatched); !written) {
+            stopped ? std::vector<std::string>{} : unmatchedFiles(*engine, ui.pairs(), deleted);
+        if (const Status written = writeJson(options.JsonFile, ui.pairs(), deleted, unmatched);
+            !written) {
             printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());
             failed = true;
         }

@@ -234,18 +234,24 @@ std::string jsonString(std::string_view bytes)
 }
 
 std::string resultsJson(const std::vector<SamePair>& pairs,
+                        const std::vector<SamePair>& deleted,
                         const std::vector<std::string>& unmatched)
 {
     std::string out = "{\"pairs\":[";
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        const SamePair& p = pairs[i];
-        out += i == 0 ? "" : ",";
-        out += "{\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
-        out += ",\"listed\":" + jsonString(p.DeleteFolder + p.DeleteName);
-        out += ",\"size\":" + std::to_string(p.Size);
-        out += ",\"mirror\":";
-        out += p.MirrorPair ? "true}" : "false}";
-    }
+    bool first = true;
+    auto addPairs = [&](const std::vector<SamePair>& list, const char* role) {
+        for (const SamePair& p : list) {
+            out += first ? "{" : ",{";
+            first = false;
+            out += "\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
+            out += ",\"" + std::string(role) + "\":" + jsonString(p.DeleteFolder + p.DeleteName);
+            out += ",\"size\":" + std::to_string(p.Size);
+            out += ",\"mirror\":";
+            out += p.MirrorPair ? "true}" : "false}";
+        }
+    };
+    addPairs(deleted, "deleted");
+    addPairs(pairs, "listed");
     out += "],\"unmatched\":[";
     for (size_t i = 0; i < unmatched.size(); ++i) {
         out += i == 0 ? "" : ",";
@@ -257,9 +263,10 @@ std::string resultsJson(const std::vector<SamePair>& pairs,
 
 Status writeJson(const std::string& path,
                  const std::vector<SamePair>& pairs,
+                 const std::vector<SamePair>& deleted,
                  const std::vector<std::string>& unmatched)
 {
-    return writeFile(path, O_TRUNC, resultsJson(pairs, unmatched));
+    return writeFile(path, O_TRUNC, resultsJson(pairs, deleted, unmatched));
 }
 
 } // namespace vesk

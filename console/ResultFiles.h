@@ -38,12 +38,15 @@ Status writeCsv(const std::string& path, const std::vector<SamePair>& pairs);
 // bytes can be recovered exactly.
 std::string jsonString(std::string_view bytes);
 
-// {"pairs":[{"kept":...,"listed":...,"size":n,"mirror":b},...],"unmatched":[...]} followed by a
-// line feed, replacing any earlier contents. Paths are folder + name of each side.
+// {"pairs":[{"kept":...,"deleted":...,"size":n,"mirror":b},...,{"kept":...,"listed":...,...}],
+// "unmatched":[...]} followed by a line feed, replacing any earlier contents: the pairs whose
+// copy was deleted during the run first, then the pairs only listed. Paths are folder + name.
 std::string resultsJson(const std::vector<SamePair>& pairs,
+                        const std::vector<SamePair>& deleted,
                         const std::vector<std::string>& unmatched);
 Status writeJson(const std::string& path,
                  const std::vector<SamePair>& pairs,
+                 const std::vector<SamePair>& deleted,
                  const std::vector<std::string>& unmatched);
 
 } // namespace vesk

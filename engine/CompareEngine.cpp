@@ -175,6 +175,7 @@ void CompareEngine::RunJob()
     // 1. Forget the previous run's pair and deleted archives.
     ResetCurrentPair();
     m_deletedArchiveQueue.Clear();
+    m_deletedPairQueue.Clear();
     m_comparisonsDone = 0;
     m_comparisonsTotal = 0;
     m_currentSize = 0;

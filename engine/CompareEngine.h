@@ -75,8 +75,9 @@ public:
     void PairPlainFiles();
     // a is the source entry and b the destination entry found identical; a2 is the source
     // list's entry for b's file or null, b2 the destination list's entry for a's file or null.
-    // Deletes, asks or queues the pair for the same-files list.
-    void HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size);
+    // Deletes, asks or queues the pair for the same-files list. Returns the deleted entry, or
+    // null when nothing was deleted.
+    FileEntry* HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size);
 
     // The FileWorker's compare buffer; false when the memory cannot be had. Runs ask for
     // kCompareBufferSize bytes before they start.
@@ -95,6 +96,9 @@ public:
     LogQueue& logQueue() { return m_logQueue; }
     SamePairQueue& samePairQueue() { return m_samePairQueue; }
     DeletedArchiveQueue& deletedArchiveQueue() { return m_deletedArchiveQueue; }
+    // Pairs whose copy was deleted during the run (the Delete fields name the deleted copy),
+    // for front ends that report them; the window does not need them.
+    SamePairQueue& deletedPairQueue() { return m_deletedPairQueue; }
 
     PairingShortcuts shortcuts;
 
@@ -136,6 +140,7 @@ private:
     LogQueue m_logQueue;
     SamePairQueue m_samePairQueue;
     DeletedArchiveQueue m_deletedArchiveQueue;
+    SamePairQueue m_deletedPairQueue;
 };
 
 } // namespace vesk

@@ -19,8 +19,11 @@
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <unordered_map>
 
 namespace vesk {
@@ -246,19 +249,45 @@ void CompareEngine::PairPlainFiles()
 void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
 {
     index.build(m_destList, shortcuts);
-    // Entries of each side by file identity, to find a file's entry in the other list.
-    std::unordered_map<IdentityKey, FileEntry*, IdentityHash> sourceByIdentity;
+    // Entries of each side by file identity, to find a file's entries in the other list. One
+    // file may be listed more than once on a side: under several hard-link names, or reached
+    // from two roots.
+    using IdentityMap = std::unordered_map<IdentityKey, std::vector<FileEntry*>, IdentityHash>;
+    IdentityMap sourceByIdentity;
     for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
-        sourceByIdentity.try_emplace(IdentityKey{e->Device, e->Inode}, e);
+        sourceByIdentity[IdentityKey{e->Device, e->Inode}].push_back(e);
     }
-    std::unordered_map<IdentityKey, FileEntry*, IdentityHash> destByIdentity;
+    IdentityMap destByIdentity;
     for (size_t i = 0; i < index.destCount(); ++i) {
         FileEntry* e = index.dest(static_cast<uint32_t>(i));
-        destByIdentity.try_emplace(IdentityKey{e->Device, e->Inode}, e);
+        destByIdentity[IdentityKey{e->Device, e->Inode}].push_back(e);
     }
-    auto lookup = [](auto& map, const FileEntry& e) -> FileEntry* {
+    static const std::vector<FileEntry*> kNone;
+    auto entriesOf = [](IdentityMap& map, const FileEntry& e) -> const std::vector<FileEntry*>& {
         auto it = map.find(IdentityKey{e.Device, e.Inode});
-        return it == map.end() ? nullptr : it->second;
+        return it == map.end() ? kNone : it->second;
+    };
+    // The other list's entry for e's file: the one with e's path when there is one.
+    auto twinOf = [&entriesOf](IdentityMap& map, const FileEntry& e) -> FileEntry* {
+        const std::vector<FileEntry*>& same = entriesOf(map, e);
+        for (FileEntry* x : same) {
+            if (x->Path == e.Path) {
+                return x;
+            }
+        }
+        return same.empty() ? nullptr : same.front();
+    };
+    // After a deletion: every entry of the deleted file whose path is gone leaves the pairing
+    // (another hard-link name of the file still exists and stays).
+    auto forgetDeleted = [&](const FileEntry& deleted) {
+        for (IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
+            for (FileEntry* x : entriesOf(*map, deleted)) {
+                struct stat st;
+                if (x->Active && ::lstat(x->Path.c_str(), &st) != 0 && errno == ENOENT) {
+                    x->Active = false;
+                }
+            }
+        }
     };
 
     const int32_t nameMatch = m_job.NameMatch;
@@ -312,16 +341,24 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 if (identical) {
                     a->Matched = true;
                     b->Matched = true;
-                    FileEntry* a2 = lookup(sourceByIdentity, *b);
+                    FileEntry* a2 = twinOf(sourceByIdentity, *b);
                     FileEntry* b2 = nullptr;
                     if (a2) {
                         a2->HeadCache = b->HeadCache;
-                        b2 = lookup(destByIdentity, *a);
+                        b2 = twinOf(destByIdentity, *a);
                         if (b2) {
-                            a2->appendKnownEqual(b2);
+                            // The mirror pair, under every name of both files, needs no
+                            // second look.
+                            for (FileEntry* x : entriesOf(sourceByIdentity, *b)) {
+                                for (FileEntry* y : entriesOf(destByIdentity, *a)) {
+                                    x->appendKnownEqual(y);
+                                }
+                            }
                         }
                     }
-                    HandleMatch(a, b, a2, b2, size);
+                    if (const FileEntry* deleted = HandleMatch(a, b, a2, b2, size)) {
+                        forgetDeleted(*deleted);
+                    }
                     if (!a->Active) {
                         aDeleted = true;
                         --visited;
@@ -340,8 +377,8 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     }
 }
 
-void CompareEngine::HandleMatch(
-    FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size)
+FileEntry*
+CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size)
 {
     // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
     // destination copy.
@@ -412,17 +449,26 @@ void CompareEngine::HandleMatch(
         && m_worker.DeleteIfUnchanged(*victim, size, *keep) == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(kMsgDeleted, victim->Path));
+        SamePair done = pair;
+        done.KeepName = std::string(keep->fileName());
+        done.KeepFolder = std::string(keep->folder());
+        done.KeepTime = keep->Modified;
+        done.DeleteName = std::string(victim->fileName());
+        done.DeleteFolder = std::string(victim->folder());
+        done.DeleteTime = victim->Modified;
+        m_deletedPairQueue.Push(std::move(done));
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;
             if (other) {
                 other->Active = false;
             }
         }
-        return;
+        return victim;
     }
     if (m_host) {
         m_host->AddSamePair(pair);
     }
+    return nullptr;
 }
 
 } // namespace vesk

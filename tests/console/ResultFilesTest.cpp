@@ -51,12 +51,12 @@ TEST(ResultFilesTest, JsonListsPairsAndUnmatchedFiles)
     SamePair second = pair;
     second.MirrorPair = false;
     second.Size = 0;
-    EXPECT_EQ(resultsJson({pair, second}, {"/d/x", "/d/y\xFF"}),
-              R"({"pairs":[{"kept":"/s/a.txt","listed":"/d/b \"c\".txt","size":12345678901,)"
-              R"("mirror":true},{"kept":"/s/a.txt","listed":"/d/b \"c\".txt","size":0,)"
-              R"("mirror":false}],"unmatched":["/d/x","/d/y\udcff"]})"
+    EXPECT_EQ(resultsJson({pair}, {second}, {"/d/x", "/d/y\xFF"}),
+              R"({"pairs":[{"kept":"/s/a.txt","deleted":"/d/b \"c\".txt","size":0,)"
+              R"("mirror":false},{"kept":"/s/a.txt","listed":"/d/b \"c\".txt",)"
+              R"("size":12345678901,"mirror":true}],"unmatched":["/d/x","/d/y\udcff"]})"
               "\n");
-    EXPECT_EQ(resultsJson({}, {}), "{\"pairs\":[],\"unmatched\":[]}\n");
+    EXPECT_EQ(resultsJson({}, {}, {}), "{\"pairs\":[],\"unmatched\":[]}\n");
 }
 
 TEST(ResultFilesTest, CsvLineQuotesEveryFieldAndDoublesQuotes)
@@ -106,7 +106,7 @@ TEST(ResultFilesTest, FailuresNameThePath)
     for (const Status& status : {checkWritable(missing),
                                  appendLogLines(missing, {"x"}),
                                  writeCsv(missing, {}),
-                                 writeJson(missing, {}, {})}) {
+                                 writeJson(missing, {}, {}, {})}) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().message(), missing + ": No such file or directory");
     }

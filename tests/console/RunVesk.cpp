@@ -84,7 +84,22 @@ VeskResult runVesk(const VeskRun& run)
     for (int sig : run.PendingSignals) {
         sigaddset(&mask, sig);
     }
-    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int inputMaster = -1;
+    if (run.StdinOnTerminal) {
+        // The answers are typed before the program starts; the terminal holds them line by
+        // line until they are read.
+        inputMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (inputMaster < 0 || ::grantpt(inputMaster) != 0 || ::unlockpt(inputMaster) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        ::close(devNull);
+        devNull = ::open(::ptsname(inputMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (::write(inputMaster, run.TerminalInput.data(), run.TerminalInput.size())
+            != static_cast<ssize_t>(run.TerminalInput.size())) {
+            throw std::runtime_error("cannot type on the terminal");
+        }
+    }
 
     // Only async-signal-safe calls between fork and exec.
     const pid_t pid = ::fork();
@@ -140,6 +155,9 @@ VeskResult runVesk(const VeskRun& run)
         }
     }
     ::close(outPipe[0]);
+    if (inputMaster >= 0) {
+        ::close(inputMaster);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

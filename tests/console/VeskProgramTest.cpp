@@ -400,3 +400,94 @@ TEST(VeskProgramTest, HelpListsEveryOption)
 
 } // namespace
 } // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+bool fileExists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+TEST(VeskProgramTest, DeletesDestinationCopiesAndReportsThemInJson)
+{
+    TempTree tree;
+    tree.file("src/a.txt", "same").file("dst/b.txt", "same").file("dst/c.txt", "other");
+    const std::string json = tree.path("out.json");
+    const VeskResult r = runVesk({"--lang",
+                                  "en",
+                                  "--delete",
+                                  "--yes",
+                                  "--json",
+                                  json,
+                                  "-s",
+                                  tree.dir("src"),
+                                  "-d",
+                                  tree.dir("dst")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(contains(r.Out, "Deleted \"" + tree.path("dst/b.txt") + "\"."));
+    EXPECT_FALSE(fileExists(tree.path("dst/b.txt")));
+    EXPECT_TRUE(fileExists(tree.path("src/a.txt")));
+    EXPECT_EQ(readFile(json),
+              "{\"pairs\":[{\"kept\":\"" + tree.path("src/a.txt") + "\",\"deleted\":\""
+                  + tree.path("dst/b.txt") + "\",\"size\":4,\"mirror\":false}],\"unmatched\":[\""
+                  + tree.path("dst/c.txt") + "\"]}\n");
+}
+
+TEST(VeskProgramTest, QuestionsAreAnsweredOnTheTerminal)
+{
+    struct Case
+    {
+        std::string typed;
+        bool deleted;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"y\n", true, 0},
+        {"n\n", false, 0},
+        {"maybe\ny\n", true, 0}, // a bad answer is asked again
+        {"c\n", false, 130},
+        {"\x04", false, 130}, // end of input (Ctrl-D) cancels
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.file("src/a", "same").file("dst/b", "same");
+        VeskRun run;
+        run.Args = {"--lang", "en", "--delete", "-s", tree.dir("src"), "-d", tree.dir("dst")};
+        run.StdinOnTerminal = true;
+        run.TerminalInput = c.typed;
+        const VeskResult r = runVesk(run);
+        EXPECT_EQ(r.ExitCode, c.exitCode) << "typed '" << c.typed << "': " << r.Err;
+        EXPECT_EQ(!fileExists(tree.path("dst/b")), c.deleted) << "typed '" << c.typed << "'";
+        EXPECT_TRUE(fileExists(tree.path("src/a")));
+    }
+}
+
+TEST(VeskProgramTest, MirrorPairAsksWhichCopyToDelete)
+{
+    struct Case
+    {
+        std::string typed;
+        bool olderKept;
+        bool newerKept;
+    };
+    // The rules keep the older copy as copy 1; the choices delete copy 1, delete copy 2, keep
+    // both or cancel.
+    for (const Case& c :
+         {Case{"2\n", true, false}, Case{"1\n", false, true}, Case{"k\n", true, true}}) {
+        TempTree tree;
+        tree.file("d/old", "same").setMtime("d/old", 1000000000);
+        tree.file("d/new", "same").setMtime("d/new", 1100000000);
+        VeskRun run;
+        run.Args = {"--lang", "en", "--delete", tree.dir("d")};
+        run.StdinOnTerminal = true;
+        run.TerminalInput = c.typed;
+        const VeskResult r = runVesk(run);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(fileExists(tree.path("d/old")), c.olderKept) << "typed " << c.typed;
+        EXPECT_EQ(fileExists(tree.path("d/new")), c.newerKept) << "typed " << c.typed;
+    }
+}
+
+} // namespace
+} // namespace vesk::test

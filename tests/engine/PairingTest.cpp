@@ -205,6 +205,44 @@ TEST_F(PairingTest, HardLinksAreOneFileAndAreNeverDeleted)
     EXPECT_TRUE(engine.destList().FirstActiveOverall(key)->Matched);
 }
 
+TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)
+{
+    tree.file("d/h1", "linked").hardlink("d/h2", "d/h1").file("d/c", "linked");
+    tree.setMtime("d/h1", 1000000000).setMtime("d/c", 1100000000);
+    sameOptions("d");
+
+    run();
+
+    std::vector<std::string> pairs;
+    for (const SamePair& p : host.pairs) {
+        pairs.push_back(std::min(p.KeepName, p.DeleteName) + "+"
+                        + std::max(p.KeepName, p.DeleteName));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::string>{"c+h1", "c+h2"}));
+
+    // Deleting: the copy goes, both names of the linked file stay.
+    TempTree t;
+    t.file("d/h1", "linked").hardlink("d/h2", "d/h1").file("d/c", "linked");
+    t.setMtime("d/h1", 1000000000).setMtime("d/c", 1100000000);
+    CompareEngine e;
+    FakeHost h;
+    h.engine = &e;
+    e.setHost(&h);
+    e.worker().Host = &h;
+    e.job().SameOptions = true;
+    e.job().SourceFolders = {t.dir("d")};
+    e.job().DestFolders = e.job().SourceFolders;
+    e.job().NoDelete = false;
+    e.job().DeletePriority = defaultDeletePriority();
+    ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
+    e.PrepareStart();
+    e.RunJob();
+    EXPECT_TRUE(exists(t.path("d/h1")));
+    EXPECT_TRUE(exists(t.path("d/h2")));
+    EXPECT_FALSE(exists(t.path("d/c")));
+}
+
 TEST_F(PairingTest, SymbolicLinkRootNeverDeletesAFileAsACopyOfItself)
 {
     tree.file("real/a", "one").file("real/b", "one");
