@@ -77,9 +77,9 @@ struct IdentityHash
 class CompareEngine::GroupIndex
 {
 public:
-    void build(FileList& dest, const PairingShortcuts& shortcuts)
+    void build(FileList& dest, const PairingShortcuts& enabled)
     {
-        m_shortcuts = shortcuts;
+        m_shortcuts = enabled;
         m_dest.clear();
         m_byHead.clear();
         m_byFull.clear();
