@@ -284,7 +284,7 @@ def bench_tree(args, name, tools, rng, log):
                 cmd.stopped = f"exit status {run.code} in round {r}"
             elif run.wall > args.slow and r < args.rounds:
                 cmd.stopped = f"{r} round{'s' if r > 1 else ''} only: a run took " \
-                              f"{run.wall:.0f} s > {args.slow:g} s"
+                              f"{run.wall:.1f} s > {args.slow:g} s"
             if cmd.stopped:
                 active.remove(cmd)
         if not active:
@@ -310,8 +310,13 @@ def bench_tree(args, name, tools, rng, log):
 
 # ---------------------------------------------------------------- the report
 
+def good(cmd):
+    """The runs that finished normally."""
+    return [r for r in cmd.runs if r.code == 0 and not r.killed]
+
+
 def med(cmd, field):
-    return statistics.median(getattr(r, field) for r in cmd.runs)
+    return statistics.median(getattr(r, field) for r in good(cmd))
 
 
 def fmt_s(x):
@@ -335,9 +340,12 @@ def tree_report(name, manifest, cmds, checks, expected):
     lines.append("| command | wall (s) | CPU (s) | max RSS (MiB) | wall / vesk | CPU / vesk "
                  "| RSS / vesk | agrees | runs |")
     lines.append("|---|---:|---:|---:|---:|---:|---:|---|---:|")
-    base = next((c for c in cmds if c.name == "vesk" and c.runs), None)
+    base = next((c for c in cmds if c.name == "vesk" and good(c)), None)
     for cmd in cmds:
         if not cmd.runs:
+            continue
+        if not good(cmd):
+            lines.append(f"| {cmd.name} | — | — | — | — | — | — | failed | {len(cmd.runs)}* |")
             continue
         wall, cpu, rss = med(cmd, "wall"), med(cmd, "cpu"), med(cmd, "rss_kib")
         if base:
@@ -356,11 +364,20 @@ def tree_report(name, manifest, cmds, checks, expected):
         runs = f"{len(cmd.runs)}" + ("*" if cmd.stopped else "")
         lines.append(f"| {label} | {fmt_s(wall)} | {fmt_s(cpu)} | {rss / 1024:.1f} | {rw} | {rc} "
                      f"| {rr} | {agrees} | {runs} |")
-    floors = [c for c in cmds if c.kind == "floor" and c.runs]
+    floors = [c for c in cmds if c.kind == "floor" and good(c)]
     if len(floors) == 2:
         total = sum(med(c, "wall") for c in floors)
         lines.append(f"| floor: walk + read | {fmt_s(total)} | | | "
                      f"{ratio(total, med(base, 'wall')) if base else '—'} | | | | |")
+    peers = [c for c in cmds if c.kind == "tool" and c.name != "vesk" and good(c)]
+    if base and peers:
+        fastest = min(peers, key=lambda c: med(c, "wall"))
+        vw, fw = med(base, "wall"), med(fastest, "wall")
+        summary = (f"vesk {fmt_s(vw)} s wall: {ratio(vw, fw)} × the fastest peer "
+                   f"({fastest.name}, {fmt_s(fw)} s)")
+        if len(floors) == 2:
+            summary += f", {ratio(vw, total)} × the floor (walk + read)"
+        lines += ["", summary + "."]
     lines.append("")
     for cmd in cmds:
         if cmd.stopped:
