@@ -8,3 +8,8 @@ endif()
 if(VESK_WERROR)
     target_compile_options(vesk_warnings INTERFACE -Werror)
 endif()
+# GCC 12 reports false -Wrestrict overlaps inside std::string at -O2 and above (GCC bug
+# 105329); keep the warning for other compilers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(vesk_warnings INTERFACE -Wno-restrict)
+endif()

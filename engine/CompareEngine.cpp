@@ -186,6 +186,7 @@ void CompareEngine::RunJob()
     m_worker.UseRecycleBin = job.UseRecycleBin;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
+    m_worker.setLocalOffset(LocalUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
     m_phase = kPhaseScanningSource;

@@ -34,6 +34,15 @@ public:
     virtual void PlayFileAsync(const std::string& path) = 0;
 };
 
+// Shortcuts of the pairing that change its cost but never its results; tests turn them off
+// to check that.
+struct PairingShortcuts
+{
+    bool checksums = true;          // head and full CRCs rule pairs out before any reading
+    bool checksumIndex = true;      // a source entry only meets its checksum buckets
+    bool transitiveEquality = true; // pairs inside one class of identical files are not re-read
+};
+
 class CompareEngine
 {
 public:
@@ -86,6 +95,8 @@ public:
     LogQueue& logQueue() { return m_logQueue; }
     SamePairQueue& samePairQueue() { return m_samePairQueue; }
     DeletedArchiveQueue& deletedArchiveQueue() { return m_deletedArchiveQueue; }
+
+    PairingShortcuts shortcuts;
 
     void setHost(IVeskHost* host) { m_host = host; }
     IVeskHost* host() const { return m_host; }

@@ -74,8 +74,9 @@ struct IdentityHash
 class CompareEngine::GroupIndex
 {
 public:
-    void build(FileList& dest)
+    void build(FileList& dest, const PairingShortcuts& shortcuts)
     {
+        m_shortcuts = shortcuts;
         m_dest.clear();
         m_byHead.clear();
         m_byFull.clear();
@@ -104,7 +105,7 @@ public:
     const std::vector<uint32_t>& candidates(const FileEntry& a)
     {
         m_candidates.clear();
-        if (!a.HeadCrcValid) {
+        if (!a.HeadCrcValid || !m_shortcuts.checksumIndex) {
             m_candidates.resize(m_dest.size());
             for (uint32_t i = 0; i < m_dest.size(); ++i) {
                 m_candidates[i] = i;
@@ -158,6 +159,9 @@ public:
     // 1 identical, 0 different, -1 unknown.
     int known(const FileEntry& a, const FileEntry& b)
     {
+        if (!m_shortcuts.transitiveEquality) {
+            return -1;
+        }
         const uint32_t x = classOf(a);
         const uint32_t y = classOf(b);
         if (x == y) {
@@ -194,6 +198,7 @@ private:
         return x;
     }
 
+    PairingShortcuts m_shortcuts;
     std::vector<FileEntry*> m_dest;
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_byHead;
     std::unordered_map<uint64_t, std::vector<uint32_t>> m_byFull;
@@ -217,8 +222,10 @@ void CompareEngine::PairPlainFiles()
     while (true) {
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
-            m_worker.PrepareGroup(sourceKey, static_cast<uint64_t>(m_destList.GroupCount()) + 1);
-            m_worker.PrepareChecksums(m_sourceList, m_destList, sourceKey);
+            m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
+            if (shortcuts.checksums) {
+                m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
+            }
             pairGroup(sourceKey, index);
             if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
                 return;
@@ -238,7 +245,7 @@ void CompareEngine::PairPlainFiles()
 
 void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
 {
-    index.build(m_destList);
+    index.build(m_destList, shortcuts);
     // Entries of each side by file identity, to find a file's entry in the other list.
     std::unordered_map<IdentityKey, FileEntry*, IdentityHash> sourceByIdentity;
     for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
@@ -275,12 +282,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             }
             m_currentDest = b;
             ++visited;
-            const bool namesAgree = nameMatch == kNameMatchFileName
-                                        ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
-                                    : nameMatch == kNameMatchRelativePath
-                                        ? equalIgnoringAsciiCase(a->relativePath(),
-                                                                 b->relativePath())
-                                        : true;
+            const bool namesAgree =
+                nameMatch == kNameMatchFileName
+                    ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
+                : nameMatch == kNameMatchRelativePath
+                    ? equalIgnoringAsciiCase(a->relativePath(), b->relativePath())
+                    : true;
             if (!namesAgree) {
                 // Different names: not a pair.
             } else if (sameFile(*a, *b)) {
@@ -291,7 +298,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 // The mirror of a pair already handled.
                 a->Matched = true;
                 b->Matched = true;
-            } else if (m_worker.MayBeEqual(a, b)) {
+            } else if (!shortcuts.checksums || m_worker.MayBeEqual(a, b)) {
                 bool identical = false;
                 const int known = a->isPlainFile() ? index.known(*a, *b) : -1;
                 if (known >= 0) {
@@ -333,8 +340,8 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     }
 }
 
-void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2,
-                                uint64_t size)
+void CompareEngine::HandleMatch(
+    FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size)
 {
     // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
     // destination copy.
@@ -369,7 +376,10 @@ void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileE
     bool deleteNow = !m_job.NoDelete;
     if (deleteNow && m_job.ConfirmDelete && m_host) {
         if (!mirror) {
-            const int answer = m_host->AskYesNoCancel("\n" + MessageText(kMsgAskDelete, victim->Path));
+            // The question starts with a line feed.
+            std::string question(1, '\n');
+            question += MessageText(kMsgAskDelete, victim->Path);
+            const int answer = m_host->AskYesNoCancel(question);
             if (answer == kAnswerCancel) {
                 cancelRun();
             }
@@ -398,7 +408,8 @@ void CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileE
         }
     }
 
-    if (deleteNow && m_worker.DeleteIfUnchanged(*victim, size, *keep) == DeleteOutcome::Deleted) {
+    if (deleteNow
+        && m_worker.DeleteIfUnchanged(*victim, size, *keep) == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(kMsgDeleted, victim->Path));
         if (mirror) {

@@ -1,14 +1,15 @@
 #include "engine/SoundPlayer.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string_view>
 #include <sys/mman.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -95,21 +96,21 @@ void spawnPlayer(const std::string& file, int keepFd)
 
 std::string MakeToneWav(int frequencyHz, int durationMs, int sampleRate)
 {
-    const uint32_t samples = static_cast<uint32_t>(
-        static_cast<uint64_t>(sampleRate) * static_cast<uint64_t>(durationMs) / 1000);
+    const uint32_t samples = static_cast<uint32_t>(static_cast<uint64_t>(sampleRate)
+                                                   * static_cast<uint64_t>(durationMs) / 1000);
     const uint32_t dataBytes = samples * 2;
     std::string wav;
     wav.reserve(44 + dataBytes);
     wav += "RIFF";
     putLe(wav, 36 + dataBytes, 4);
     wav += "WAVEfmt ";
-    putLe(wav, 16, 4);                                  // format chunk size
-    putLe(wav, 1, 2);                                   // PCM
-    putLe(wav, 1, 2);                                   // mono
-    putLe(wav, static_cast<uint32_t>(sampleRate), 4);   // samples per second
+    putLe(wav, 16, 4);                                    // format chunk size
+    putLe(wav, 1, 2);                                     // PCM
+    putLe(wav, 1, 2);                                     // mono
+    putLe(wav, static_cast<uint32_t>(sampleRate), 4);     // samples per second
     putLe(wav, static_cast<uint32_t>(sampleRate) * 2, 4); // bytes per second
-    putLe(wav, 2, 2);                                   // block align
-    putLe(wav, 16, 2);                                  // bits per sample
+    putLe(wav, 2, 2);                                     // block align
+    putLe(wav, 16, 2);                                    // bits per sample
     wav += "data";
     putLe(wav, dataBytes, 4);
     const double step = 2.0 * M_PI * frequencyHz / sampleRate;

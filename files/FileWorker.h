@@ -4,17 +4,23 @@
 // compares contents and deletes. The engine loads the per-side settings into it before each
 // scan. It reports to the user only through its host.
 
+#include "files/DiskIdentity.h"
+#include "engine/TimeText.h"
 #include "files/FileList.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vesk {
 
 class IVeskHost;
+class TVeskRead;
+struct FileIdentity;
 
 class FileWorker
 {
@@ -71,6 +77,143 @@ public:
                     uint64_t device,
                     uint64_t inode);
 
+    // --- Deleting files and empty folders (FileWorkerDelete.cpp) ---
+
+    // Folders collected by the empty-folder walk, without trailing separators. A walk from the
+    // front meets every folder after all folders below it.
+    std::deque<std::string> FolderList;
+
+    // Deletes one file or symbolic link: for good, or into the desktop's trash when
+    // UseRecycleBin is set. An empty path counts as deleted. A folder is never removed (false).
+    // With the trash the result is whether nothing is left at the path afterwards; a trash that
+    // cannot take the file leaves it in place (false), it never falls back to deleting for good.
+    // On failure `error`, when given, receives the system's message for the caller to log.
+    bool DeletePath(const std::string& path, std::string* error = nullptr);
+
+    enum class SafeDelete
+    {
+        Deleted,       // the victim is gone
+        VictimChanged, // the victim is missing or no longer the file that was compared
+        TwinChanged,   // the twin is missing or no longer the file that was compared
+        SameFile,      // victim and twin are one file (same device and inode)
+        Failed         // the checks passed but DeletePath failed
+    };
+
+    // Deletes the victim through DeletePath only when, at this moment, it still has the device,
+    // inode, modification time and size (`size`, the key of its size group) recorded by the
+    // scan, and its twin still exists with its recorded device, inode, modification time and,
+    // for a plain file, the same size. For archive members and whole archives the size key is
+    // not the archive file's size, so their size is not checked. Nothing is deleted otherwise.
+    // Modified is recomputed with the local offset of the last scan (localOffset), so a change
+    // of that offset between the two scans makes the check refuse rather than delete.
+    SafeDelete DeleteIfUnchanged(const FileEntry& victim,
+                                 uint64_t size,
+                                 const FileEntry& twin,
+                                 std::string* error = nullptr);
+
+    // Whether any folder below the roots (each ending in "/") is empty.
+    bool HasEmptySubfolder(const std::vector<std::string>& roots);
+    // Removes every empty folder below the roots, deepest first, so a chain of folders that
+    // holds nothing but empty folders goes in one call. The roots stay; failures are ignored.
+    void RemoveEmptySubfolders(const std::vector<std::string>& roots);
+    // Adds the folders below `folder` to FolderList (with IncludeSubfolders only; hidden folders
+    // only when SearchAttributes asks for hidden entries). Symbolic links are never entered. False
+    // when the folder cannot be listed or the walk was cancelled.
+    bool CollectSubfolders(const std::string& folder);
+    // Whether the folder holds no entries. Files, folders and links all count, except hidden
+    // entries while SearchAttributes leaves hidden files out: a folder holding only those counts
+    // as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
+    // link, is not empty.
+    bool IsFolderEmpty(const std::string& folder);
+
+    // The local time offset (seconds) with which the last scan computed Modified.
+    int64_t localOffset() const { return m_localOffset; }
+    // Fixes that offset for the scans and checks that follow. The engine fixes it once per
+    // run, so a daylight-saving switch between the two scans cannot make unchanged files look
+    // changed.
+    void setLocalOffset(int64_t seconds) { m_localOffset = seconds; }
+
+    // --- end of deleting ---
+    // ---- Content comparison and checksums (FileWorkerCompare.cpp, FileWorkerChecksums.cpp) ----
+    //
+    // The compare buffer is laid out anew for each size group as BufferA (blocks of the first
+    // input, MaxBlock bytes), BufferB (blocks of the second input, MaxBlock bytes), SpareHead
+    // (the first block of the current first input, one head) and the pool of cached heads up to
+    // the end. A head is the first min(size, 2048) bytes. Entries' HeadCache pointers point
+    // into it and stay valid only for the group they were taken in.
+    uint64_t BufferSize = 0;
+    uint64_t HalfSize = 0;
+    uint8_t* BufferA = nullptr; // the buffer start; null without a buffer
+    uint8_t* BufferB = nullptr;
+    uint8_t* SpareHead = nullptr;
+    uint8_t* PoolNext = nullptr; // next free byte of the head pool
+    uint64_t BlockSize = 0;      // read size of the comparison in progress
+    uint64_t MaxBlock = 0;       // ceiling of BlockSize for the group
+    // Disk identities of the volumes met so far; never emptied.
+    VolumeIdentityCache VolumeCache;
+    // For tests: read both inputs at once whenever the readers allow it, whatever their disks.
+    bool ForceParallelReads = false;
+
+    // Allocates the compare buffer of `bytes` (kept when it already has that size); 0 frees it.
+    // False when the memory cannot be had or `bytes` is too small for the layout (below
+    // kMinBufferSize); the buffer is then gone and BufferSize is 0.
+    static constexpr uint64_t kMinBufferSize = 8192;
+    bool AllocateBuffer(uint64_t bytes);
+    void ReleaseBuffer();
+    // Lays the buffer out for a size group whose callers expect to keep `count` heads (the spare
+    // head included; fewer than 1 counts as 1) and empties the head pool.
+    void PrepareGroup(uint64_t size, int64_t count);
+    // The next free head slot of the pool, or nullptr when the pool is full.
+    uint8_t* TakeHeadSlot();
+    // The disk holding the entry's file: asked of `handle` when it is an open descriptor, else
+    // of the entry's Path. Remembered per volume in VolumeCache.
+    DiskId DiskIdentity(const FileEntry& entry, int handle);
+
+    // Compares `size` bytes of two readers from their starts. cache1 and cache2 are the
+    // HeadCache fields of the inputs: a set one is used instead of reading the head, a null one
+    // receives the head slot read into (SpareHead for input 1 with `useSpare`, else a pool slot
+    // when one is left). With `allowParallel` both inputs are read at once when they are files
+    // on different disks. `code` is 0 for different (or stopped by CancelRequested), 1 when the
+    // first input could not be read, 2 for the second; a read failure logs "Failed to read" with
+    // that entry's Path and clears its cache. Activity is 2 during the call, BytesCompared and
+    // the host's progress follow each block.
+    bool CompareReaders(TVeskRead* reader1,
+                        const uint8_t*& cache1,
+                        const FileEntry& entry1,
+                        bool useSpare,
+                        TVeskRead* reader2,
+                        const uint8_t*& cache2,
+                        const FileEntry& entry2,
+                        uint64_t size,
+                        bool allowParallel,
+                        int& code);
+    // Whether two plain files of `size` bytes are identical. A file that no longer is the one
+    // scanned (device, inode, size or modification time changed) is never identical. A second
+    // file that cannot be read leaves pairing (Active cleared).
+    bool ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
+    // An open reader (a source member) against the plain file of entry2, read one after the
+    // other; entry2 is checked and deactivated as in ComparePlainFiles.
+    bool CompareReaderWithFile(TVeskRead* reader1,
+                               const uint8_t*& cache1,
+                               const FileEntry& entry1,
+                               FileEntry& entry2,
+                               uint64_t size);
+
+    // CRC-32 of a plain file's head (kept in the pool when a slot is left) and of the whole
+    // file. Nothing is set when the file cannot be read or is not the one scanned.
+    void ComputeHeadCrc(FileEntry* entry, uint64_t size);
+    void ComputeFullCrc(FileEntry* entry, uint64_t size);
+    // Checksums for the current groups (of `size`) of both lists, before their pairs are
+    // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
+    // otherwise for each head class that would cost more than four comparisons.
+    void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
+    // False only when the checksums prove the two entries different.
+    static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
+    // Whether some entry of the destination's current group may equal `entry`.
+    static bool AnyCandidate(const FileEntry* entry, FileList* dest);
+    // Whether two whole archives' pending members can hold the same contents.
+    static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
+
 private:
     // One name of the folder being read: a slice of m_nameArena and its d_type.
     struct DirectoryItem
@@ -85,9 +228,33 @@ private:
                        std::vector<std::string>& pending);
     void logLine(const std::string& text);
 
-    int64_t m_localOffset = 0; // local time offset used for this scan
+    // Local time offset used to compute Modified; the current one until the engine fixes it.
+    int64_t m_localOffset = LocalUtcOffset(LocalClock::now());
     std::string m_nameArena;   // names of the folder being read
     std::vector<DirectoryItem> m_items;
+
+    // ---- Content comparison and checksums ----
+    // Whether the open file is still the one the entry was scanned from, with `size` bytes.
+    bool unchangedSinceScan(const FileEntry& entry, const FileIdentity& id, uint64_t size) const;
+    // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
+    // cache field it was read for.
+    bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
+    bool readFailed(const uint8_t*& cache, const FileEntry& entry, int which, int& code);
+    void publishProgress();
+
+    std::unique_ptr<uint8_t[]> m_buffer;
+    uint64_t m_headSize = 0;                      // head size of the prepared group
+    const uint8_t* const* m_spareOwner = nullptr; // cache field whose head is in SpareHead
+    std::unique_ptr<uint8_t[]> m_crcBuffer;       // read buffer of full CRCs, made once
+    struct HeadRef
+    {
+        uint32_t crc;
+        uint32_t order; // walk position: source group first, then destination group
+        FileEntry* entry;
+        bool fromSource;
+        bool decided; // on a class's first item: the class was looked at
+    };
+    std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
 };
 
 } // namespace vesk

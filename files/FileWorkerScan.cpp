@@ -52,7 +52,6 @@ void FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& 
 {
     AnyArchiveType =
         std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) { return b; });
-    m_localOffset = LocalUtcOffset(LocalClock::now());
     for (const std::string& root : folders) {
         CurrentRootLength = static_cast<int32_t>(root.size());
         ScanFolder(root, list);
@@ -88,7 +87,12 @@ bool FileWorker::scanOneFolder(const std::string& folder,
                                std::vector<std::string>& pending)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    const int fd = ::open(LongPath(folder).c_str(), flags);
+    std::string openPath = LongPath(folder);
+    if (!isRoot && openPath.size() > 1 && openPath.back() == '/') {
+        // A trailing "/" would make the kernel follow a link despite O_NOFOLLOW.
+        openPath.pop_back();
+    }
+    const int fd = ::open(openPath.c_str(), flags);
     if (fd < 0) {
         return false;
     }

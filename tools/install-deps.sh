@@ -10,4 +10,5 @@ $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends \
     g++ make cmake pkg-config clang \
     libgtest-dev libbenchmark-dev \
+    libglib2.0-dev \
     python3

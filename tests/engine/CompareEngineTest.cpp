@@ -239,10 +239,11 @@ public:
 
 TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
 {
-    const std::pair<std::string, std::string> cases[] = {{"beep", "beep 1000 1000"},
-                                                         {"BeEp", "beep 1000 1000"},
-                                                         {"/sounds/done.wav", "play /sounds/done.wav"},
-                                                         {"", "play "}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"beep", "beep 1000 1000"},
+        {"BeEp", "beep 1000 1000"},
+        {"/sounds/done.wav", "play /sounds/done.wav"},
+        {"", "play "}};
     engine.job().SourceFolders = {tree.dir("src")};
     engine.job().DestFolders = {tree.dir("dst")};
     for (const auto& [sound, expected] : cases) {

@@ -1,5 +1,4 @@
 #include "engine/CompareEngine.h"
-
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
 #include "tests/support/FakeHost.h"
@@ -7,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <filesystem>
-#include <sys/mount.h>
 
 namespace vesk {
 namespace {
@@ -93,8 +93,11 @@ protected:
 
 TEST_F(PairingTest, ReportOnlyListsDestinationCopiesOfSourceFiles)
 {
-    tree.file("src/a.txt", "alpha").file("src/b.txt", "bravo!").file("dst/x.txt", "alpha").file(
-        "dst/y.txt", "other").file("dst/z.txt", "bravo!");
+    tree.file("src/a.txt", "alpha")
+        .file("src/b.txt", "bravo!")
+        .file("dst/x.txt", "alpha")
+        .file("dst/y.txt", "other")
+        .file("dst/z.txt", "bravo!");
     sourceAndDest("src", "dst");
 
     run();
@@ -151,7 +154,10 @@ TEST_F(PairingTest, SameOptionsKeepsOneCopyOfThreeChosenByThePriorityRules)
 
 TEST_F(PairingTest, SameOptionsReportsEachMirrorPairOnce)
 {
-    tree.file("d/a", "content").file("d/b", "content").file("d/c", "content").file("d/u", "unique!");
+    tree.file("d/a", "content")
+        .file("d/b", "content")
+        .file("d/c", "content")
+        .file("d/u", "unique!");
     tree.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000).setMtime("d/c", 1200000000);
     sameOptions("d");
 

@@ -1,0 +1,222 @@
+#include "console/ConsoleRun.h"
+
+#include "console/ConsoleOptions.h"
+#include "console/ConsoleUi.h"
+#include "console/ResultFiles.h"
+#include "console/StopSignals.h"
+#include "engine/CompareEngine.h"
+#include "files/DeletePriority.h"
+#include "settings/Messages.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+constexpr int kMsgLogWriteFailed = 15;
+constexpr int kMsgFileWriteFailed = 16;
+
+constexpr const char* kUsageHead =
+    R"(usage: vesk [OPTIONS] FOLDER...                duplicates within these folders
+       vesk [OPTIONS] -s SRC... -d DEST...     destination copies of source files
+
+Finds files whose contents are byte-for-byte identical. With folders as arguments every
+folder is both source and destination (duplicates among them); with -s and -d the copies in
+the destination folders of files in the source folders are found. Nothing is deleted
+unless --delete is given.
+
+Folders:
+  -s, --source FOLDER         a source folder (repeat for more)
+  -d, --dest FOLDER           a destination folder (repeat for more)
+  -r, --recursive             include subfolders
+
+Filters (the same for both sides):
+      --include MASK          file names to take, e.g. "*.jpg;*.png" (repeatable; default all)
+      --exclude MASK          file names to leave out (repeatable; "*" excludes nothing)
+      --min-size N            smallest file size in bytes (default 0 with a size range)
+      --max-size N            largest file size in bytes (default 999999999999)
+      --zero                  include empty files (ignored with --min-size or --max-size)
+      --hidden                include hidden files (names starting with ".")
+      --name-match name|path  compare only files of the same name, or the same path below
+                              their search folder
+
+Deleting:
+      --delete                delete the redundant copies, asking before each one
+      --yes                   do not ask: delete, and remove empty folders, without asking
+      --trash                 move deleted files to the trash instead of deleting them
+      --delete-empty-folders  at the end, offer to remove empty destination folders
+      --priority RULE,...     which copy of a pair found within the same set goes: the first
+                              rule that tells the copies apart decides; named rules go on
+                              top, the others keep the default order below them
+)";
+
+constexpr const char* kUsageTail =
+    R"(
+Output:
+  -q, --quiet                 print only errors (no log lines, no progress line)
+      --log FILE              append the log lines to FILE (UTF-8, CR LF line ends)
+      --csv FILE              write the identical pairs to FILE as CSV: delete-side name,
+                              folder, keep-side name, folder and modification time
+      --json FILE             write the results to FILE as JSON (see below)
+      --lang en|ja            language of the messages (default: from LANGUAGE, LC_ALL,
+                              LC_MESSAGES or LANG; Japanese for "ja...")
+  -h, --help                  show this help and exit
+      --version               show the version and exit
+
+Questions (--delete or --delete-empty-folders without --yes) are answered on the terminal;
+such a run is refused when standard input is not a terminal. End of input answers Cancel.
+Ctrl-C stops the run as the Stop button does.
+
+JSON: {"pairs":[{"kept":PATH,"listed":PATH,"size":N,"mirror":BOOL},...],
+       "unmatched":[PATH,...]}
+"pairs" are the identical pairs that were not deleted ("listed" is the copy that was, or
+would have been, deleted); "unmatched" are the destination files identical to no other
+file, listed only when the run finished. File names that are not valid UTF-8 keep every
+byte: each byte outside valid UTF-8 is written as \udcXX (XX the byte, 80-ff).
+
+Exit status: 0 finished, 1 a file could not be written, 2 bad arguments or a refused start,
+130 stopped.
+)";
+
+// Each line of `text` on standard error, after the program's name.
+void printError(const std::string& text)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::fprintf(stderr, "vesk: %.*s\n", static_cast<int>(end - start), text.data() + start);
+        start = end + 1;
+    }
+}
+
+std::string currentFolder()
+{
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) {
+        return {};
+    }
+    return buffer;
+}
+
+// Destination entries that matched nothing and were not deleted, in list order.
+std::vector<std::string> unmatchedDestinations(FileList& list)
+{
+    std::vector<std::string> paths;
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        if (!e->Matched) {
+            paths.push_back(e->MemberPath.empty() ? e->Path : e->Path + "/" + e->MemberPath);
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+std::string usageText()
+{
+    std::string text = kUsageHead;
+    text += "                              rules:";
+    for (int rule = 0; rule < kDeleteRuleCount; ++rule) {
+        text += rule % 4 == 0 ? "\n                                " : " ";
+        text += RuleIdName(rule);
+    }
+    text += "\n                              default:";
+    for (int32_t rule : kDefaultDeleteRuleOrder) {
+        text += " ";
+        text += RuleIdName(rule);
+    }
+    text += "\n";
+    text += kUsageTail;
+    return text;
+}
+
+int runConsole(const std::vector<std::string>& args)
+{
+    const ParsedArguments parsed = parseArguments(args);
+    const ConsoleOptions& options = parsed.Options;
+    SetCurrentLanguage(consoleLanguage(options));
+    switch (parsed.Action) {
+    case ConsoleAction::Help:
+        std::fputs(usageText().c_str(), stdout);
+        return kExitFinished;
+    case ConsoleAction::Version:
+        std::printf("vesk %s\n", VESK_VERSION);
+        return kExitFinished;
+    case ConsoleAction::UsageError:
+        printError(parsed.Error);
+        std::fputs("Try 'vesk --help' for more information.\n", stderr);
+        return kExitRefused;
+    case ConsoleAction::Run:
+        break;
+    }
+
+    auto engine = std::make_unique<CompareEngine>();
+    if (const std::string error = buildJob(options, currentFolder(), engine->job());
+        !error.empty()) {
+        printError(error);
+        return kExitRefused;
+    }
+    const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
+    if (mayAskQuestions(options) && !inputIsTerminal) {
+        printError(std::string(options.Delete ? "--delete" : "--delete-empty-folders")
+                   + " asks on the terminal before it acts, but standard input is not a "
+                     "terminal; add --yes to go ahead without asking");
+        return kExitRefused;
+    }
+    // Files that cannot be written stop the program before anything is deleted.
+    const std::pair<const std::string*, int> outputs[] = {{&options.LogFile, kMsgLogWriteFailed},
+                                                          {&options.CsvFile, kMsgFileWriteFailed},
+                                                          {&options.JsonFile, kMsgFileWriteFailed}};
+    for (const auto& [path, message] : outputs) {
+        if (path->empty()) {
+            continue;
+        }
+        if (const Status writable = checkWritable(*path); !writable) {
+            printError(MessageText(message) + " " + writable.error().message());
+            return kExitFailure;
+        }
+    }
+
+    installStopSignals();
+    ConsoleUiSettings settings;
+    settings.Quiet = options.Quiet;
+    settings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    settings.InputIsTerminal = inputIsTerminal;
+    settings.AnswerYes = options.Yes;
+    settings.LogFile = options.LogFile;
+    ConsoleUi ui(*engine, settings);
+    ui.run();
+
+    const bool stopped = engine->phase() == kPhaseStopped;
+    bool failed = ui.failed();
+    if (!options.CsvFile.empty()) {
+        if (const Status written = writeCsv(options.CsvFile, ui.pairs()); !written) {
+            printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());
+            failed = true;
+        }
+    }
+    if (!options.JsonFile.empty()) {
+        const std::vector<std::string> unmatched =
+            stopped ? std::vector<std::string>{} : unmatchedDestinations(engine->destList());
+        if (const Status written = writeJson(options.JsonFile, ui.pairs(), unmatched); !written) {
+            printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());
+            failed = true;
+        }
+    }
+    engine->ReleaseResults();
+    if (failed) {
+        return kExitFailure;
+    }
+    return stopped ? kExitStopped : kExitFinished;
+}
+
+} // namespace vesk

@@ -1,0 +1,266 @@
+#include "console/ConsoleUi.h"
+
+#include "console/ResultFiles.h"
+#include "console/StopSignals.h"
+#include "console/Terminal.h"
+#include "engine/CompareEngine.h"
+#include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
+#include "settings/Messages.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vesk {
+
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(50);
+constexpr int kMsgLogWriteFailed = 15;
+
+// Question texts may start or end with line feeds meant for a message box.
+std::string_view trimLineBreaks(std::string_view text)
+{
+    while (!text.empty() && (text.front() == '\n' || text.front() == '\r')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+size_t terminalColumns()
+{
+    winsize size = {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
+} // namespace
+
+ConsoleUi::ConsoleUi(CompareEngine& engine, ConsoleUiSettings settings)
+    : m_engine(engine)
+    , m_settings(std::move(settings))
+{}
+
+ConsoleUi::~ConsoleUi() = default;
+
+void ConsoleUi::run()
+{
+    m_uiThread = std::this_thread::get_id();
+    m_engine.PrepareStart();
+    // A stop signal that came before the start stops the run at once.
+    handleStopSignal();
+    drawProgress();
+
+    std::unique_ptr<TVeskThread> worker;
+    std::thread joiner;
+    {
+        const StopSignalsBlocked blocked;
+        worker = std::make_unique<TVeskThread>(m_engine, *this);
+        // TVeskThread tells nobody when it ends: this thread waits for it and wakes the loop.
+        joiner = std::thread([this, thread = worker.get()] {
+            thread->Wait();
+            m_calls.finish();
+        });
+    }
+
+    auto nextTick = std::chrono::steady_clock::now() + kTick;
+    for (;;) {
+        const bool ended = m_calls.finished();
+        if (const std::function<void()>* call = m_calls.wait(nextTick)) {
+            handleStopSignal();
+            drainQueues();
+            clearProgress();
+            (*call)();
+            m_calls.done();
+        }
+        if (std::chrono::steady_clock::now() >= nextTick) {
+            tick();
+            nextTick = std::chrono::steady_clock::now() + kTick;
+        }
+        if (ended) {
+            break;
+        }
+    }
+    joiner.join();
+    WaitAndFreeWorker(worker, m_engine);
+
+    drainQueues();
+    // Archives deleted whole take their members' pairs with them.
+    std::string archive;
+    while (m_engine.deletedArchiveQueue().Pop(archive)) {
+        std::erase_if(m_pairs, [&](const SamePair& p) { return p.DeleteFolder == archive; });
+    }
+    clearProgress();
+}
+
+void ConsoleUi::tick()
+{
+    handleStopSignal();
+    drainQueues();
+    drawProgress();
+}
+
+void ConsoleUi::handleStopSignal()
+{
+    if (takeStopSignal()) {
+        m_engine.RequestStop();
+    }
+}
+
+void ConsoleUi::drainQueues()
+{
+    for (SamePair& pair : m_engine.samePairQueue().TakeAll()) {
+        m_pairs.push_back(std::move(pair));
+    }
+    const std::deque<std::string> lines = m_engine.logQueue().TakeAll();
+    if (lines.empty()) {
+        return;
+    }
+    if (!m_settings.Quiet) {
+        clearProgress();
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line;
+            text += '\n';
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    if (!m_settings.LogFile.empty()) {
+        if (const Status written = appendLogLines(m_settings.LogFile, lines); !written) {
+            clearProgress();
+            std::fprintf(stderr,
+                         "vesk: %s %s\n",
+                         MessageText(kMsgLogWriteFailed).c_str(),
+                         written.error().message().c_str());
+            m_failed = true;
+            m_settings.LogFile.clear();
+            m_engine.RequestStop();
+        }
+    }
+}
+
+void ConsoleUi::drawProgress()
+{
+    if (!m_settings.ShowProgress) {
+        return;
+    }
+    const std::string text = fitToColumns(progressText(m_engine.ReadProgress(), LocalClock::now()),
+                                          terminalColumns() - 1);
+    if (text.empty()) {
+        clearProgress();
+        return;
+    }
+    if (m_progressShown && text == m_progressLine) {
+        return;
+    }
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    std::fflush(stderr);
+    m_progressLine = text;
+    m_progressShown = true;
+}
+
+void ConsoleUi::clearProgress()
+{
+    if (!m_progressShown) {
+        return;
+    }
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    m_progressShown = false;
+}
+
+void ConsoleUi::printPrompt(const std::string& text)
+{
+    clearProgress();
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void ConsoleUi::CallOnUiThread(const std::function<void()>& fn)
+{
+    if (std::this_thread::get_id() == m_uiThread) {
+        fn();
+        return;
+    }
+    m_calls.post(fn);
+}
+
+int ConsoleUi::ShowMessageBox(const std::string& text,
+                              MessageBoxButtons buttons,
+                              MessageBoxIcon /*icon*/)
+{
+    const std::string shown(trimLineBreaks(text));
+    if (buttons == MessageBoxButtons::Ok) {
+        clearProgress();
+        std::fprintf(stderr, "vesk: %s\n", shown.c_str());
+        return kAnswerOk;
+    }
+    const bool withCancel = buttons == MessageBoxButtons::YesNoCancel;
+    const int refusal = withCancel ? kAnswerCancel : kAnswerNo;
+    if (m_settings.AnswerYes && text == MessageText(kMsgAskDeleteEmptyFolders)) {
+        return kAnswerYes;
+    }
+    if (m_failed) {
+        return refusal;
+    }
+    if (!m_settings.InputIsTerminal) {
+        // Refused at the start; should a question come anyway, nothing is guessed.
+        clearProgress();
+        std::fprintf(stderr,
+                     "vesk: %s\nvesk: standard input is not a terminal: answered %s\n",
+                     shown.c_str(),
+                     withCancel ? "Cancel" : "No");
+        return refusal;
+    }
+    for (;;) {
+        printPrompt(shown + "\n" + yesNoPrompt(withCancel));
+        std::string line;
+        const ReadOutcome outcome = readAnswerLine(STDIN_FILENO, line);
+        if (outcome != ReadOutcome::Line) {
+            std::fputs("\n", stderr);
+            return refusal;
+        }
+        if (const std::optional<int> answer = parseYesNoAnswer(line, withCancel)) {
+            return *answer;
+        }
+    }
+}
+
+int ConsoleUi::ShowDeleteDialog(const DeleteChoice& choice)
+{
+    constexpr int kCancelResult = 2;
+    if (m_failed) {
+        return kCancelResult;
+    }
+    if (!m_settings.InputIsTerminal) {
+        clearProgress();
+        std::fprintf(stderr,
+                     "vesk: %s%s\nvesk: standard input is not a terminal: answered Cancel\n",
+                     choice.DeleteFolder.c_str(),
+                     choice.DeleteName.c_str());
+        return kCancelResult;
+    }
+    for (;;) {
+        printPrompt(deleteChoiceText(choice));
+        std::string line;
+        const ReadOutcome outcome = readAnswerLine(STDIN_FILENO, line);
+        if (outcome != ReadOutcome::Line) {
+            std::fputs("\n", stderr);
+            return kCancelResult;
+        }
+        if (const std::optional<int> answer = parseDeleteAnswer(line)) {
+            return *answer;
+        }
+    }
+}
+
+} // namespace vesk

@@ -1,0 +1,265 @@
+#include "console/ResultFiles.h"
+
+#include "engine/TimeText.h"
+#include "files/Paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace vesk {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Closes the descriptor when it goes out of scope.
+class UniqueFd
+{
+public:
+    explicit UniqueFd(int fd)
+        : m_fd(fd)
+    {}
+    ~UniqueFd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return m_fd; }
+    // Closes now; a failing close (a late write error) is reported.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// Opens `path` with `flags`, writes `data` and closes it.
+Status writeFile(const std::string& path, int flags, const std::string& data)
+{
+    UniqueFd fd(::open(LongPath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return errnoError(path);
+    }
+    std::string contents;
+    if (flags & O_APPEND) {
+        struct stat st = {};
+        if (::fstat(fd.get(), &st) != 0) {
+            return errnoError(path);
+        }
+        if (st.st_size == 0) {
+            contents += kByteOrderMark;
+        }
+    }
+    contents += data;
+    if (!writeAll(fd.get(), contents) || !fd.close()) {
+        return errnoError(path);
+    }
+    return Success{};
+}
+
+// Length of the valid UTF-8 sequence at `pos`, or 0 when the byte there does not start one.
+size_t validSequenceLength(std::string_view text, size_t pos)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) {
+            low = 0xA0; // overlong below U+0800
+        } else if (lead == 0xED) {
+            high = 0x9F; // surrogates U+D800-U+DFFF
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) {
+            low = 0x90; // overlong below U+10000
+        } else if (lead == 0xF4) {
+            high = 0x8F; // above U+10FFFF
+        }
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size()) {
+        return 0;
+    }
+    if (byte(pos + 1) < low || byte(pos + 1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+void appendHexEscape(std::string& out, const char* prefix, unsigned value)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%s%02x", prefix, value);
+    out += buffer;
+}
+
+std::string csvField(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Status checkWritable(const std::string& path)
+{
+    UniqueFd fd(::open(LongPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return errnoError(path);
+    }
+    return Success{};
+}
+
+Status appendLogLines(const std::string& path, const std::deque<std::string>& lines)
+{
+    std::string data;
+    for (const std::string& line : lines) {
+        data += line;
+        data += "\r\n";
+    }
+    return writeFile(path, O_APPEND, data);
+}
+
+std::string csvLine(const SamePair& pair)
+{
+    return "\"" + csvField(pair.DeleteName) + "\",\"" + csvField(pair.DeleteFolder) + "\",\""
+           + csvField(pair.KeepName) + "\",\"" + csvField(pair.KeepFolder) + "\",\""
+           + csvField(FileTimeText(pair.KeepTime)) + "\"\r\n";
+}
+
+Status writeCsv(const std::string& path, const std::vector<SamePair>& pairs)
+{
+    std::string data(kByteOrderMark);
+    for (const SamePair& pair : pairs) {
+        data += csvLine(pair);
+    }
+    return writeFile(path, O_TRUNC, data);
+}
+
+std::string jsonString(std::string_view bytes)
+{
+    std::string out = "\"";
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[pos]);
+        if (c >= 0x80) {
+            const size_t length = validSequenceLength(bytes, pos);
+            if (length == 0) {
+                appendHexEscape(out, "\\udc", c);
+                ++pos;
+            } else {
+                out.append(bytes.substr(pos, length));
+                pos += length;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                appendHexEscape(out, "\\u00", c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        ++pos;
+    }
+    out += '"';
+    return out;
+}
+
+std::string resultsJson(const std::vector<SamePair>& pairs,
+                        const std::vector<std::string>& unmatched)
+{
+    std::string out = "{\"pairs\":[";
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const SamePair& p = pairs[i];
+        out += i == 0 ? "" : ",";
+        out += "{\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
+        out += ",\"listed\":" + jsonString(p.DeleteFolder + p.DeleteName);
+        out += ",\"size\":" + std::to_string(p.Size);
+        out += ",\"mirror\":";
+        out += p.MirrorPair ? "true}" : "false}";
+    }
+    out += "],\"unmatched\":[";
+    for (size_t i = 0; i < unmatched.size(); ++i) {
+        out += i == 0 ? "" : ",";
+        out += jsonString(unmatched[i]);
+    }
+    out += "]}\n";
+    return out;
+}
+
+Status writeJson(const std::string& path,
+                 const std::vector<SamePair>& pairs,
+                 const std::vector<std::string>& unmatched)
+{
+    return writeFile(path, O_TRUNC, resultsJson(pairs, unmatched));
+}
+
+} // namespace vesk

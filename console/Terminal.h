@@ -1,0 +1,51 @@
+#pragma once
+
+// What the console shows on the terminal besides the log: the answers typed to questions and
+// the progress line redrawn in place on standard error.
+
+#include "engine/Records.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+enum class ReadOutcome
+{
+    Line,       // a line was read (without its line feed)
+    EndOfInput, // the input ended before a line feed
+    Interrupted // a stop signal arrived while waiting
+};
+
+// Reads one line from `fd` byte by byte, checking stopSignalPending between waits (a signal
+// wakes the wait), so Ctrl-C during a question does not leave the program waiting.
+ReadOutcome readAnswerLine(int fd, std::string& line);
+
+// An answer to a Yes/No(/Cancel) question: "y", "yes", "n", "no", and with `withCancel` "c",
+// "cancel", ASCII case ignored, blanks around it ignored. kAnswerYes, kAnswerNo, kAnswerCancel;
+// nothing for anything else (the question is asked again).
+std::optional<int> parseYesNoAnswer(std::string_view line, bool withCancel);
+
+// An answer to the delete confirmation, as the dialog's modal result: "1" the upper (kept)
+// copy's Delete button (1), "2" the lower copy's (6), "k"/"keep" or an empty line Keep both (7,
+// the dialog's default button), "c"/"cancel" Cancel (2); nothing for anything else.
+std::optional<int> parseDeleteAnswer(std::string_view line);
+
+// The delete confirmation as text: caption, the two introducing lines, then each copy with its
+// file name, folder and modification time under the dialog's labels, and the choices.
+std::string deleteChoiceText(const DeleteChoice& choice);
+// The prompt of a Yes/No(/Cancel) question.
+std::string yesNoPrompt(bool withCancel);
+
+// The progress line for a published record: elapsed time, then while scanning the running
+// count, while comparing the comparisons done of the total with their percentage and the
+// current pair (with the percentage of a large file's bytes compared), "Stopping…" once a stop
+// is pending. Empty when no run is in progress.
+std::string progressText(const ProgressSnapshot& progress, LocalClock::time_point now);
+
+// `text` with control characters replaced by "?" and cut to at most `columns` terminal columns
+// (wide East Asian characters count two), never inside a UTF-8 character.
+std::string fitToColumns(std::string_view text, size_t columns);
+
+} // namespace vesk

@@ -1,0 +1,194 @@
+#include "files/DiskIdentity.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace vesk {
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(char* p) const { std::free(p); }
+};
+
+struct FileClose
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+uint64_t identityOf(unsigned major, unsigned minor)
+{
+    return (static_cast<uint64_t>(major) << 32) | minor;
+}
+
+std::string majorMinorText(uint64_t device)
+{
+    const dev_t dev = static_cast<dev_t>(device);
+    return std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+}
+
+// "8:0" followed by a line end, as sysfs writes a device's dev file.
+std::optional<uint64_t> readMajorMinor(const std::string& path)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "re"));
+    if (!file) {
+        return std::nullopt;
+    }
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::fscanf(file.get(), "%u:%u", &major, &minor) != 2) {
+        return std::nullopt;
+    }
+    return identityOf(major, minor);
+}
+
+bool isOctalDigit(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+// mountinfo writes space, tab, newline and backslash as "\ooo".
+std::string decodeMountField(std::string_view field)
+{
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctalDigit(field[i + 1])
+            && isOctalDigit(field[i + 2]) && isOctalDigit(field[i + 3])) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8
+                                     + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The next blank-separated field of `rest`, removed from it; empty at the end.
+std::string_view takeField(std::string_view& rest)
+{
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const size_t end = rest.find(' ');
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    return field;
+}
+
+// The mount source of the volume listed with "MAJ:MIN" in mountinfo, e.g. "/dev/sda3".
+std::optional<std::string> mountSourceOf(const std::string& majorMinor,
+                                         const std::string& mountInfo)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(mountInfo.c_str(), "re"));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::optional<std::string> source;
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t length = 0;
+    while ((length = ::getline(&line, &capacity, file.get())) > 0) {
+        std::string_view rest(line, static_cast<size_t>(length));
+        if (!rest.empty() && rest.back() == '\n') {
+            rest.remove_suffix(1);
+        }
+        // Fields: id, parent id, major:minor, root, mount point, options, optional fields,
+        // "-", file-system type, source, super options.
+        takeField(rest);
+        takeField(rest);
+        if (takeField(rest) != majorMinor) {
+            continue;
+        }
+        const size_t separator = rest.find(" - ");
+        if (separator == std::string_view::npos) {
+            continue;
+        }
+        rest.remove_prefix(separator + 3);
+        takeField(rest); // file-system type
+        source = decodeMountField(takeField(rest));
+        break;
+    }
+    std::free(line);
+    return source;
+}
+
+} // namespace
+
+DiskId wholeDiskOfBlockDevice(uint64_t device, const std::string& sysRoot)
+{
+    const std::string link = sysRoot + "/dev/block/" + majorMinorText(device);
+    std::unique_ptr<char, FreeDeleter> real(::realpath(link.c_str(), nullptr));
+    if (!real) {
+        return {};
+    }
+    const std::string node(real.get());
+    const dev_t dev = static_cast<dev_t>(device);
+    DiskId answer{identityOf(major(dev), minor(dev)), true};
+    if (::access((node + "/partition").c_str(), F_OK) == 0) {
+        // A partition's folder lies inside its disk's folder.
+        const size_t slash = node.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            if (const std::optional<uint64_t> disk =
+                    readMajorMinor(node.substr(0, slash) + "/dev")) {
+                answer.Identity = *disk;
+            }
+        }
+    }
+    return answer;
+}
+
+DiskId diskOfVolume(uint64_t volumeDevice, const std::string& sysRoot, const std::string& mountInfo)
+{
+    const DiskId direct = wholeDiskOfBlockDevice(volumeDevice, sysRoot);
+    if (direct.Known) {
+        return direct;
+    }
+    const std::optional<std::string> source =
+        mountSourceOf(majorMinorText(volumeDevice), mountInfo);
+    if (!source || source->empty() || source->front() != '/') {
+        return {};
+    }
+    struct stat st
+    {
+    };
+    if (::stat(source->c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) {
+        return {};
+    }
+    return wholeDiskOfBlockDevice(static_cast<uint64_t>(st.st_rdev), sysRoot);
+}
+
+const DiskId* VolumeIdentityCache::find(uint64_t volumeDevice) const
+{
+    for (size_t i = 0; i < m_count; ++i) {
+        if (m_items[i].Volume == volumeDevice) {
+            return &m_items[i].Answer;
+        }
+    }
+    return nullptr;
+}
+
+void VolumeIdentityCache::add(uint64_t volumeDevice, const DiskId& answer)
+{
+    if (m_count == kCapacity) {
+        for (size_t i = 1; i < kCapacity; ++i) {
+            m_items[i - 1] = m_items[i];
+        }
+        --m_count;
+    }
+    m_items[m_count++] = Item{volumeDevice, answer};
+}
+
+} // namespace vesk

@@ -1,0 +1,285 @@
+// Checksums that rule pairs out before their contents are compared.
+//
+// Every plain file of a size group gets the CRC-32 of its head, read into the head pool of the
+// compare buffer so that the comparison later reuses it. Whole-file CRCs are spent only where
+// they pay: when an archive member with a recorded CRC is in the group (it can then be ruled
+// out without extracting it), or for a class of equal heads that would otherwise cost more than
+// four comparisons. Classes are found by sorting the heads once, so large groups stay cheap.
+// Checksums never prove equality; they only prove difference.
+
+#include "files/Crc32.h"
+#include "files/FileWorker.h"
+#include "files/VeskFile.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <new>
+
+namespace vesk {
+
+namespace {
+
+constexpr uint64_t kHeadMax = 2048;
+// Full CRCs are read in steps of this size.
+constexpr uint32_t kCrcStep = 128 * 1024;
+
+} // namespace
+
+void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
+{
+    if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || CancelRequested || size == 0) {
+        return;
+    }
+    TVeskFileRead reader;
+    if (!reader.Open(*entry)) {
+        return;
+    }
+    const Result<FileIdentity> id = reader.identity();
+    if (!id || !unchangedSinceScan(*entry, *id, size)) {
+        return;
+    }
+    const uint32_t head = static_cast<uint32_t>(std::min(size, kHeadMax));
+    uint8_t local[kHeadMax];
+    uint8_t* buffer = nullptr;
+    bool keep = true;
+    if (usableHead(entry->HeadCache, &entry->HeadCache)) {
+        // The entry's own cached head, refreshed in place; the pointer leads into our buffer.
+        buffer = BufferA + (entry->HeadCache - BufferA);
+    } else {
+        entry->HeadCache = nullptr;
+        buffer = head <= m_headSize ? TakeHeadSlot() : nullptr;
+        if (!buffer) {
+            buffer = local;
+            keep = false;
+        }
+    }
+    uint32_t got = 0;
+    while (got < head) {
+        int32_t n = 0;
+        if (!reader.Read(buffer + got, head - got, n) || n <= 0) {
+            break;
+        }
+        got += static_cast<uint32_t>(n);
+    }
+    if (got < head) {
+        if (entry->HeadCache == buffer) {
+            entry->HeadCache = nullptr; // partly overwritten
+        }
+        return;
+    }
+    entry->HeadCrc = Crc32(buffer, head);
+    entry->HeadCrcValid = true;
+    if (keep) {
+        entry->HeadCache = buffer;
+    }
+    if (size <= kHeadMax) {
+        entry->FullCrc = entry->HeadCrc;
+        entry->FullCrcValid = true;
+    }
+}
+
+void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
+{
+    if (!entry || !entry->isPlainFile() || entry->FullCrcValid || CancelRequested
+        || !entry->HeadCrcValid) {
+        return;
+    }
+    if (size <= kHeadMax) {
+        entry->FullCrc = entry->HeadCrc;
+        entry->FullCrcValid = true;
+        return;
+    }
+    TVeskFileRead reader;
+    if (!reader.Open(*entry)) {
+        return;
+    }
+    const Result<FileIdentity> id = reader.identity();
+    if (!id || !unchangedSinceScan(*entry, *id, size)) {
+        return;
+    }
+    if (size >= 4 * kCrcStep) {
+        (void)::posix_fadvise(reader.Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    uint32_t crc = 0;
+    uint64_t position = 0;
+    // The cached head saves reading it again; it is used only while it still gives HeadCrc.
+    if (m_headSize >= kHeadMax && usableHead(entry->HeadCache, &entry->HeadCache)
+        && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
+        crc = Crc32Update(0, entry->HeadCache, kHeadMax);
+        if (!reader.Seek(kHeadMax)) {
+            return;
+        }
+        position = kHeadMax;
+    }
+    uint8_t fallback[8192];
+    uint8_t* buffer = fallback;
+    uint32_t step = sizeof fallback;
+    if (!m_crcBuffer) {
+        m_crcBuffer.reset(new (std::nothrow) uint8_t[kCrcStep]);
+    }
+    if (m_crcBuffer) {
+        buffer = m_crcBuffer.get();
+        step = kCrcStep;
+    }
+    while (position < size) {
+        if (CancelRequested) {
+            return;
+        }
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, step));
+        int32_t got = 0;
+        if (!reader.Read(buffer, want, got) || got <= 0) {
+            return;
+        }
+        crc = Crc32Update(crc, buffer, static_cast<size_t>(got));
+        position += static_cast<uint64_t>(got);
+    }
+    if (position == size) {
+        entry->FullCrc = crc;
+        entry->FullCrcValid = true;
+    }
+}
+
+void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
+{
+    if (!source || !dest || size == 0) {
+        return;
+    }
+    // 1. Every head, source group first.
+    bool recordedCrc = false;
+    for (FileList* list : {source, dest}) {
+        for (FileEntry* e = list->GroupHead(); e; e = e->Next) {
+            if (CancelRequested) {
+                return;
+            }
+            ComputeHeadCrc(e, size);
+            recordedCrc = recordedCrc || e->CrcFromArchive;
+        }
+    }
+    if (CancelRequested) {
+        return;
+    }
+    // 2. A member with a recorded CRC can be ruled out against full CRCs without extracting it.
+    if (recordedCrc) {
+        for (FileList* list : {source, dest}) {
+            for (FileEntry* e = list->GroupHead(); e; e = e->Next) {
+                if (CancelRequested) {
+                    return;
+                }
+                ComputeFullCrc(e, size);
+            }
+        }
+        return;
+    }
+    // 3. Classes of equal heads: sorted by CRC, each class lists its source entries in group
+    //    order, then its destination entries in group order.
+    m_heads.clear();
+    uint32_t order = 0;
+    for (int side = 0; side < 2; ++side) {
+        for (FileEntry* e = (side == 0 ? source : dest)->GroupHead(); e; e = e->Next) {
+            if (e->HeadCrcValid) {
+                m_heads.push_back(HeadRef{e->HeadCrc, order, e, side == 0, false});
+            }
+            ++order;
+        }
+    }
+    std::sort(m_heads.begin(), m_heads.end(), [](const HeadRef& a, const HeadRef& b) {
+        return a.crc != b.crc ? a.crc < b.crc : a.order < b.order;
+    });
+    // Each class is decided once, at its first source entry still lacking a full CRC. (Asking
+    // again for a later entry of the same class would only retry files that already failed.)
+    for (FileEntry* e = source->GroupHead(); e; e = e->Next) {
+        if (!e->HeadCrcValid || e->FullCrcValid) {
+            continue;
+        }
+        const uint32_t crc = e->HeadCrc;
+        const auto first =
+            std::lower_bound(m_heads.begin(), m_heads.end(), crc, [](const HeadRef& r, uint32_t c) {
+                return r.crc < c;
+            });
+        const auto last = std::upper_bound(
+            first, m_heads.end(), crc, [](uint32_t c, const HeadRef& r) { return c < r.crc; });
+        if (first == last || first->decided) {
+            continue;
+        }
+        first->decided = true;
+        const uint64_t f = static_cast<uint64_t>(
+            std::count_if(first, last, [](const HeadRef& r) { return r.fromSource; }));
+        const uint64_t h = static_cast<uint64_t>(last - first) - f;
+        if (f * h > 4) {
+            for (auto it = first; it != last; ++it) {
+                if (CancelRequested) {
+                    return;
+                }
+                ComputeFullCrc(it->entry, size);
+            }
+        }
+    }
+}
+
+bool FileWorker::MayBeEqual(const FileEntry* a, const FileEntry* b)
+{
+    if (!a || !b) {
+        return true;
+    }
+    if (a->isWholeArchive()) {
+        return b->isWholeArchive() ? SameMemberProfile(*a, *b) : true;
+    }
+    if (b->isWholeArchive()) {
+        return true;
+    }
+    if (a->HeadCrcValid && b->HeadCrcValid && a->HeadCrc != b->HeadCrc) {
+        return false;
+    }
+    const bool fullA = a->FullCrcValid || a->CrcFromArchive;
+    const bool fullB = b->FullCrcValid || b->CrcFromArchive;
+    return !(fullA && fullB && a->FullCrc != b->FullCrc);
+}
+
+bool FileWorker::AnyCandidate(const FileEntry* entry, FileList* dest)
+{
+    if (!entry || !dest) {
+        return true;
+    }
+    for (const FileEntry* x = dest->GroupHead(); x; x = x->Next) {
+        if (MayBeEqual(entry, x)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileWorker::SameMemberProfile(const FileEntry& a, const FileEntry& b)
+{
+    if (!a.isWholeArchive() || !b.isWholeArchive()) {
+        return false;
+    }
+    const MemberList& ma = *a.Members;
+    const MemberList& mb = *b.Members;
+    if (ma.PendingCount() != mb.PendingCount() || ma.PendingCount() < 1) {
+        return false;
+    }
+    // Walked without the lists' cursors, so a walk in progress elsewhere is not disturbed.
+    const std::vector<ArchiveMember>& la = ma.members();
+    const std::vector<ArchiveMember>& lb = mb.members();
+    auto ia = la.begin();
+    auto ib = lb.begin();
+    while (true) {
+        while (ia != la.end() && !ia->Pending) {
+            ++ia;
+        }
+        while (ib != lb.end() && !ib->Pending) {
+            ++ib;
+        }
+        if (ia == la.end() || ib == lb.end()) {
+            return true;
+        }
+        if (ia->Size != ib->Size || (ia->CrcValid && ib->CrcValid && ia->Crc != ib->Crc)) {
+            return false;
+        }
+        ++ia;
+        ++ib;
+    }
+}
+
+} // namespace vesk

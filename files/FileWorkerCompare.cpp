@@ -1,0 +1,451 @@
+// Byte comparison of two inputs of one size group.
+//
+// The compare buffer is allocated once and laid out per size group (PrepareGroup): two block
+// buffers of MaxBlock bytes, a spare head and a pool of heads. The first block ("head") of
+// every input is read once per group and kept in the pool, so an entry compared with many
+// others costs one head read, and most different files are told apart by their heads alone.
+// Later blocks grow by a factor of four up to MaxBlock, and no memory is allocated while
+// comparing.
+//
+// Two inputs are read at once only when they are files on different physical disks; on one
+// disk the reads alternate. A block is always filled completely (short reads are continued),
+// and inputs that end early are different, so the two readers can never drift apart.
+//
+// A plain file is compared only while it is still the file that was scanned: same device,
+// inode, size and modification time. A file replaced or rewritten since then is reported as
+// different, because a deletion may follow an "identical" answer.
+
+#include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
+#include "engine/TimeText.h"
+#include "files/FileWorker.h"
+#include "files/VeskFile.h"
+#include "settings/Messages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace vesk {
+
+namespace {
+
+constexpr uint64_t kHeadMax = 2048;
+// Files larger than this are announced to the kernel as read sequentially.
+constexpr uint64_t kSequentialHintFrom = 256 * 1024;
+
+uint64_t headSizeOf(uint64_t size)
+{
+    return std::min<uint64_t>(size, kHeadMax);
+}
+
+// Reads until `count` bytes are in or the input ends. False on a read error.
+bool readFull(TVeskRead& reader, uint8_t* buffer, uint32_t count, uint32_t& got)
+{
+    got = 0;
+    while (got < count) {
+        int32_t n = 0;
+        if (!reader.Read(buffer + got, count - got, n)) {
+            return false;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+// The identity of the regular file at `path`, without following a symbolic link.
+Result<FileIdentity> pathIdentity(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0) {
+        return errnoError(path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, path};
+    }
+    FileIdentity id;
+    id.Device = static_cast<uint64_t>(st.st_dev);
+    id.Inode = static_cast<uint64_t>(st.st_ino);
+    id.Size = static_cast<uint64_t>(st.st_size);
+    id.MtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.MtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return id;
+}
+
+void hintSequential(const TVeskFileRead& reader, uint64_t size)
+{
+    if (size >= kSequentialHintFrom) {
+        (void)::posix_fadvise(reader.Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+}
+
+// Activity is 2 while a comparison runs and 0 after it, however it ends.
+class ComparingActivity
+{
+public:
+    explicit ComparingActivity(std::atomic<int32_t>& activity)
+        : m_activity(activity)
+    {
+        m_activity = 2;
+    }
+    ~ComparingActivity() { m_activity = 0; }
+    ComparingActivity(const ComparingActivity&) = delete;
+    ComparingActivity& operator=(const ComparingActivity&) = delete;
+
+private:
+    std::atomic<int32_t>& m_activity;
+};
+
+} // namespace
+
+bool FileWorker::AllocateBuffer(uint64_t bytes)
+{
+    if (bytes == BufferSize && (bytes == 0 || m_buffer)) {
+        return true;
+    }
+    m_buffer.reset();
+    BufferSize = 0;
+    HalfSize = 0;
+    BlockSize = 0;
+    MaxBlock = 0;
+    BufferA = BufferB = SpareHead = PoolNext = nullptr;
+    m_headSize = 0;
+    m_spareOwner = nullptr;
+    if (bytes == 0) {
+        return true;
+    }
+    if (bytes < kMinBufferSize || bytes > SIZE_MAX) {
+        return false;
+    }
+    m_buffer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
+    if (!m_buffer) {
+        return false;
+    }
+    BufferSize = bytes;
+    HalfSize = bytes / 2;
+    BufferA = BufferB = SpareHead = PoolNext = m_buffer.get();
+    return true;
+}
+
+void FileWorker::ReleaseBuffer()
+{
+    // No archive backend is loaded in this build, so there is none to unload first.
+    (void)AllocateBuffer(0);
+}
+
+void FileWorker::PrepareGroup(uint64_t size, int64_t count)
+{
+    const uint64_t head = headSizeOf(size);
+    BlockSize = head;
+    m_headSize = head;
+    m_spareOwner = nullptr;
+    if (!m_buffer) {
+        MaxBlock = 0;
+        BufferB = SpareHead = PoolNext = nullptr;
+        return;
+    }
+    // The spare head always needs its room, so at least one head is reserved.
+    const uint64_t heads = static_cast<uint64_t>(std::max<int64_t>(count, 1)) * head;
+    uint64_t m = size;
+    if (size > BufferSize || heads + 2 * size > BufferSize) {
+        if (heads < HalfSize) {
+            m = std::min(size, (BufferSize - heads) / 2);
+        } else {
+            m = std::min(size, HalfSize / 2);
+        }
+    }
+    MaxBlock = m;
+    BufferB = BufferA + m;
+    SpareHead = BufferA + 2 * m;
+    PoolNext = SpareHead + head;
+}
+
+uint8_t* FileWorker::TakeHeadSlot()
+{
+    if (!m_buffer || PoolNext == nullptr) {
+        return nullptr;
+    }
+    const uint64_t used = static_cast<uint64_t>(PoolNext - BufferA);
+    if (used + m_headSize > BufferSize) {
+        return nullptr;
+    }
+    uint8_t* slot = PoolNext;
+    PoolNext += m_headSize;
+    return slot;
+}
+
+DiskId FileWorker::DiskIdentity(const FileEntry& entry, int handle)
+{
+    struct stat st
+    {
+    };
+    const bool known =
+        handle >= 0 ? ::fstat(handle, &st) == 0 : ::stat(entry.Path.c_str(), &st) == 0;
+    if (!known) {
+        return {};
+    }
+    const uint64_t volume = static_cast<uint64_t>(st.st_dev);
+    if (const DiskId* cached = VolumeCache.find(volume)) {
+        return *cached;
+    }
+    const DiskId answer = diskOfVolume(volume);
+    VolumeCache.add(volume, answer);
+    return answer;
+}
+
+bool FileWorker::unchangedSinceScan(const FileEntry& entry,
+                                    const FileIdentity& id,
+                                    uint64_t size) const
+{
+    // Modified was computed from the scanned mtime with this worker's local offset, so the
+    // same conversion of an unchanged mtime gives exactly the same count.
+    return id.Device == entry.Device && id.Inode == entry.Inode && id.Size == size
+           && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified;
+}
+
+bool FileWorker::usableHead(const uint8_t* head, const uint8_t* const* owner) const
+{
+    if (head == nullptr || !m_buffer || m_headSize == 0) {
+        return false;
+    }
+    // SpareHead is refilled for every new first input, so a pointer to it left in another
+    // entry no longer shows that entry's head.
+    const auto p = reinterpret_cast<uintptr_t>(head);
+    const auto spare = reinterpret_cast<uintptr_t>(SpareHead);
+    if (p == spare) {
+        return m_spareOwner == owner;
+    }
+    const auto next = reinterpret_cast<uintptr_t>(PoolNext);
+    return p > spare && p + m_headSize <= next && (p - spare) % m_headSize == 0;
+}
+
+void FileWorker::publishProgress()
+{
+    if (Host) {
+        Host->PublishProgress();
+    }
+}
+
+bool FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, int which, int& code)
+{
+    if (m_spareOwner == &cache) {
+        m_spareOwner = nullptr;
+    }
+    cache = nullptr;
+    logLine(MessageText(kMsgReadFailed, entry.Path));
+    code = which;
+    return false;
+}
+
+bool FileWorker::CompareReaders(TVeskRead* reader1,
+                                const uint8_t*& cache1,
+                                const FileEntry& entry1,
+                                bool useSpare,
+                                TVeskRead* reader2,
+                                const uint8_t*& cache2,
+                                const FileEntry& entry2,
+                                uint64_t size,
+                                bool allowParallel,
+                                int& code)
+{
+    code = 0;
+    const uint64_t head = headSizeOf(size);
+    // Without a buffer laid out for this size there is nowhere to read to.
+    if (!m_buffer || head > m_headSize || MaxBlock < head) {
+        return false;
+    }
+
+    const int h1 = reader1 ? reader1->Handle() : -1;
+    const int h2 = reader2 ? reader2->Handle() : -1;
+    bool parallel = allowParallel && h1 != -1 && h2 != -1;
+    if (parallel && !ForceParallelReads) {
+        parallel = !sameDisk(DiskIdentity(entry1, h1), DiskIdentity(entry2, h2));
+    }
+
+    ComparingActivity activity(Activity);
+    BlockSize = head;
+    BytesCompared = 0;
+    publishProgress();
+
+    // Heads: cached ones are used as they are, the others are read once.
+    const uint8_t* head1 = usableHead(cache1, &cache1) ? cache1 : nullptr;
+    if (head1 == nullptr) {
+        uint8_t* slot = useSpare ? SpareHead : TakeHeadSlot();
+        if (useSpare) {
+            m_spareOwner = nullptr; // overwritten now
+        }
+        uint8_t* target = slot ? slot : BufferA;
+        cache1 = slot;
+        uint32_t got = 0;
+        if (!reader1 || !reader1->Seek(0)
+            || !readFull(*reader1, target, static_cast<uint32_t>(head), got)) {
+            return readFailed(cache1, entry1, 1, code);
+        }
+        if (got < head) { // shorter than its size: not what was scanned
+            cache1 = nullptr;
+            return false;
+        }
+        if (useSpare) {
+            m_spareOwner = &cache1;
+        }
+        head1 = target;
+    }
+    const uint8_t* head2 = usableHead(cache2, &cache2) ? cache2 : nullptr;
+    if (head2 == nullptr) {
+        uint8_t* slot = TakeHeadSlot();
+        uint8_t* target = slot ? slot : BufferB;
+        cache2 = slot;
+        uint32_t got = 0;
+        if (!reader2 || !reader2->Seek(0)
+            || !readFull(*reader2, target, static_cast<uint32_t>(head), got)) {
+            return readFailed(cache2, entry2, 2, code);
+        }
+        if (got < head) {
+            cache2 = nullptr;
+            return false;
+        }
+        head2 = target;
+    }
+    if (std::memcmp(head1, head2, static_cast<size_t>(head)) != 0) {
+        return false;
+    }
+    uint64_t done = head;
+    BytesCompared = done;
+    if (done == size) {
+        return true;
+    }
+
+    if (!reader1 || !reader1->Seek(head)) {
+        return readFailed(cache1, entry1, 1, code);
+    }
+    if (!reader2 || !reader2->Seek(head)) {
+        return readFailed(cache2, entry2, 2, code);
+    }
+    while (true) {
+        const uint32_t want = static_cast<uint32_t>(std::min(BlockSize, size - done));
+        uint32_t got1 = 0;
+        uint32_t got2 = 0;
+        if (parallel) {
+            int32_t threadGot = 0;
+            bool busy = false;
+            std::unique_ptr<TFileReadThread> thread =
+                TFileReadThread::StartRead(h1, BufferA, want, threadGot, busy);
+            if (!readFull(*reader2, BufferB, want, got2)) {
+                thread.reset();
+                return readFailed(cache2, entry2, 2, code);
+            }
+            const bool ok = thread->WaitFor();
+            thread.reset();
+            if (!ok || threadGot < 0) {
+                return readFailed(cache1, entry1, 1, code);
+            }
+            got1 = static_cast<uint32_t>(threadGot);
+            if (got1 > 0 && got1 < want) { // a short read: fetch the rest here
+                uint32_t more = 0;
+                if (!readFull(*reader1, BufferA + got1, want - got1, more)) {
+                    return readFailed(cache1, entry1, 1, code);
+                }
+                got1 += more;
+            }
+        } else {
+            if (!readFull(*reader1, BufferA, want, got1)) {
+                return readFailed(cache1, entry1, 1, code);
+            }
+            if (!readFull(*reader2, BufferB, want, got2)) {
+                return readFailed(cache2, entry2, 2, code);
+            }
+        }
+        if (got2 == 0 || got1 != got2 || std::memcmp(BufferA, BufferB, got1) != 0
+            || CancelRequested) {
+            return false;
+        }
+        done += got1;
+        BytesCompared = done;
+        publishProgress();
+        if (BlockSize < MaxBlock) {
+            BlockSize = std::min(4 * BlockSize, MaxBlock);
+        }
+        if (done >= size) {
+            return true;
+        }
+    }
+}
+
+bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
+{
+    if (size == 0) {
+        const Result<FileIdentity> id1 = pathIdentity(entry1.Path);
+        const Result<FileIdentity> id2 = pathIdentity(entry2.Path);
+        return id1 && id2 && unchangedSinceScan(entry1, *id1, 0)
+               && unchangedSinceScan(entry2, *id2, 0);
+    }
+    TVeskFileRead r1;
+    if (!r1.Open(entry1)) {
+        entry1.HeadCache = nullptr;
+        logLine(MessageText(kMsgReadFailed, entry1.Path));
+        return false;
+    }
+    TVeskFileRead r2;
+    if (!r2.Open(entry2)) {
+        entry2.Active = false;
+        entry2.HeadCache = nullptr;
+        logLine(MessageText(kMsgReadFailed, entry2.Path));
+        return false;
+    }
+    const Result<FileIdentity> id1 = r1.identity();
+    const Result<FileIdentity> id2 = r2.identity();
+    if (!id1 || !id2 || !unchangedSinceScan(entry1, *id1, size)
+        || !unchangedSinceScan(entry2, *id2, size)) {
+        return false;
+    }
+    hintSequential(r1, size);
+    hintSequential(r2, size);
+    int code = 0;
+    const bool same = CompareReaders(
+        &r1, entry1.HeadCache, entry1, true, &r2, entry2.HeadCache, entry2, size, true, code);
+    if (!same && code == 2) {
+        entry2.Active = false;
+    }
+    return same;
+}
+
+bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
+                                       const uint8_t*& cache1,
+                                       const FileEntry& entry1,
+                                       FileEntry& entry2,
+                                       uint64_t size)
+{
+    if (size == 0) {
+        const Result<FileIdentity> id2 = pathIdentity(entry2.Path);
+        return reader1 != nullptr && id2 && unchangedSinceScan(entry2, *id2, 0);
+    }
+    TVeskFileRead r2;
+    if (!r2.Open(entry2)) {
+        entry2.Active = false;
+        entry2.HeadCache = nullptr;
+        logLine(MessageText(kMsgReadFailed, entry2.Path));
+        return false;
+    }
+    const Result<FileIdentity> id2 = r2.identity();
+    if (!id2 || !unchangedSinceScan(entry2, *id2, size)) {
+        return false;
+    }
+    hintSequential(r2, size);
+    int code = 0;
+    const bool same = CompareReaders(
+        reader1, cache1, entry1, true, &r2, entry2.HeadCache, entry2, size, false, code);
+    if (!same && code == 2) {
+        entry2.Active = false;
+    }
+    return same;
+}
+
+} // namespace vesk

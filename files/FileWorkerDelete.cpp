@@ -1,0 +1,260 @@
+// Deleting: single files (for good or into the trash), the checked deletion the engine uses
+// for identical pairs, and the removal of folders that became empty.
+//
+// The empty-folder walk lists each folder completely before visiting its subfolders and puts
+// every subfolder at the front of FolderList as it is found; subfolders are then visited last
+// found first, from an explicit stack. Every folder therefore enters FolderList before any
+// folder below it, and a walk from the front meets the deepest folders first. Folders are
+// told apart by d_type (fstatat without following links when the file system does not say),
+// and subfolders are opened with O_NOFOLLOW on a path without a trailing "/" (a trailing "/"
+// would make the kernel resolve a link), so a symbolic link is never entered or removed.
+
+#include "engine/TimeText.h"
+#include "files/FileWorker.h"
+#include "files/Paths.h"
+#include "files/Trash.h"
+#include "files/VeskFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace vesk {
+
+namespace {
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+enum class FollowLink
+{
+    No,
+    Yes
+};
+
+// Opens a folder for reading. With FollowLink::No a symbolic link at the path is refused.
+UniqueDir openFolder(const std::string& folder, FollowLink follow)
+{
+    std::string path = LongPath(folder);
+    if (follow == FollowLink::No) {
+        while (path.size() > 1 && path.back() == kSeparator) {
+            path.pop_back();
+        }
+    }
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow == FollowLink::No ? O_NOFOLLOW : 0);
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        return nullptr;
+    }
+    UniqueDir dir(fdopendir(fd));
+    if (!dir) {
+        ::close(fd);
+    }
+    return dir;
+}
+
+bool isHiddenName(std::string_view name)
+{
+    return !name.empty() && name.front() == '.';
+}
+
+void setError(std::string* error, std::string text)
+{
+    if (error) {
+        *error = std::move(text);
+    }
+}
+
+// The identity of the file now at the entry's Path, when it is a regular file.
+Result<FileIdentity> identityAtPath(const FileEntry& entry)
+{
+    struct stat st;
+    if (::lstat(LongPath(entry.Path).c_str(), &st) != 0) {
+        return errnoError(entry.Path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, entry.Path};
+    }
+    return FileIdentity{static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino),
+                        static_cast<uint64_t>(st.st_size),
+                        st.st_mtim.tv_sec,
+                        st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+bool FileWorker::DeletePath(const std::string& path, std::string* error)
+{
+    if (path.empty()) {
+        return true;
+    }
+    // Removing a name needs write access to its folder, not to the file, so a read-only file
+    // goes without touching its mode, and a file that cannot be deleted keeps its mode.
+    if (!UseRecycleBin) {
+        // unlink never removes a folder (EISDIR) and removes a symbolic link, not its target.
+        if (::unlink(LongPath(path).c_str()) == 0) {
+            return true;
+        }
+        setError(error, errnoError(path).message());
+        return false;
+    }
+
+    // The trash shows no windows of its own, so OwnerWindow has no use here.
+    const Status trashed = moveToTrash(path);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        return true;
+    }
+    setError(error, trashed ? Error{EEXIST, path}.message() : trashed.error().context);
+    return false;
+}
+
+FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
+                                                     uint64_t size,
+                                                     const FileEntry& twin,
+                                                     std::string* error)
+{
+    if (victim.Device == twin.Device && victim.Inode == twin.Inode) {
+        return SafeDelete::SameFile;
+    }
+    // An archive's size key is not the archive file's size, so only plain files check it.
+    auto stillAsScanned = [this, size](const FileEntry& entry) {
+        Result<FileIdentity> id = identityAtPath(entry);
+        if (!id) {
+            return false;
+        }
+        if (entry.ArchiveKind >= 0) {
+            id->Size = size;
+        }
+        return unchangedSinceScan(entry, *id, size);
+    };
+    if (!stillAsScanned(twin)) {
+        return SafeDelete::TwinChanged;
+    }
+    // The victim is checked last, right before the deletion. A file written or replaced
+    // between this check and the unlink still goes; Linux offers no way to remove a name only
+    // if it still refers to a given inode, so this window is as small as it can be made.
+    if (!stillAsScanned(victim)) {
+        return SafeDelete::VictimChanged;
+    }
+    return DeletePath(victim.Path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
+}
+
+bool FileWorker::CollectSubfolders(const std::string& folder)
+{
+    if (CancelRequested) {
+        return false;
+    }
+    const bool wantHidden = (SearchAttributes & 0x02) != 0;
+    std::vector<std::string> pending{WithTrailingSeparator(folder)};
+    std::vector<std::string> names;
+    bool isRoot = true;
+    while (!pending.empty()) {
+        if (CancelRequested) {
+            return false;
+        }
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        // The root is entered even through a link, as the scan enters it.
+        UniqueDir dir = openFolder(current, isRoot ? FollowLink::Yes : FollowLink::No);
+        if (!dir) {
+            if (isRoot) {
+                return false;
+            }
+            continue; // a subfolder that cannot be listed is skipped
+        }
+        isRoot = false;
+        if (!IncludeSubfolders) {
+            continue;
+        }
+
+        names.clear();
+        const int dirFd = dirfd(dir.get());
+        while (dirent* ent = readdir(dir.get())) {
+            if (CancelRequested) {
+                break;
+            }
+            const std::string_view name(ent->d_name);
+            if (name == "." || name == ".." || (!wantHidden && isHiddenName(name))) {
+                continue;
+            }
+            bool isDir = ent->d_type == DT_DIR;
+            if (ent->d_type == DT_UNKNOWN) {
+                struct stat st;
+                isDir = fstatat(dirFd, ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                        && S_ISDIR(st.st_mode);
+            }
+            if (isDir) {
+                names.emplace_back(name);
+            }
+        }
+        dir.reset();
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            FolderList.push_front(current + name);
+            pending.push_back(current + name + kSeparator);
+        }
+    }
+    return !CancelRequested;
+}
+
+bool FileWorker::IsFolderEmpty(const std::string& folder)
+{
+    UniqueDir dir = openFolder(folder, FollowLink::No);
+    if (!dir) {
+        return false;
+    }
+    const bool wantHidden = (SearchAttributes & 0x02) != 0;
+    while (dirent* ent = readdir(dir.get())) {
+        const std::string_view name(ent->d_name);
+        if (name == "." || name == ".." || (!wantHidden && isHiddenName(name))) {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FileWorker::HasEmptySubfolder(const std::vector<std::string>& roots)
+{
+    for (const std::string& root : roots) {
+        FolderList.clear();
+        CollectSubfolders(root);
+        for (const std::string& folder : FolderList) {
+            if (IsFolderEmpty(folder)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void FileWorker::RemoveEmptySubfolders(const std::vector<std::string>& roots)
+{
+    for (const std::string& root : roots) {
+        if (CancelRequested) {
+            return;
+        }
+        FolderList.clear();
+        CollectSubfolders(root);
+        for (const std::string& folder : FolderList) {
+            if (CancelRequested) {
+                return;
+            }
+            // rmdir removes only empty folders and never a symbolic link; failures are ignored.
+            ::rmdir(LongPath(folder).c_str());
+        }
+    }
+}
+
+} // namespace vesk

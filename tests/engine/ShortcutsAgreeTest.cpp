@@ -1,0 +1,130 @@
+// Every shortcut of the pairing (checksum rejection, the checksum index, transitive equality,
+// parallel reads) changes only the cost: a table of scenarios must give the same log lines,
+// the same same-files records and the same surviving files with each shortcut on and off.
+
+#include "engine/CompareEngine.h"
+#include "files/DeletePriority.h"
+#include "settings/Messages.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+
+struct Outcome
+{
+    std::vector<std::string> lines; // without the timed lines
+    std::vector<SamePair> pairs;
+    std::vector<std::string> remaining;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// Files of one size whose heads collide in classes and whose tails differ late.
+void makeTree(TempTree& tree)
+{
+    const std::string headA(3000, 'A');
+    const std::string headB(3000, 'B');
+    const std::string tail(200000, 't');
+    int n = 0;
+    auto add = [&](const std::string& folder, const std::string& content, int64_t mtime) {
+        const std::string rel = folder + "/f" + std::to_string(n++);
+        tree.file(rel, content).setMtime(rel, mtime);
+    };
+    // Three copies of X, two of Y (X and Y share their head), one that differs from X in the
+    // last byte only, and three unique files with head B.
+    const std::string x = headA + tail + "x";
+    const std::string y = headA + tail + "y";
+    std::string lastByte = x;
+    lastByte.back() = 'z';
+    add("one", x, 1000000300);
+    add("two", x, 1000000100);
+    add("two/deep", x, 1000000200);
+    add("one", y, 1000000400);
+    add("two", y, 1000000500);
+    add("one", lastByte, 1000000600);
+    for (int i = 0; i < 3; ++i) {
+        add("two", headB + tail + std::to_string(i % 10), 1000000700 + i);
+    }
+    // Small files of another size: a pair and a hard link of one of them.
+    add("one", "small-content", 1000000800);
+    add("two", "small-content", 1000000900);
+    tree.hardlink("two/link", "one/f" + std::to_string(n - 2));
+}
+
+Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask)
+{
+    TempTree tree;
+    makeTree(tree);
+    CompareEngine engine;
+    FakeHost host;
+    host.engine = &engine;
+    engine.setHost(&host);
+    engine.worker().Host = &host;
+    CompareJob& job = engine.job();
+    job.IncludeSubfolders = {true, true};
+    job.DeletePriority = defaultDeletePriority();
+    job.NoDelete = !deleting;
+    if (sameOptions) {
+        job.SameOptions = true;
+        job.SourceFolders = {tree.dir("one"), tree.dir("two")};
+        job.DestFolders = job.SourceFolders;
+    } else {
+        // Overlapping sides: the destination holds the source folder too.
+        job.SourceFolders = {tree.dir("one")};
+        job.DestFolders = {tree.dir("two"), tree.dir("one")};
+    }
+    engine.shortcuts.checksums = shortcutMask & 1;
+    engine.shortcuts.checksumIndex = shortcutMask & 2;
+    engine.shortcuts.transitiveEquality = shortcutMask & 4;
+    engine.worker().ForceParallelReads = shortcutMask & 8;
+    EXPECT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
+    engine.PrepareStart();
+    engine.RunJob();
+
+    Outcome out;
+    // The first line and the last two carry times.
+    out.lines.assign(host.lines.begin() + 1, host.lines.end() - 2);
+    for (std::string& line : out.lines) {
+        // Paths differ between the temporary trees; keep what follows the root.
+        for (size_t at; (at = line.find(tree.root())) != std::string::npos;) {
+            line.replace(at, tree.root().size(), "<root>/");
+        }
+    }
+    out.pairs = host.pairs;
+    for (SamePair& p : out.pairs) {
+        p.KeepFolder = p.KeepFolder.substr(tree.root().size());
+        p.DeleteFolder = p.DeleteFolder.substr(tree.root().size());
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree.root())) {
+        out.remaining.push_back(e.path().string().substr(tree.root().size()));
+    }
+    std::sort(out.remaining.begin(), out.remaining.end());
+    return out;
+}
+
+TEST(ShortcutsAgreeTest, EveryShortcutCombinationGivesTheSameResults)
+{
+    SetCurrentLanguage(Language::English);
+    for (bool sameOptions : {true, false}) {
+        for (bool deleting : {false, true}) {
+            const Outcome reference = runScenario(sameOptions, deleting, 0);
+            EXPECT_FALSE(reference.lines.empty());
+            for (unsigned mask = 1; mask < 16; ++mask) {
+                EXPECT_EQ(runScenario(sameOptions, deleting, mask), reference)
+                    << "same options " << sameOptions << ", deleting " << deleting
+                    << ", shortcut mask " << mask;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vesk

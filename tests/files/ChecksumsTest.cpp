@@ -1,0 +1,400 @@
+#include "files/Crc32.h"
+#include "files/FileWorker.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+
+std::string pattern(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    uint32_t x = 0x85ebca6bu ^ (seed * 2654435761u);
+    for (char& c : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xff);
+    }
+    return data;
+}
+
+uint32_t crcOf(const std::string& data)
+{
+    return Crc32(data.data(), data.size());
+}
+
+// Files of `size` bytes in src/ and dst/, scanned into one list per side, both lists on the
+// group of that size.
+class ChecksumsTest : public ::testing::Test
+{
+protected:
+    ChecksumsTest()
+    {
+        worker.Host = &host;
+        worker.SizeMin = 0;
+        EXPECT_TRUE(worker.AllocateBuffer(1048576));
+    }
+
+    void scan(uint64_t size, int64_t heads)
+    {
+        worker.ScanFolders({tree.dir("src")}, source);
+        worker.ScanFolders({tree.dir("dst")}, dest);
+        uint64_t key = 0;
+        for (bool more = source.FirstGroup(key); more && key != size;
+             more = source.NextGroup(key)) {
+        }
+        for (bool more = dest.FirstGroup(key); more && key != size; more = dest.NextGroup(key)) {
+        }
+        worker.PrepareGroup(size, heads);
+    }
+
+    FileEntry& entry(FileList& list, const std::string& rel)
+    {
+        for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
+            if (e->Path == tree.path(rel)) {
+                return *e;
+            }
+        }
+        ADD_FAILURE() << "not in the group: " << rel;
+        static FileEntry none;
+        return none;
+    }
+    FileEntry& src(const std::string& name) { return entry(source, "src/" + name); }
+    FileEntry& dst(const std::string& name) { return entry(dest, "dst/" + name); }
+
+    TempTree tree;
+    FakeHost host;
+    FileWorker worker;
+    FileList source;
+    FileList dest;
+};
+
+TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
+{
+    const std::string data = pattern(5000, 1);
+    tree.file("src/a", data).file("dst/b", data);
+    scan(5000, 2);
+    worker.PrepareChecksums(&source, &dest, 5000);
+
+    for (FileEntry* e : {&src("a"), &dst("b")}) {
+        EXPECT_TRUE(e->HeadCrcValid);
+        EXPECT_EQ(e->HeadCrc, crcOf(data.substr(0, 2048)));
+        EXPECT_FALSE(e->FullCrcValid);
+        ASSERT_NE(e->HeadCache, nullptr);
+        EXPECT_EQ(std::memcmp(e->HeadCache, data.data(), 2048), 0);
+    }
+    // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
+    const uint8_t* const poolNext = worker.PoolNext;
+    const uint8_t* const headA = src("a").HeadCache;
+    EXPECT_TRUE(worker.ComparePlainFiles(src("a"), dst("b"), 5000));
+    EXPECT_EQ(worker.PoolNext, poolNext);
+    EXPECT_EQ(src("a").HeadCache, headA);
+}
+
+TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
+{
+    // Class A: 3 sources x 2 destinations with one head, different tails (6 > 4).
+    // Class B: 2 x 2 with another head (4): heads only.
+    const std::string headA = pattern(2048, 1);
+    const std::string headB = pattern(2048, 2);
+    auto file = [](const std::string& head, unsigned seed) { return head + pattern(3000, seed); };
+    tree.file("src/a1", file(headA, 10))
+        .file("src/a2", file(headA, 11))
+        .file("src/a3", file(headA, 10))
+        .file("dst/a4", file(headA, 12))
+        .file("dst/a5", file(headA, 10))
+        .file("src/b1", file(headB, 20))
+        .file("src/b2", file(headB, 21))
+        .file("dst/b3", file(headB, 20))
+        .file("dst/b4", file(headB, 22));
+    scan(5048, 5);
+    worker.PrepareChecksums(&source, &dest, 5048);
+
+    const std::pair<FileEntry*, unsigned> classA[] = {
+        {&src("a1"), 10}, {&src("a2"), 11}, {&src("a3"), 10}, {&dst("a4"), 12}, {&dst("a5"), 10}};
+    for (const auto& [e, seed] : classA) {
+        SCOPED_TRACE(e->Path);
+        EXPECT_TRUE(e->HeadCrcValid);
+        EXPECT_TRUE(e->FullCrcValid);
+        EXPECT_EQ(e->FullCrc, crcOf(file(headA, seed)));
+    }
+    for (FileEntry* e : {&src("b1"), &src("b2"), &dst("b3"), &dst("b4")}) {
+        SCOPED_TRACE(e->Path);
+        EXPECT_TRUE(e->HeadCrcValid);
+        EXPECT_EQ(e->HeadCrc, crcOf(headB));
+        EXPECT_FALSE(e->FullCrcValid);
+    }
+    // Full CRCs now tell a1 from a2 and a4, but not from a5.
+    EXPECT_FALSE(FileWorker::MayBeEqual(&src("a1"), &dst("a4")));
+    EXPECT_TRUE(FileWorker::MayBeEqual(&src("a1"), &dst("a5")));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a2"), &dest));
+}
+
+TEST_F(ChecksumsTest, SmallFilesTakeTheHeadAsTheWholeFile)
+{
+    tree.file("src/a", pattern(1000, 1)).file("dst/b", pattern(1000, 2));
+    scan(1000, 2);
+    worker.PrepareChecksums(&source, &dest, 1000);
+    EXPECT_TRUE(src("a").FullCrcValid);
+    EXPECT_EQ(src("a").FullCrc, crcOf(pattern(1000, 1)));
+    EXPECT_EQ(dst("b").FullCrc, dst("b").HeadCrc);
+    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a"), &dest));
+}
+
+TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
+{
+    const std::string data = pattern(6000, 3);
+    tree.file("src/a", data).file("src/other", pattern(6000, 4));
+    scan(6000, 3);
+    FileEntry member;
+    member.Path = tree.path("dst/x.zip");
+    member.MemberPath = "inner/a";
+    member.ArchiveKind = kArchiveZip;
+    FileEntry& m = dest.Add(6000, std::move(member));
+    m.CrcFromArchive = true;
+    m.FullCrc = crcOf(data);
+    uint64_t key = 0;
+    ASSERT_TRUE(dest.FirstGroup(key));
+    ASSERT_EQ(key, 6000u);
+
+    worker.PrepareChecksums(&source, &dest, 6000);
+    EXPECT_TRUE(src("a").FullCrcValid);
+    EXPECT_EQ(src("a").FullCrc, crcOf(data));
+    EXPECT_FALSE(m.HeadCrcValid); // members get no computed CRC
+    EXPECT_TRUE(FileWorker::MayBeEqual(&src("a"), &m));
+    EXPECT_FALSE(FileWorker::MayBeEqual(&src("other"), &m));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&src("other"), &dest));
+    EXPECT_TRUE(FileWorker::AnyCandidate(&src("a"), &dest));
+}
+
+TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
+{
+    const std::string data = pattern(5000, 5);
+    tree.file("src/gone", data).file("src/changed", data).file("dst/b", data);
+    scan(5000, 4);
+    std::remove(tree.path("src/gone").c_str());
+    tree.file("src/changed", pattern(5000, 6)).setMtime("src/changed", 1500000000);
+
+    worker.PrepareChecksums(&source, &dest, 5000);
+    for (FileEntry* e : {&src("gone"), &src("changed")}) {
+        SCOPED_TRACE(e->Path);
+        EXPECT_FALSE(e->HeadCrcValid);
+        EXPECT_EQ(e->HeadCache, nullptr);
+        EXPECT_TRUE(FileWorker::MayBeEqual(e, &dst("b"))); // still compared by content
+        worker.ComputeFullCrc(e, 5000);
+        EXPECT_FALSE(e->FullCrcValid);
+    }
+    // A file changed after its head CRC gets no full CRC either.
+    ASSERT_TRUE(dst("b").HeadCrcValid);
+    tree.setMtime("dst/b", 1500000000);
+    worker.ComputeFullCrc(&dst("b"), 5000);
+    EXPECT_FALSE(dst("b").FullCrcValid);
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
+{
+    const std::string data = pattern(300000, 7);
+    tree.file("src/a", data).file("dst/b", data);
+    scan(300000, 2);
+    ASSERT_TRUE(worker.AllocateBuffer(8192)); // no pool slot left for the head
+    worker.PrepareGroup(300000, 10);
+    ASSERT_NE(worker.TakeHeadSlot(), nullptr);
+    worker.ComputeHeadCrc(&src("a"), 300000);
+    ASSERT_TRUE(src("a").HeadCrcValid);
+    EXPECT_EQ(src("a").HeadCache, nullptr);
+    worker.ComputeFullCrc(&src("a"), 300000);
+    EXPECT_TRUE(src("a").FullCrcValid);
+    EXPECT_EQ(src("a").FullCrc, crcOf(data));
+
+    worker.CancelRequested = true;
+    worker.PrepareChecksums(&source, &dest, 300000);
+    EXPECT_FALSE(dst("b").HeadCrcValid);
+}
+
+// --- Pure tests ---
+
+FileEntry plain(bool headValid, uint32_t head, bool fullValid, uint32_t full, bool fromArchive)
+{
+    FileEntry e;
+    e.HeadCrcValid = headValid;
+    e.HeadCrc = head;
+    e.FullCrcValid = fullValid;
+    e.FullCrc = full;
+    e.CrcFromArchive = fromArchive;
+    if (fromArchive) {
+        e.ArchiveKind = kArchiveZip;
+        e.MemberPath = "m";
+    }
+    return e;
+}
+
+struct MemberRow
+{
+    uint64_t size;
+    uint32_t crc;
+    bool crcValid;
+    bool pending = true;
+};
+
+FileEntry wholeArchive(const std::vector<MemberRow>& rows)
+{
+    FileEntry e;
+    e.Path = "x.zip";
+    e.ArchiveKind = kArchiveZip;
+    e.Members = std::make_unique<MemberList>();
+    for (const MemberRow& s : rows) {
+        ArchiveMember m;
+        m.Name = "m" + std::to_string(s.size);
+        m.Size = s.size;
+        m.Crc = s.crc;
+        m.CrcValid = s.crcValid;
+        e.Members->Insert(m);
+    }
+    // Members not pending any more, found by size and CRC.
+    for (const MemberRow& s : rows) {
+        if (s.pending) {
+            continue;
+        }
+        for (ArchiveMember* m = e.Members->FirstPending(); m; m = e.Members->NextPending()) {
+            if (m->Size == s.size && m->Crc == s.crc) {
+                e.Members->ClearPendingAtCursor();
+                break;
+            }
+        }
+    }
+    return e;
+}
+
+TEST(MayBeEqualTest, OnlyProvenDifferencesRuleOut)
+{
+    struct Case
+    {
+        const char* name;
+        FileEntry a;
+        FileEntry b;
+        bool mayBeEqual;
+    };
+    Case cases[] = {
+        {"no CRCs", plain(false, 0, false, 0, false), plain(false, 0, false, 0, false), true},
+        {"heads differ", plain(true, 1, false, 0, false), plain(true, 2, false, 0, false), false},
+        {"one head", plain(true, 1, false, 0, false), plain(false, 2, false, 0, false), true},
+        {"heads agree, fulls differ",
+         plain(true, 1, true, 5, false),
+         plain(true, 1, true, 6, false),
+         false},
+        {"heads agree, fulls agree",
+         plain(true, 1, true, 5, false),
+         plain(true, 1, true, 5, false),
+         true},
+        {"one full", plain(true, 1, true, 5, false), plain(true, 1, false, 6, false), true},
+        {"recorded CRC differs",
+         plain(true, 1, true, 5, false),
+         plain(false, 0, false, 6, true),
+         false},
+        {"recorded CRC agrees",
+         plain(true, 1, true, 5, false),
+         plain(false, 0, false, 5, true),
+         true},
+        {"archive vs plain", wholeArchive({{10, 1, true}}), plain(true, 1, true, 5, false), true},
+        {"plain vs archive", plain(true, 1, true, 5, false), wholeArchive({{10, 1, true}}), true},
+        {"archives alike", wholeArchive({{10, 1, true}}), wholeArchive({{10, 1, true}}), true},
+        {"archives differ", wholeArchive({{10, 1, true}}), wholeArchive({{10, 2, true}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileWorker::MayBeEqual(&c.a, &c.b), c.mayBeEqual);
+        EXPECT_EQ(FileWorker::MayBeEqual(&c.b, &c.a), c.mayBeEqual);
+    }
+    const FileEntry e = plain(true, 1, false, 0, false);
+    EXPECT_TRUE(FileWorker::MayBeEqual(&e, nullptr));
+    EXPECT_TRUE(FileWorker::MayBeEqual(nullptr, &e));
+}
+
+TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
+{
+    FileList dest;
+    FileEntry& x = dest.Add(100, FileEntry{});
+    FileEntry& y = dest.Add(100, FileEntry{});
+    x.HeadCrcValid = y.HeadCrcValid = true;
+    x.HeadCrc = 1;
+    y.HeadCrc = 2;
+    x.Active = false; // inactive entries count too
+    uint64_t key = 0;
+    ASSERT_TRUE(dest.FirstGroup(key));
+
+    const FileEntry one = plain(true, 1, false, 0, false);
+    const FileEntry three = plain(true, 3, false, 0, false);
+    EXPECT_TRUE(FileWorker::AnyCandidate(&one, &dest));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&three, &dest));
+    EXPECT_TRUE(FileWorker::AnyCandidate(nullptr, &dest));
+    EXPECT_TRUE(FileWorker::AnyCandidate(&three, nullptr));
+}
+
+TEST(SameMemberProfileTest, PendingMembersMustLineUp)
+{
+    struct Case
+    {
+        const char* name;
+        FileEntry a;
+        FileEntry b;
+        bool same;
+    };
+    Case cases[] = {
+        {"alike",
+         wholeArchive({{10, 1, true}, {20, 2, true}}),
+         wholeArchive({{20, 2, true}, {10, 1, true}}),
+         true},
+        {"a CRC differs",
+         wholeArchive({{10, 1, true}, {20, 2, true}}),
+         wholeArchive({{10, 1, true}, {20, 3, true}}),
+         false},
+        {"a CRC missing",
+         wholeArchive({{10, 1, true}, {20, 2, false}}),
+         wholeArchive({{10, 1, true}, {20, 3, true}}),
+         true},
+        {"a size differs",
+         wholeArchive({{10, 1, true}, {20, 2, true}}),
+         wholeArchive({{10, 1, true}, {21, 2, true}}),
+         false},
+        {"counts differ",
+         wholeArchive({{10, 1, true}}),
+         wholeArchive({{10, 1, true}, {20, 2, true}}),
+         false},
+        {"paired member skipped",
+         wholeArchive({{10, 1, true}, {20, 2, true, false}}),
+         wholeArchive({{10, 1, true}}),
+         true},
+        {"nothing pending",
+         wholeArchive({{10, 1, true, false}}),
+         wholeArchive({{10, 1, true, false}}),
+         false},
+        {"a plain file", wholeArchive({{10, 1, true}}), plain(true, 1, true, 1, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileWorker::SameMemberProfile(c.a, c.b), c.same);
+        EXPECT_EQ(FileWorker::SameMemberProfile(c.b, c.a), c.same);
+    }
+    // The same archive against itself leaves its cursor walk untouched.
+    FileEntry a = wholeArchive({{10, 1, true}, {20, 2, true}});
+    ASSERT_NE(a.Members->FirstPending(), nullptr);
+    EXPECT_TRUE(FileWorker::SameMemberProfile(a, a));
+    ArchiveMember* next = a.Members->NextPending();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Size, 20u);
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,559 @@
+#include "engine/MessageIds.h"
+#include "files/DiskIdentity.h"
+#include "files/FileWorker.h"
+#include "files/VeskFile.h"
+#include "settings/Messages.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+
+constexpr uint64_t kMiB = 1048576;
+
+std::string pattern(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    uint32_t x = 0x9e3779b9u ^ (seed * 2654435761u);
+    for (char& c : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xff);
+    }
+    return data;
+}
+
+std::string withByte(std::string data, size_t at, char value)
+{
+    data[at] = value;
+    return data;
+}
+
+// A reader over a string that records the size of every read asked of it and can fail from
+// a given read on.
+class RecordingReader final : public TVeskRead
+{
+public:
+    explicit RecordingReader(std::string data, int failFromRead = -1)
+        : m_data(std::move(data))
+        , m_mem(m_data.data(), m_data.size())
+        , m_failFrom(failFromRead)
+    {}
+    bool Read(void* buffer, uint32_t count, int32_t& got) override
+    {
+        reads.push_back(count);
+        if (m_failFrom >= 0 && static_cast<int>(reads.size()) > m_failFrom) {
+            got = 0;
+            return false;
+        }
+        return m_mem.Read(buffer, count, got);
+    }
+    bool Seek(uint64_t position) override { return m_mem.Seek(position); }
+    void Close() override {}
+
+    std::vector<uint32_t> reads;
+
+private:
+    std::string m_data;
+    TVeskMemRead m_mem;
+    int m_failFrom;
+};
+
+class CompareTest : public ::testing::Test
+{
+protected:
+    CompareTest()
+    {
+        worker.Host = &host;
+        worker.SizeMin = 0;
+        worker.IncludeSubfolders = true;
+        EXPECT_TRUE(worker.AllocateBuffer(kMiB));
+    }
+
+    // Scans the whole tree, so entries carry the identity the scan saw.
+    void scan() { worker.ScanFolders({tree.root()}, list); }
+
+    FileEntry& entry(const std::string& rel)
+    {
+        uint64_t key = 0;
+        for (bool more = list.FirstGroup(key); more; more = list.NextGroup(key)) {
+            for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
+                if (e->Path == tree.path(rel)) {
+                    return *e;
+                }
+            }
+        }
+        ADD_FAILURE() << "not scanned: " << rel;
+        static FileEntry none;
+        return none;
+    }
+
+    bool compare(const std::string& rel1, const std::string& rel2, uint64_t size)
+    {
+        return worker.ComparePlainFiles(entry(rel1), entry(rel2), size);
+    }
+
+    // Compares two strings through recording readers.
+    bool compareReaders(
+        RecordingReader& r1, RecordingReader& r2, uint64_t size, int& code, bool useSpare = true)
+    {
+        return worker.CompareReaders(&r1,
+                                     entry1.HeadCache,
+                                     entry1,
+                                     useSpare,
+                                     &r2,
+                                     entry2.HeadCache,
+                                     entry2,
+                                     size,
+                                     false,
+                                     code);
+    }
+
+    TempTree tree;
+    FakeHost host;
+    FileWorker worker;
+    FileList list;
+    FileEntry entry1;
+    FileEntry entry2;
+};
+
+// --- Buffer layout ---
+
+TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
+{
+    struct Case
+    {
+        uint64_t size;
+        int64_t count;
+        uint64_t maxBlock;
+    };
+    const Case cases[] = {
+        {10000, 100, 10000},                     // everything fits
+        {10 * kMiB, 40, (kMiB - 40 * 2048) / 2}, // heads first, blocks share the rest
+        {10 * kMiB, 300, 262144},                // heads take half: blocks a quarter each
+        {10 * kMiB, 0, (kMiB - 2048) / 2},       // the spare head is always reserved
+        {100, 5, 100},                           // small files: whole-file blocks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " x " + std::to_string(c.count));
+        worker.PrepareGroup(c.size, c.count);
+        const uint64_t head = std::min<uint64_t>(c.size, 2048);
+        EXPECT_EQ(worker.MaxBlock, c.maxBlock);
+        EXPECT_EQ(worker.BlockSize, head);
+        EXPECT_EQ(worker.BufferB - worker.BufferA, static_cast<ptrdiff_t>(c.maxBlock));
+        EXPECT_EQ(worker.SpareHead - worker.BufferA, static_cast<ptrdiff_t>(2 * c.maxBlock));
+        EXPECT_EQ(worker.PoolNext - worker.SpareHead, static_cast<ptrdiff_t>(head));
+
+        // Slots follow one another up to the end of the buffer and never beyond.
+        uint8_t* expected = worker.PoolNext;
+        int64_t slots = 0;
+        while (uint8_t* slot = worker.TakeHeadSlot()) {
+            EXPECT_EQ(slot, expected);
+            expected += head;
+            ++slots;
+        }
+        EXPECT_LE(static_cast<uint64_t>(expected - worker.BufferA), kMiB);
+        EXPECT_GT(static_cast<uint64_t>(expected - worker.BufferA) + head, kMiB);
+        if (c.count > 0 && c.count * head + 2 * c.maxBlock <= kMiB) {
+            EXPECT_GE(slots, c.count - 1); // every head beside the spare one has a slot
+        }
+    }
+}
+
+TEST_F(CompareTest, AllocateBufferKeepsFreesAndRefusesTooSmall)
+{
+    uint8_t* const start = worker.BufferA;
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(worker.AllocateBuffer(kMiB));
+    EXPECT_EQ(worker.BufferA, start); // same size: kept
+    EXPECT_EQ(worker.HalfSize, kMiB / 2);
+
+    EXPECT_FALSE(worker.AllocateBuffer(4096)); // cannot hold two blocks and two heads
+    EXPECT_EQ(worker.BufferSize, 0u);
+    EXPECT_EQ(worker.BufferA, nullptr);
+
+    EXPECT_TRUE(worker.AllocateBuffer(8192));
+    EXPECT_EQ(worker.BufferSize, 8192u);
+    worker.ReleaseBuffer();
+    EXPECT_EQ(worker.BufferSize, 0u);
+    EXPECT_EQ(worker.BufferA, nullptr);
+    EXPECT_EQ(worker.PoolNext, nullptr);
+
+    // Without a buffer nothing can be compared, and nothing crashes.
+    worker.PrepareGroup(5000, 2);
+    EXPECT_EQ(worker.TakeHeadSlot(), nullptr);
+    RecordingReader r1(pattern(5000, 1));
+    RecordingReader r2(pattern(5000, 1));
+    int code = -1;
+    EXPECT_FALSE(compareReaders(r1, r2, 5000, code));
+    EXPECT_EQ(code, 0);
+}
+
+// --- The comparison loop ---
+
+TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
+{
+    const std::string big = pattern(700000, 7);
+    const std::vector<uint32_t> bigReads = {2048, 2048, 8192, 32768, 131072, 522240, 1632};
+    struct Case
+    {
+        const char* name;
+        std::string a;
+        std::string b;
+        bool same;
+        std::vector<uint32_t> reads; // of each input
+    };
+    const Case cases[] = {
+        {"2048 equal", pattern(2048, 1), pattern(2048, 1), true, {2048}},
+        {"2048 first byte", pattern(2048, 1), withByte(pattern(2048, 1), 0, 'x'), false, {2048}},
+        {"2049 equal", pattern(2049, 1), pattern(2049, 1), true, {2048, 1}},
+        {"2049 last byte",
+         pattern(2049, 1),
+         withByte(pattern(2049, 1), 2048, 'x'),
+         false,
+         {2048, 1}},
+        {"700000 equal", big, big, true, bigReads},
+        {"700000 last byte", big, withByte(big, 699999, big[699999] ^ 1), false, bigReads},
+        {"700000 middle",
+         big,
+         withByte(big, 40000, big[40000] ^ 1),
+         false,
+         {2048, 2048, 8192, 32768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        worker.PrepareGroup(c.a.size(), 2);
+        entry1.HeadCache = entry2.HeadCache = nullptr;
+        host.publishCount = 0;
+        RecordingReader r1(c.a);
+        RecordingReader r2(c.b);
+        int code = -1;
+        EXPECT_EQ(compareReaders(r1, r2, c.a.size(), code), c.same);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(r1.reads, c.reads);
+        EXPECT_EQ(r2.reads, c.reads);
+        EXPECT_EQ(worker.Activity, 0);
+        if (c.same) {
+            EXPECT_EQ(worker.BytesCompared, c.a.size());
+        }
+        // Once at the start, then after every block past the head that matched.
+        const bool differsAfterHead = !c.same && c.reads.size() > 1;
+        EXPECT_EQ(host.publishCount, static_cast<int>(c.reads.size()) - (differsAfterHead ? 1 : 0));
+    }
+}
+
+TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
+{
+    const std::string data = pattern(5000, 3);
+    worker.PrepareGroup(5000, 3);
+    RecordingReader first1(data);
+    RecordingReader first2(data);
+    int code = 0;
+    ASSERT_TRUE(compareReaders(first1, first2, 5000, code));
+    EXPECT_EQ(entry1.HeadCache, worker.SpareHead); // first input: the spare head
+    ASSERT_NE(entry2.HeadCache, nullptr);          // second input: a pool slot
+    EXPECT_NE(entry2.HeadCache, worker.SpareHead);
+
+    RecordingReader again1(data);
+    RecordingReader again2(data);
+    ASSERT_TRUE(compareReaders(again1, again2, 5000, code));
+    // Head, then blocks of 2048 and the rest: the head is not read again.
+    EXPECT_EQ(first1.reads, (std::vector<uint32_t>{2048, 2048, 904}));
+    EXPECT_EQ(again1.reads, (std::vector<uint32_t>{2048, 904}));
+    EXPECT_EQ(again2.reads, (std::vector<uint32_t>{2048, 904}));
+}
+
+TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
+{
+    const std::string data = pattern(10000, 4);
+    entry1.Path = "/first";
+    entry2.Path = "/second";
+    struct Case
+    {
+        int fail1; // read number from which input 1 fails, -1 never
+        int fail2;
+        int code;
+        const char* path;
+    };
+    const Case cases[] = {
+        {0, -1, 1, "/first"},  // head of input 1
+        {-1, 0, 2, "/second"}, // head of input 2
+        {1, -1, 1, "/first"},  // a later block
+        {-1, 2, 2, "/second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + std::to_string(c.fail1) + std::to_string(c.fail2));
+        worker.PrepareGroup(data.size(), 2);
+        entry1.HeadCache = entry2.HeadCache = nullptr;
+        host.lines.clear();
+        RecordingReader r1(data, c.fail1);
+        RecordingReader r2(data, c.fail2);
+        int code = -1;
+        EXPECT_FALSE(compareReaders(r1, r2, data.size(), code));
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(host.lines, std::vector<std::string>{MessageText(kMsgReadFailed, c.path)});
+        EXPECT_EQ(c.code == 1 ? entry1.HeadCache : entry2.HeadCache, nullptr);
+        EXPECT_EQ(worker.Activity, 0);
+    }
+}
+
+TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
+{
+    const std::string data = pattern(10000, 5);
+    worker.PrepareGroup(data.size(), 2);
+    worker.CancelRequested = true;
+    RecordingReader r1(data);
+    RecordingReader r2(data);
+    int code = -1;
+    EXPECT_FALSE(compareReaders(r1, r2, data.size(), code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(r1.reads.size(), 2u); // the head and one block
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
+{
+    ASSERT_TRUE(worker.AllocateBuffer(8192));
+    worker.PrepareGroup(3000, 10); // blocks of 2048, a spare head and one pool slot
+    ASSERT_EQ(worker.MaxBlock, 2048u);
+    const std::string a = pattern(3000, 6);
+    const std::string other = withByte(a, 2999, 'x');
+
+    const std::vector<std::pair<std::string, bool>> seconds = {
+        {a, true}, {a, true}, {other, false}, {a, true}};
+    std::vector<FileEntry> dests(seconds.size());
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        SCOPED_TRACE(i);
+        RecordingReader r1(a);
+        RecordingReader r2(seconds[i].first);
+        int code = -1;
+        EXPECT_EQ(worker.CompareReaders(&r1,
+                                        entry1.HeadCache,
+                                        entry1,
+                                        true,
+                                        &r2,
+                                        dests[i].HeadCache,
+                                        dests[i],
+                                        3000,
+                                        false,
+                                        code),
+                  seconds[i].second);
+        EXPECT_EQ(r1.reads.front(), i == 0 ? 2048u : 952u); // the first head stays in the spare
+    }
+    EXPECT_EQ(entry1.HeadCache, worker.SpareHead);
+    EXPECT_NE(dests[0].HeadCache, nullptr); // took the only slot
+    EXPECT_EQ(dests[1].HeadCache, nullptr);
+    EXPECT_EQ(dests[3].HeadCache, nullptr);
+
+    // A first input without spare and without slot is read into BufferA and not kept.
+    FileEntry third;
+    RecordingReader r1(a);
+    RecordingReader r2(a);
+    int code = -1;
+    EXPECT_TRUE(worker.CompareReaders(
+        &r1, third.HeadCache, third, false, &r2, entry2.HeadCache, entry2, 3000, false, code));
+    EXPECT_EQ(third.HeadCache, nullptr);
+}
+
+TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
+{
+    // x and z differ only in their heads; y's head equals z's. Once y's head has replaced x's
+    // in the spare slot, x's stale pointer must not be taken for x's head.
+    const std::string tail = pattern(3000, 8).substr(2048);
+    const std::string x = std::string(2048, 'x') + tail;
+    const std::string y = std::string(2048, 'z') + pattern(952, 9);
+    const std::string z = std::string(2048, 'z') + tail;
+    worker.PrepareGroup(3000, 4);
+    FileEntry ex, ey, ez, ew;
+    size_t headReads = 0; // head reads of the first input in the last run
+    auto run = [&](FileEntry& e1, const std::string& d1, FileEntry& e2, const std::string& d2) {
+        RecordingReader r1(d1);
+        RecordingReader r2(d2);
+        int code = 0;
+        const bool same = worker.CompareReaders(
+            &r1, e1.HeadCache, e1, true, &r2, e2.HeadCache, e2, 3000, false, code);
+        headReads = r1.reads.empty() || r1.reads.front() != 2048 ? 0 : 1;
+        return same;
+    };
+    EXPECT_FALSE(run(ex, x, ew, y));
+    EXPECT_TRUE(run(ey, y, ew, y));
+    ASSERT_EQ(ex.HeadCache, worker.SpareHead);
+    EXPECT_FALSE(run(ex, x, ez, z));
+    EXPECT_EQ(headReads, 1u);
+    // The input whose head is in the spare slot keeps using it.
+    EXPECT_FALSE(run(ex, x, ez, z));
+    EXPECT_EQ(headReads, 0u);
+}
+
+// --- Plain files ---
+
+TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
+{
+    // A small buffer forces many blocks: 2048, 2048, 8192, then 27648 at a time.
+    ASSERT_TRUE(worker.AllocateBuffer(65536));
+    const std::string data = pattern(200000, 10);
+    tree.file("a/same", data)
+        .file("b/same", data)
+        .file("b/last", withByte(data, 199999, data[199999] ^ 0x55))
+        .file("b/middle", withByte(data, 100000, data[100000] ^ 0x55))
+        .file("b/head", withByte(data, 5, data[5] ^ 0x55));
+    scan();
+    const std::pair<const char*, bool> cases[] = {
+        {"b/same", true}, {"b/last", false}, {"b/middle", false}, {"b/head", false}};
+    for (bool parallel : {false, true}) {
+        worker.ForceParallelReads = parallel;
+        // One size group: one source file against every destination file.
+        for (const char* rel : {"a/same", "b/same", "b/last", "b/middle", "b/head"}) {
+            entry(rel).HeadCache = nullptr;
+        }
+        worker.PrepareGroup(200000, 5);
+        ASSERT_EQ(worker.MaxBlock, 27648u);
+        for (const auto& [rel, same] : cases) {
+            SCOPED_TRACE(std::string(rel) + (parallel ? " parallel" : " sequential"));
+            EXPECT_EQ(compare("a/same", rel, 200000), same);
+            if (same) {
+                EXPECT_EQ(worker.BytesCompared, 200000u);
+            }
+            EXPECT_EQ(worker.Activity, 0);
+        }
+    }
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
+{
+    tree.file("a/empty", "").file("b/empty", "").file("b/gone", "");
+    scan();
+    worker.PrepareGroup(0, 2);
+    EXPECT_TRUE(compare("a/empty", "b/empty", 0));
+    std::remove(tree.path("b/gone").c_str());
+    EXPECT_FALSE(compare("a/empty", "b/gone", 0));
+    tree.file("b/empty", "now with content");
+    EXPECT_FALSE(compare("a/empty", "b/empty", 0));
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(CompareTest, UnreadableFileIsReportedAndSecondLeavesPairing)
+{
+    const std::string data = pattern(5000, 11);
+    tree.file("a/one", data).file("a/two", data).file("b/one", data).file("b/two", data);
+    scan();
+    worker.PrepareGroup(5000, 3);
+
+    std::remove(tree.path("b/one").c_str());
+    EXPECT_FALSE(compare("a/one", "b/one", 5000));
+    EXPECT_FALSE(entry("b/one").Active);
+    EXPECT_EQ(entry("b/one").HeadCache, nullptr);
+    EXPECT_TRUE(entry("a/one").Active);
+
+    std::remove(tree.path("a/two").c_str());
+    EXPECT_FALSE(compare("a/two", "b/two", 5000));
+    EXPECT_TRUE(entry("b/two").Active); // only a failing second input leaves pairing
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{MessageText(kMsgReadFailed, tree.path("b/one")),
+                                        MessageText(kMsgReadFailed, tree.path("a/two"))}));
+}
+
+TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
+{
+    const std::string data = pattern(5000, 12);
+    const std::string other = pattern(5000, 13);
+    tree.file("a/file", data)
+        .file("b/rewritten", other)
+        .file("b/replaced", data)
+        .file("b/touched", data)
+        .file("b/kept", data);
+    tree.setMtime("b/rewritten", 1600000000)
+        .setMtime("b/replaced", 1600000000)
+        .setMtime("b/touched", 1600000000);
+    scan();
+    worker.PrepareGroup(5000, 5);
+    ASSERT_FALSE(compare("a/file", "b/rewritten", 5000));
+
+    // Rewritten in place with the contents of a/file: the same inode, a new mtime.
+    tree.file("b/rewritten", data);
+    // Replaced by another file with equal contents and the scanned mtime: a new inode.
+    tree.file("b/new", data).setMtime("b/new", 1600000000);
+    ASSERT_EQ(std::rename(tree.path("b/new").c_str(), tree.path("b/replaced").c_str()), 0);
+    // Same contents, only the mtime moved.
+    tree.setMtime("b/touched", 1600000001);
+
+    for (const char* rel : {"b/rewritten", "b/replaced", "b/touched"}) {
+        SCOPED_TRACE(rel);
+        entry(rel).HeadCache = nullptr;
+        EXPECT_FALSE(compare("a/file", rel, 5000));
+        EXPECT_FALSE(compare(rel, "a/file", 5000));
+        EXPECT_TRUE(entry(rel).Active);
+    }
+    EXPECT_TRUE(compare("a/file", "b/kept", 5000));
+    EXPECT_FALSE(compare("a/file", "b/kept", 4999)); // not the size it was scanned with
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(CompareTest, ReaderAgainstFile)
+{
+    const std::string data = pattern(5000, 14);
+    tree.file("b/same", data).file("b/other", withByte(data, 4000, 'q')).file("b/empty", "");
+    scan();
+    worker.PrepareGroup(5000, 3);
+    entry1.Path = "archive.zip";
+    struct Case
+    {
+        const char* rel;
+        uint64_t size;
+        bool same;
+    };
+    for (const Case& c : {Case{"b/same", 5000, true}, Case{"b/other", 5000, false}}) {
+        SCOPED_TRACE(c.rel);
+        RecordingReader r1(data);
+        entry1.HeadCache = nullptr;
+        EXPECT_EQ(worker.CompareReaderWithFile(&r1, entry1.HeadCache, entry1, entry(c.rel), c.size),
+                  c.same);
+    }
+    RecordingReader r1(data);
+    EXPECT_TRUE(worker.CompareReaderWithFile(&r1, entry1.HeadCache, entry1, entry("b/empty"), 0));
+    EXPECT_FALSE(
+        worker.CompareReaderWithFile(nullptr, entry1.HeadCache, entry1, entry("b/empty"), 0));
+
+    std::remove(tree.path("b/same").c_str());
+    RecordingReader r2(data);
+    EXPECT_FALSE(
+        worker.CompareReaderWithFile(&r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
+    EXPECT_FALSE(entry("b/same").Active);
+    EXPECT_EQ(host.lines,
+              std::vector<std::string>{MessageText(kMsgReadFailed, tree.path("b/same"))});
+}
+
+// --- Disk identity ---
+
+TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
+{
+    tree.file("a/x", "1").file("b/y", "2");
+    scan();
+    const DiskId x = worker.DiskIdentity(entry("a/x"), -1);
+    EXPECT_EQ(worker.VolumeCache.count(), 1u);
+    TVeskFileRead reader;
+    ASSERT_TRUE(reader.Open(entry("b/y")));
+    EXPECT_TRUE(sameDisk(x, worker.DiskIdentity(entry("b/y"), reader.Handle())));
+    EXPECT_EQ(worker.VolumeCache.count(), 1u);
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(tree.root().c_str(), &st), 0);
+    EXPECT_EQ(x, diskOfVolume(st.st_dev));
+}
+
+} // namespace
+} // namespace vesk
