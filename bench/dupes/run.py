@@ -42,7 +42,8 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 # here, from its manual; the observed counts per tree are in the agreement details.
 HANDLING = {
     "vesk": "empty files are left out (--zero takes them); names of one file (same device and "
-            "inode) are the same file, never a pair of each other",
+            "inode) are the same file, never a pair of each other, but each name is paired with "
+            "the file's real copies",
     "jdupes": "empty files are left out (-z takes them); hard links are not duplicates of each "
               "other (-H makes them so), yet a second name of a file may still be printed in "
               "the set of that file's real copies",
@@ -284,7 +285,7 @@ def bench_tree(args, name, tools, rng, log):
                 cmd.stopped = f"exit status {run.code} in round {r}"
             elif run.wall > args.slow and r < args.rounds:
                 cmd.stopped = f"{r} round{'s' if r > 1 else ''} only: a run took " \
-                              f"{run.wall:.1f} s > {args.slow:g} s"
+                              f"{fmt_s(run.wall)} s > {args.slow:g} s"
             if cmd.stopped:
                 active.remove(cmd)
         if not active:
@@ -378,10 +379,9 @@ def tree_report(name, manifest, cmds, checks, expected):
         if len(floors) == 2:
             summary += f", {ratio(vw, total)} × the floor (walk + read)"
         lines += ["", summary + "."]
-    lines.append("")
-    for cmd in cmds:
-        if cmd.stopped:
-            lines.append(f"\\* {cmd.name}: {cmd.stopped}.")
+    stopped = [f"\\* {cmd.name}: {cmd.stopped}." for cmd in cmds if cmd.stopped]
+    if stopped:
+        lines += [""] + stopped
     lines.append("")
     lines.append(f"Agreement with the manifest ({len(expected.groups):,} groups, compared as sets "
                  "of files after dropping empty files and counting each hard-linked file once):")
