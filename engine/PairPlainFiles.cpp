@@ -291,12 +291,18 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     };
 
     const int32_t nameMatch = m_job.NameMatch;
+    // Active destination entries, counted again only after an entry may have left the pairing.
+    uint64_t activeDest = 0;
+    bool recount = true;
     for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
          a = m_sourceList.NextActive()) {
         m_currentSource = a;
-        uint64_t activeDest = 0;
-        for (size_t i = 0; i < index.destCount(); ++i) {
-            activeDest += index.dest(static_cast<uint32_t>(i))->Active ? 1 : 0;
+        if (recount) {
+            activeDest = 0;
+            for (size_t i = 0; i < index.destCount(); ++i) {
+                activeDest += index.dest(static_cast<uint32_t>(i))->Active ? 1 : 0;
+            }
+            recount = false;
         }
         const uint64_t doneBefore = m_comparisonsDone;
         bool aDeleted = false;
@@ -334,6 +340,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
                     identical = m_worker.ComparePlainFiles(*a, *b, size);
+                    recount = recount || !b->Active;
                     if (b->Active && a->Active) {
                         identical ? index.proveEqual(*a, *b) : index.proveDifferent(*a, *b);
                     }
@@ -358,6 +365,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                     }
                     if (const FileEntry* deleted = HandleMatch(a, b, a2, b2, size)) {
                         forgetDeleted(*deleted);
+                        recount = true;
                     }
                     if (!a->Active) {
                         aDeleted = true;

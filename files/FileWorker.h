@@ -4,8 +4,8 @@
 // compares contents and deletes. The engine loads the per-side settings into it before each
 // scan. It reports to the user only through its host.
 
-#include "files/DiskIdentity.h"
 #include "engine/TimeText.h"
+#include "files/DiskIdentity.h"
 #include "files/FileList.h"
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vesk {
@@ -230,7 +231,7 @@ private:
 
     // Local time offset used to compute Modified; the current one until the engine fixes it.
     int64_t m_localOffset = LocalUtcOffset(LocalClock::now());
-    std::string m_nameArena;   // names of the folder being read
+    std::string m_nameArena; // names of the folder being read
     std::vector<DirectoryItem> m_items;
 
     // ---- Content comparison and checksums ----
@@ -255,6 +256,31 @@ private:
         bool decided; // on a class's first item: the class was looked at
     };
     std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
+    // One entry with checksums per file of the group being prepared, so that a file listed
+    // more than once is read once.
+    struct IdentityKey
+    {
+        uint64_t device;
+        uint64_t inode;
+        bool operator==(const IdentityKey&) const = default;
+    };
+    struct IdentityHash
+    {
+        size_t operator()(const IdentityKey& k) const
+        {
+            return std::hash<uint64_t>()(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
+        }
+    };
+    std::unordered_map<IdentityKey, FileEntry*, IdentityHash> m_crcByIdentity;
+
+public:
+    // A file up to this size is read whole when its head is read: one more read call costs
+    // less than opening the file again should its full CRC be wanted.
+    static constexpr uint64_t kWholeReadMax = 64 * 1024;
+
+private:
+    bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
+    void fullCrcShared(FileEntry* entry, uint64_t size);
 };
 
 } // namespace vesk

@@ -24,6 +24,18 @@ constexpr uint64_t kHeadMax = 2048;
 // Full CRCs are read in steps of this size.
 constexpr uint32_t kCrcStep = 128 * 1024;
 
+// Copies the checksums of one entry of a file to another entry of the same file.
+void shareChecksums(const FileEntry& from, FileEntry& to)
+{
+    to.HeadCrc = from.HeadCrc;
+    to.HeadCrcValid = from.HeadCrcValid;
+    to.FullCrc = from.FullCrc;
+    to.FullCrcValid = from.FullCrcValid;
+    if (!to.HeadCache) {
+        to.HeadCache = from.HeadCache;
+    }
+}
+
 } // namespace
 
 void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
@@ -76,7 +88,35 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     if (size <= kHeadMax) {
         entry->FullCrc = entry->HeadCrc;
         entry->FullCrcValid = true;
+        return;
     }
+    if (size > kWholeReadMax || !crcBuffer()) {
+        return;
+    }
+    // A small file: the rest is read now and the full CRC comes with the head.
+    uint32_t crc = entry->HeadCrc;
+    uint64_t position = head;
+    while (position < size) {
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, kCrcStep));
+        int32_t n = 0;
+        if (!reader.Read(m_crcBuffer.get(), want, n) || n <= 0) {
+            return;
+        }
+        crc = Crc32Update(crc, m_crcBuffer.get(), static_cast<size_t>(n));
+        position += static_cast<uint64_t>(n);
+    }
+    if (position == size) {
+        entry->FullCrc = crc;
+        entry->FullCrcValid = true;
+    }
+}
+
+bool FileWorker::crcBuffer()
+{
+    if (!m_crcBuffer) {
+        m_crcBuffer.reset(new (std::nothrow) uint8_t[kCrcStep]);
+    }
+    return m_crcBuffer != nullptr;
 }
 
 void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
@@ -115,10 +155,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     uint8_t fallback[8192];
     uint8_t* buffer = fallback;
     uint32_t step = sizeof fallback;
-    if (!m_crcBuffer) {
-        m_crcBuffer.reset(new (std::nothrow) uint8_t[kCrcStep]);
-    }
-    if (m_crcBuffer) {
+    if (crcBuffer()) {
         buffer = m_crcBuffer.get();
         step = kCrcStep;
     }
@@ -145,15 +182,28 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
     if (!source || !dest || size == 0) {
         return;
     }
-    // 1. Every head, source group first.
+    // 1. Every head, source group first. A file listed on both sides (or under two roots) is
+    //    read once; its other entries share the result.
     bool recordedCrc = false;
+    m_crcByIdentity.clear();
     for (FileList* list : {source, dest}) {
         for (FileEntry* e = list->GroupHead(); e; e = e->Next) {
             if (CancelRequested) {
                 return;
             }
-            ComputeHeadCrc(e, size);
             recordedCrc = recordedCrc || e->CrcFromArchive;
+            if (!e->isPlainFile()) {
+                continue;
+            }
+            auto [it, added] = m_crcByIdentity.try_emplace(IdentityKey{e->Device, e->Inode}, e);
+            if (!added && it->second->HeadCrcValid) {
+                shareChecksums(*it->second, *e);
+                continue;
+            }
+            ComputeHeadCrc(e, size);
+            if (!added && e->HeadCrcValid) {
+                it->second = e;
+            }
         }
     }
     if (CancelRequested) {
@@ -166,7 +216,7 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
                 if (CancelRequested) {
                     return;
                 }
-                ComputeFullCrc(e, size);
+                fullCrcShared(e, size);
             }
         }
         return;
@@ -211,9 +261,25 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
                 if (CancelRequested) {
                     return;
                 }
-                ComputeFullCrc(it->entry, size);
+                fullCrcShared(it->entry, size);
             }
         }
+    }
+}
+
+void FileWorker::fullCrcShared(FileEntry* entry, uint64_t size)
+{
+    if (entry->isPlainFile() && !entry->FullCrcValid) {
+        auto it = m_crcByIdentity.find(IdentityKey{entry->Device, entry->Inode});
+        if (it != m_crcByIdentity.end() && it->second != entry && it->second->FullCrcValid
+            && it->second->HeadCrc == entry->HeadCrc) {
+            shareChecksums(*it->second, *entry);
+            return;
+        }
+    }
+    ComputeFullCrc(entry, size);
+    if (entry->isPlainFile() && entry->FullCrcValid) {
+        m_crcByIdentity[IdentityKey{entry->Device, entry->Inode}] = entry;
     }
 }
 

@@ -80,12 +80,16 @@ protected:
     FileList dest;
 };
 
+// Files above FileWorker::kWholeReadMax are not read whole with their heads, so these show
+// which full CRCs the rules themselves ask for.
+constexpr uint64_t kLarge = FileWorker::kWholeReadMax + 5000;
+
 TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
 {
-    const std::string data = pattern(5000, 1);
+    const std::string data = pattern(kLarge, 1);
     tree.file("src/a", data).file("dst/b", data);
-    scan(5000, 2);
-    worker.PrepareChecksums(&source, &dest, 5000);
+    scan(kLarge, 2);
+    worker.PrepareChecksums(&source, &dest, kLarge);
 
     for (FileEntry* e : {&src("a"), &dst("b")}) {
         EXPECT_TRUE(e->HeadCrcValid);
@@ -97,9 +101,44 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
     const uint8_t* const poolNext = worker.PoolNext;
     const uint8_t* const headA = src("a").HeadCache;
-    EXPECT_TRUE(worker.ComparePlainFiles(src("a"), dst("b"), 5000));
+    EXPECT_TRUE(worker.ComparePlainFiles(src("a"), dst("b"), kLarge));
     EXPECT_EQ(worker.PoolNext, poolNext);
     EXPECT_EQ(src("a").HeadCache, headA);
+}
+
+TEST_F(ChecksumsTest, SmallFilesGetTheirFullCrcWithTheHead)
+{
+    const std::string data = pattern(5000, 1);
+    const std::string other = data.substr(0, 4999) + "!";
+    tree.file("src/a", data).file("dst/b", other);
+    scan(5000, 2);
+    worker.PrepareChecksums(&source, &dest, 5000);
+
+    EXPECT_TRUE(src("a").FullCrcValid);
+    EXPECT_EQ(src("a").FullCrc, crcOf(data));
+    EXPECT_EQ(dst("b").FullCrc, crcOf(other));
+    // Equal heads, different tails: ruled out without a comparison.
+    EXPECT_EQ(src("a").HeadCrc, dst("b").HeadCrc);
+    EXPECT_FALSE(FileWorker::MayBeEqual(&src("a"), &dst("b")));
+}
+
+TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
+{
+    const std::string data = pattern(kLarge, 3);
+    tree.file("src/a", data);
+    FileWorker w;
+    w.SizeMin = 0;
+    w.ScanFolders({tree.dir("src")}, source);
+    w.ScanFolders({tree.dir("src")}, dest);
+    ASSERT_TRUE(w.AllocateBuffer(1048576));
+    uint64_t key = 0;
+    source.FirstGroup(key);
+    dest.FirstGroup(key);
+    w.PrepareGroup(kLarge, 2);
+    w.PrepareChecksums(&source, &dest, kLarge);
+    // The destination entry shares the source entry's head: one slot taken, not two.
+    EXPECT_TRUE(dest.GroupHead()->HeadCrcValid);
+    EXPECT_EQ(dest.GroupHead()->HeadCache, source.GroupHead()->HeadCache);
 }
 
 TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
@@ -108,7 +147,9 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
     // Class B: 2 x 2 with another head (4): heads only.
     const std::string headA = pattern(2048, 1);
     const std::string headB = pattern(2048, 2);
-    auto file = [](const std::string& head, unsigned seed) { return head + pattern(3000, seed); };
+    auto file = [](const std::string& head, unsigned seed) {
+        return head + pattern(kLarge - 2048, seed);
+    };
     tree.file("src/a1", file(headA, 10))
         .file("src/a2", file(headA, 11))
         .file("src/a3", file(headA, 10))
@@ -118,8 +159,8 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
         .file("src/b2", file(headB, 21))
         .file("dst/b3", file(headB, 20))
         .file("dst/b4", file(headB, 22));
-    scan(5048, 5);
-    worker.PrepareChecksums(&source, &dest, 5048);
+    scan(kLarge, 5);
+    worker.PrepareChecksums(&source, &dest, kLarge);
 
     const std::pair<FileEntry*, unsigned> classA[] = {
         {&src("a1"), 10}, {&src("a2"), 11}, {&src("a3"), 10}, {&dst("a4"), 12}, {&dst("a5"), 10}};
@@ -180,25 +221,25 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
 
 TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
 {
-    const std::string data = pattern(5000, 5);
+    const std::string data = pattern(kLarge, 5);
     tree.file("src/gone", data).file("src/changed", data).file("dst/b", data);
-    scan(5000, 4);
+    scan(kLarge, 4);
     std::remove(tree.path("src/gone").c_str());
-    tree.file("src/changed", pattern(5000, 6)).setMtime("src/changed", 1500000000);
+    tree.file("src/changed", pattern(kLarge, 6)).setMtime("src/changed", 1500000000);
 
-    worker.PrepareChecksums(&source, &dest, 5000);
+    worker.PrepareChecksums(&source, &dest, kLarge);
     for (FileEntry* e : {&src("gone"), &src("changed")}) {
         SCOPED_TRACE(e->Path);
         EXPECT_FALSE(e->HeadCrcValid);
         EXPECT_EQ(e->HeadCache, nullptr);
         EXPECT_TRUE(FileWorker::MayBeEqual(e, &dst("b"))); // still compared by content
-        worker.ComputeFullCrc(e, 5000);
+        worker.ComputeFullCrc(e, kLarge);
         EXPECT_FALSE(e->FullCrcValid);
     }
     // A file changed after its head CRC gets no full CRC either.
     ASSERT_TRUE(dst("b").HeadCrcValid);
     tree.setMtime("dst/b", 1500000000);
-    worker.ComputeFullCrc(&dst("b"), 5000);
+    worker.ComputeFullCrc(&dst("b"), kLarge);
     EXPECT_FALSE(dst("b").FullCrcValid);
     EXPECT_TRUE(host.lines.empty());
 }
