@@ -95,13 +95,18 @@ public:
                 m_noCrc.push_back(index);
                 continue;
             }
-            m_byHead[e->HeadCrc].push_back(index);
+            m_byHead.push_back({e->HeadCrc, index});
             if (fullKnown(*e)) {
-                m_byFull[fullKey(*e)].push_back(index);
+                m_byFull.push_back({fullKey(*e), index});
             } else {
-                m_headOnly[e->HeadCrc].push_back(index);
+                m_headOnly.push_back({e->HeadCrc, index});
             }
         }
+        // Sorted by key, then by position in the group, so each key's entries are one run
+        // in group order.
+        std::sort(m_byHead.begin(), m_byHead.end());
+        std::sort(m_byFull.begin(), m_byFull.end());
+        std::sort(m_headOnly.begin(), m_headOnly.end());
     }
 
     // Destination entries that may equal a, in group order.
@@ -115,22 +120,17 @@ public:
             }
             return m_candidates;
         }
-        const std::vector<uint32_t>* lists[3] = {nullptr, nullptr, &m_noCrc};
         if (fullKnown(a)) {
-            lists[0] = find(m_byFull, fullKey(a));
-            lists[1] = find(m_headOnly, a.HeadCrc);
+            append(m_byFull, fullKey(a));
+            append(m_headOnly, a.HeadCrc);
         } else {
-            lists[0] = find(m_byHead, a.HeadCrc);
+            append(m_byHead, a.HeadCrc);
         }
-        for (const auto* list : lists) {
-            if (list) {
-                const size_t middle = m_candidates.size();
-                m_candidates.insert(m_candidates.end(), list->begin(), list->end());
-                std::inplace_merge(m_candidates.begin(),
-                                   m_candidates.begin() + static_cast<std::ptrdiff_t>(middle),
-                                   m_candidates.end());
-            }
-        }
+        const size_t middle = m_candidates.size();
+        m_candidates.insert(m_candidates.end(), m_noCrc.begin(), m_noCrc.end());
+        std::inplace_merge(m_candidates.begin(),
+                           m_candidates.begin() + static_cast<std::ptrdiff_t>(middle),
+                           m_candidates.end());
         return m_candidates;
     }
 
@@ -186,11 +186,19 @@ private:
     {
         return (static_cast<uint64_t>(e.HeadCrc) << 32) | e.FullCrc;
     }
-    template <typename Map, typename Key>
-    static const std::vector<uint32_t>* find(const Map& map, const Key& key)
+    // Appends the positions stored under key, merged into group order with those already there.
+    template <typename Key>
+    void append(const std::vector<std::pair<Key, uint32_t>>& sorted, Key key)
     {
-        auto it = map.find(key);
-        return it == map.end() ? nullptr : &it->second;
+        auto first =
+            std::lower_bound(sorted.begin(), sorted.end(), std::pair<Key, uint32_t>{key, 0});
+        const size_t middle = m_candidates.size();
+        for (auto it = first; it != sorted.end() && it->first == key; ++it) {
+            m_candidates.push_back(it->second);
+        }
+        std::inplace_merge(m_candidates.begin(),
+                           m_candidates.begin() + static_cast<std::ptrdiff_t>(middle),
+                           m_candidates.end());
     }
     uint32_t root(uint32_t x)
     {
@@ -203,9 +211,9 @@ private:
 
     PairingShortcuts m_shortcuts;
     std::vector<FileEntry*> m_dest;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> m_byHead;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> m_byFull;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> m_headOnly;
+    std::vector<std::pair<uint32_t, uint32_t>> m_byHead;   // (head CRC, position)
+    std::vector<std::pair<uint64_t, uint32_t>> m_byFull;   // (head and full CRC, position)
+    std::vector<std::pair<uint32_t, uint32_t>> m_headOnly; // (head CRC, position), no full CRC
     std::vector<uint32_t> m_noCrc;
     std::vector<uint32_t> m_candidates;
     std::unordered_map<IdentityKey, uint32_t, IdentityHash> m_classOf;
@@ -252,24 +260,37 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     // Entries of each side by file identity, to find a file's entries in the other list. One
     // file may be listed more than once on a side: under several hard-link names, or reached
     // from two roots.
-    using IdentityMap = std::unordered_map<IdentityKey, std::vector<FileEntry*>, IdentityHash>;
+    // Sorted by identity; entries of one file keep their group order.
+    using IdentityMap = std::vector<std::pair<IdentityKey, FileEntry*>>;
+    auto identityOrder = [](const std::pair<IdentityKey, FileEntry*>& x,
+                            const std::pair<IdentityKey, FileEntry*>& y) {
+        return x.first.device != y.first.device ? x.first.device < y.first.device
+                                                : x.first.inode < y.first.inode;
+    };
     IdentityMap sourceByIdentity;
     for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
-        sourceByIdentity[IdentityKey{e->Device, e->Inode}].push_back(e);
+        sourceByIdentity.push_back({IdentityKey{e->Device, e->Inode}, e});
     }
+    std::stable_sort(sourceByIdentity.begin(), sourceByIdentity.end(), identityOrder);
     IdentityMap destByIdentity;
     for (size_t i = 0; i < index.destCount(); ++i) {
         FileEntry* e = index.dest(static_cast<uint32_t>(i));
-        destByIdentity[IdentityKey{e->Device, e->Inode}].push_back(e);
+        destByIdentity.push_back({IdentityKey{e->Device, e->Inode}, e});
     }
-    static const std::vector<FileEntry*> kNone;
-    auto entriesOf = [](IdentityMap& map, const FileEntry& e) -> const std::vector<FileEntry*>& {
-        auto it = map.find(IdentityKey{e.Device, e.Inode});
-        return it == map.end() ? kNone : it->second;
+    std::stable_sort(destByIdentity.begin(), destByIdentity.end(), identityOrder);
+    // The entries of e's file in a map, in group order.
+    auto entriesOf = [&](const IdentityMap& map, const FileEntry& e) -> std::vector<FileEntry*> {
+        std::vector<FileEntry*> same;
+        const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{e.Device, e.Inode}, nullptr};
+        auto range = std::equal_range(map.begin(), map.end(), probe, identityOrder);
+        for (auto it = range.first; it != range.second; ++it) {
+            same.push_back(it->second);
+        }
+        return same;
     };
     // The other list's entry for e's file: the one with e's path when there is one.
-    auto twinOf = [&entriesOf](IdentityMap& map, const FileEntry& e) -> FileEntry* {
-        const std::vector<FileEntry*>& same = entriesOf(map, e);
+    auto twinOf = [&entriesOf](const IdentityMap& map, const FileEntry& e) -> FileEntry* {
+        const std::vector<FileEntry*> same = entriesOf(map, e);
         for (FileEntry* x : same) {
             if (x->Path == e.Path) {
                 return x;
@@ -280,7 +301,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     // After a deletion: every entry of the deleted file whose path is gone leaves the pairing
     // (another hard-link name of the file still exists and stays).
     auto forgetDeleted = [&](const FileEntry& deleted) {
-        for (IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
+        for (const IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
             for (FileEntry* x : entriesOf(*map, deleted)) {
                 struct stat st;
                 if (x->Active && ::lstat(x->Path.c_str(), &st) != 0 && errno == ENOENT) {
