@@ -1,5 +1,6 @@
 #include "archive/TempFolder.h"
 
+#include "archive/IArchiveBackend.h"
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
 #include "settings/Messages.h"
@@ -370,6 +371,7 @@ bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host)
 
 void CleanUpTemporaryFiles()
 {
+    archiveBackend().ClearAllCaches();
     TempFolder::instance().clear();
 }
 

@@ -89,9 +89,10 @@ std::string TempFolderPath();
 // failure shows message 17 through the host, when there is one, and returns false.
 bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host);
 
-// End-of-run clean-up, whether the run finished, stopped or failed: removes the private folder
-// with the work folders and anything else left in it, and the private folders of processes that
-// have ended. Never reports an error.
+// End-of-run clean-up, whether the run finished, stopped or failed: frees every cache of the
+// archive backend (closing and deleting its temporary files), removes the private folder with
+// the work folders and anything else left in it, and the private folders of processes that have
+// ended. Never reports an error.
 void CleanUpTemporaryFiles();
 
 } // namespace vesk

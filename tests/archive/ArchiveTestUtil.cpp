@@ -103,6 +103,23 @@ ReadBack readAll(TVeskRead& reader)
     return result;
 }
 
+bool listArchive(IArchiveBackend& backend,
+                 int kind,
+                 const std::string& path,
+                 std::vector<ArchiveItem>& items)
+{
+    items.clear();
+    if (!backend.OpenArchive(kind, 0, path)) {
+        return false;
+    }
+    ArchiveItem item;
+    for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
+        items.push_back(item);
+    }
+    backend.CloseArchive();
+    return true;
+}
+
 namespace {
 
 struct WriteFree

@@ -1,7 +1,9 @@
 #pragma once
 
 // Helpers of the archive tests: fixture paths, a TMPDIR of the test's own, reading a member
-// back, and archives written with libarchive.
+// back, listing an archive, and archives written with libarchive.
+
+#include "archive/IArchiveBackend.h"
 
 #include <cstdint>
 #include <string>
@@ -56,6 +58,12 @@ struct ReadBack
 };
 // Reads a reader to its end.
 ReadBack readAll(TVeskRead& reader);
+
+// Lists an archive: false when it does not open.
+bool listArchive(IArchiveBackend& backend,
+                 int kind,
+                 const std::string& path,
+                 std::vector<ArchiveItem>& items);
 
 // One entry of an archive written by writeArchive.
 struct WriteEntry
