@@ -11,4 +11,5 @@ $sudo apt-get install -y --no-install-recommends \
     g++ make cmake pkg-config clang \
     libgtest-dev libbenchmark-dev \
     libglib2.0-dev \
+    libarchive-dev liblzma-dev \
     python3

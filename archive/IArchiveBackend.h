@@ -1,0 +1,72 @@
+#pragma once
+
+// All access to the contents of archives goes through IArchiveBackend: the scanner lists
+// archives through it, the comparison reads members through it. libarchive, linked into the
+// program, is the backend (LibarchiveBackend); another backend can take its place behind the
+// same interface. There is one backend object in the process, reached through archiveBackend().
+//
+// Archive kinds are those of FileEntry.h: 0 lzh, 1 zip, 2 rar, 3 cab, 4 tar (also gzip-, bzip2-
+// and xz-compressed), 5 7z. Member paths use "/" as separator.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vesk {
+
+class TVeskRead;
+
+// One file of an archive listing.
+struct ArchiveItem
+{
+    std::string Path;      // path inside the archive, separators "/"
+    uint64_t Size = 0;     // bytes, as listed
+    uint32_t Crc = 0;      // CRC-32 as the archive states it; 0 when it states none
+    bool CrcValid = false; // the archive states a CRC-32 and it is not 0
+};
+
+class IArchiveBackend
+{
+public:
+    virtual ~IArchiveBackend() = default;
+
+    // Makes the backend ready; false when it cannot work at all.
+    virtual bool Load() = 0;
+    // Closes the listing and frees every cache.
+    virtual void Unload() = 0;
+    // Whether archives of this kind can be read: kind below 6 and the backend loaded.
+    virtual bool IsTypeSupported(int kind) const = 0;
+    virtual bool IsLoaded() const = 0;
+
+    // Whether the file opens as an archive of this kind (used for self-extracting candidates).
+    virtual bool CanOpen(int kind, const std::string& path) = 0;
+
+    // Opens an archive for listing, closing the one open before. False when it cannot be listed.
+    // The owner window is accepted and not used.
+    virtual bool OpenArchive(int kind, uintptr_t ownerWindow, const std::string& path) = 0;
+    // The first, then each next item of the open archive. Only files with a safe path (see
+    // IsSafeMemberPath) are delivered, each path once; false ends the listing.
+    virtual bool FirstItem(ArchiveItem& item) = 0;
+    virtual bool NextItem(ArchiveItem& item) = 0;
+    virtual void CloseArchive() = 0;
+
+    // A new reader over the bytes of one member, extracted (or taken from the member cache) into
+    // memory or a temporary file; null when the member cannot be extracted. The caller owns the
+    // reader and must free it before ClearMemberCache runs.
+    virtual std::unique_ptr<TVeskRead>
+    OpenMemberReader(int kind, const std::string& archivePath, const std::string& memberPath) = 0;
+
+    // Frees the extracted members (after every size-group step and at the end of a run).
+    virtual void ClearMemberCache() = 0;
+    // Frees the extracted members and the unpacked tar streams (end of a run, Unload).
+    virtual void ClearAllCaches() = 0;
+};
+
+// The backend of the process, made on first use and destroyed when the process ends.
+IArchiveBackend& archiveBackend();
+
+// Puts another backend in place of the current one and returns the one replaced. Never while a
+// run is in progress. A null argument restores a fresh libarchive backend.
+std::unique_ptr<IArchiveBackend> setArchiveBackend(std::unique_ptr<IArchiveBackend> backend);
+
+} // namespace vesk

@@ -1,0 +1,522 @@
+#include "archive/LibarchiveBackend.h"
+
+#include "archive/ArchiveCrcs.h"
+#include "archive/ArchiveInput.h"
+#include "archive/MemberNames.h"
+#include "files/Crc32.h"
+#include "files/FileEntry.h"
+#include "files/Paths.h"
+#include "files/VeskFile.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <locale.h>
+
+#include <unordered_set>
+
+namespace vesk {
+
+namespace {
+
+constexpr size_t kCopyBlock = 64u << 10;
+// libarchive asks to retry a header read now and then; a damaged archive must not loop forever.
+constexpr int kMaxHeaderRetries = 16;
+
+struct ArchiveReadFree
+{
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
+
+// libarchive converts names through the thread's locale. Within the backend the thread uses
+// UTF-8, whatever the program's locale, so names come out the same in every environment.
+class ScopedUtf8Locale
+{
+public:
+    ScopedUtf8Locale()
+    {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8) {
+            m_previous = ::uselocale(utf8);
+        }
+    }
+    ~ScopedUtf8Locale()
+    {
+        if (m_previous) {
+            ::uselocale(m_previous);
+        }
+    }
+    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
+    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
+
+private:
+    locale_t m_previous = nullptr;
+};
+
+void enableFormats(archive* a, int kind)
+{
+    switch (kind) {
+    case kArchiveLzh:
+        archive_read_support_format_lha(a);
+        break;
+    case kArchiveZip:
+        archive_read_support_format_zip(a); // with and without the central directory
+        break;
+    case kArchiveRar:
+        archive_read_support_format_rar(a);
+        archive_read_support_format_rar5(a);
+        break;
+    case kArchiveCab:
+        archive_read_support_format_cab(a);
+        break;
+    case kArchiveTar:
+        archive_read_support_format_tar(a);
+        break;
+    case kArchive7z:
+        archive_read_support_format_7zip(a);
+        break;
+    default:
+        break;
+    }
+}
+
+bool headerRead(int status)
+{
+    return status == ARCHIVE_OK || status == ARCHIVE_WARN;
+}
+
+} // namespace
+
+// An archive open in libarchive, with the header read last.
+struct LibarchiveBackend::OpenedArchive
+{
+    std::unique_ptr<ArchiveInput> input; // declared first: outlives the reader
+    ArchiveReader reader;
+    archive_entry* entry = nullptr;
+    int status = ARCHIVE_EOF;
+    bool delivered = false; // the header read last has been looked at
+
+    // Reads the next header into entry and status.
+    void advance()
+    {
+        for (int attempt = 0;; ++attempt) {
+            status = archive_read_next_header(reader.get(), &entry);
+            if (status != ARCHIVE_RETRY || attempt >= kMaxHeaderRetries) {
+                break;
+            }
+        }
+        if (status == ARCHIVE_RETRY) {
+            status = ARCHIVE_FATAL;
+        }
+        delivered = false;
+    }
+
+    // Opens `in` with the formats of `kind` and reads the first header. Null unless the open
+    // succeeds and the first read gives a header or the end of an empty archive.
+    static std::unique_ptr<OpenedArchive> open(std::unique_ptr<ArchiveInput> in, int kind)
+    {
+        auto arc = std::make_unique<OpenedArchive>();
+        arc->input = std::move(in);
+        arc->reader.reset(archive_read_new());
+        if (!arc->reader) {
+            return nullptr;
+        }
+        enableFormats(arc->reader.get(), kind);
+        if (arc->input->attachTo(arc->reader.get()) != ARCHIVE_OK) {
+            return nullptr;
+        }
+        arc->advance();
+        if (!headerRead(arc->status) && arc->status != ARCHIVE_EOF) {
+            return nullptr;
+        }
+        return arc;
+    }
+};
+
+// The archive open for listing.
+struct LibarchiveBackend::Listing
+{
+    int kind = 0;
+    std::string path;
+    std::unique_ptr<OpenedArchive> arc;
+    std::unordered_set<std::string> seen; // paths delivered
+    MemberCrcs crcs;
+    bool ended = false;
+};
+
+namespace {
+
+// The item of a header, unless the listing skips it: anything but a regular file (folders,
+// links, devices), a hard link to an earlier member, a missing or unsafe path.
+std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
+{
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+        return std::nullopt;
+    }
+    const char* raw = archive_entry_pathname(entry);
+    if (!raw || !*raw) {
+        return std::nullopt;
+    }
+    ArchiveItem item;
+    item.Path = memberPathFromArchive(kind, raw);
+    if (!IsSafeMemberPath(item.Path)) {
+        return std::nullopt;
+    }
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+        item.Size = static_cast<uint64_t>(archive_entry_size(entry));
+    }
+    return item;
+}
+
+bool recordsCrcs(int kind)
+{
+    return kind == kArchiveZip || kind == kArchiveRar || kind == kArchive7z;
+}
+
+// The CRCs the archive file records; none for kinds that record none.
+MemberCrcs crcsOfFile(int kind, const std::string& path)
+{
+    if (recordsCrcs(kind)) {
+        if (Result<std::unique_ptr<ArchiveInput>> file = ArchiveInput::openFile(path)) {
+            return readMemberCrcs(kind, (*file)->fd());
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+LibarchiveBackend::LibarchiveBackend()
+    : m_copyBuffer(kCopyBlock)
+{}
+
+LibarchiveBackend::~LibarchiveBackend()
+{
+    Unload();
+}
+
+bool LibarchiveBackend::Load()
+{
+    return true;
+}
+
+void LibarchiveBackend::Unload()
+{
+    CloseArchive();
+    ClearAllCaches();
+}
+
+bool LibarchiveBackend::IsTypeSupported(int kind) const
+{
+    return kind >= 0 && kind < kArchiveKindCount;
+}
+
+bool LibarchiveBackend::IsLoaded() const
+{
+    return true;
+}
+
+std::unique_ptr<LibarchiveBackend::OpenedArchive>
+LibarchiveBackend::openByKind(int kind, const std::string& path)
+{
+    if (!IsTypeSupported(kind) || path.empty()) {
+        return nullptr;
+    }
+    Result<std::unique_ptr<ArchiveInput>> file = ArchiveInput::openFile(path);
+    if (!file) {
+        return nullptr;
+    }
+    if (kind != kArchiveTar) {
+        return OpenedArchive::open(std::move(*file), kind);
+    }
+    // A plain tar first; the same input is then read again for a compressed one.
+    ArchiveInput& input = **file;
+    auto plain = std::make_unique<OpenedArchive>();
+    plain->reader.reset(archive_read_new());
+    if (plain->reader) {
+        enableFormats(plain->reader.get(), kArchiveTar);
+        if (input.attachTo(plain->reader.get()) == ARCHIVE_OK) {
+            plain->advance();
+            if (headerRead(plain->status) || plain->status == ARCHIVE_EOF) {
+                plain->input = std::move(*file);
+                return plain;
+            }
+        }
+    }
+    plain.reset(); // frees the reader before the input is read again
+    return openCompressedTar(path, input);
+}
+
+std::unique_ptr<LibarchiveBackend::OpenedArchive>
+LibarchiveBackend::openCompressedTar(const std::string& path, ArchiveInput& file)
+{
+    auto cached = m_tarCache.find(path);
+    if (cached == m_tarCache.end()) {
+        ArchiveReader raw(archive_read_new());
+        if (!raw) {
+            return nullptr;
+        }
+        archive_read_support_filter_gzip(raw.get());
+        archive_read_support_filter_bzip2(raw.get());
+        archive_read_support_filter_xz(raw.get());
+        archive_read_support_format_raw(raw.get());
+        // The raw format takes any file: only a file that one of the three filters unpacks is
+        // a compressed tar.
+        if (file.attachTo(raw.get()) != ARCHIVE_OK || archive_filter_count(raw.get()) < 2
+            || archive_filter_code(raw.get(), 0) == ARCHIVE_FILTER_NONE) {
+            return nullptr;
+        }
+        archive_entry* entry = nullptr;
+        if (!headerRead(archive_read_next_header(raw.get(), &entry))) {
+            return nullptr;
+        }
+        ++m_tarUnpacks;
+        MemberOutput out(0, memoryLimit());
+        for (;;) {
+            const la_ssize_t n =
+                archive_read_data(raw.get(), m_copyBuffer.data(), m_copyBuffer.size());
+            if (n == 0) {
+                break;
+            }
+            if (n < 0 || !out.Write(m_copyBuffer.data(), static_cast<size_t>(n))) {
+                return nullptr;
+            }
+        }
+        StoredBytes bytes = out.take();
+        if (out.failed()) {
+            return nullptr;
+        }
+        m_memoryInUse += bytes.memoryUsed();
+        cached = m_tarCache.emplace(path, std::move(bytes)).first;
+    }
+    // A copy that is no tar stays cached: it is not unpacked again this run.
+    std::unique_ptr<ArchiveInput> copy = ArchiveInput::overStored(cached->second);
+    return copy ? OpenedArchive::open(std::move(copy), kArchiveTar) : nullptr;
+}
+
+bool LibarchiveBackend::CanOpen(int kind, const std::string& path)
+{
+    ScopedUtf8Locale utf8;
+    return openByKind(kind, path) != nullptr;
+}
+
+bool LibarchiveBackend::OpenArchive(int kind, uintptr_t /*ownerWindow*/, const std::string& path)
+{
+    CloseArchive();
+    ScopedUtf8Locale utf8;
+    std::unique_ptr<OpenedArchive> arc = openByKind(kind, path);
+    if (!arc) {
+        return false;
+    }
+    auto listing = std::make_unique<Listing>();
+    listing->kind = kind;
+    listing->path = path;
+    listing->arc = std::move(arc);
+    listing->crcs = crcsOfFile(kind, path);
+    m_listing = std::move(listing);
+    return true;
+}
+
+bool LibarchiveBackend::FirstItem(ArchiveItem& item)
+{
+    if (!m_listing) {
+        return false;
+    }
+    OpenedArchive& arc = *m_listing->arc;
+    if (arc.delivered || m_listing->ended || !m_listing->seen.empty()) {
+        // The listing has moved on: start it again from a new open.
+        ScopedUtf8Locale utf8;
+        std::unique_ptr<OpenedArchive> again = openByKind(m_listing->kind, m_listing->path);
+        if (!again) {
+            CloseArchive();
+            return false;
+        }
+        m_listing->arc = std::move(again);
+        m_listing->seen.clear();
+        m_listing->ended = false;
+    }
+    return NextItem(item);
+}
+
+bool LibarchiveBackend::NextItem(ArchiveItem& item)
+{
+    if (!m_listing || m_listing->ended) {
+        return false;
+    }
+    ScopedUtf8Locale utf8;
+    OpenedArchive& arc = *m_listing->arc;
+    for (;;) {
+        if (arc.delivered) {
+            arc.advance();
+        }
+        arc.delivered = true;
+        if (!headerRead(arc.status)) {
+            m_listing->ended = true; // the end, or a damaged archive: what came before stands
+            return false;
+        }
+        std::optional<ArchiveItem> next = itemOf(m_listing->kind, arc.entry);
+        if (!next || !m_listing->seen.insert(next->Path).second) {
+            continue;
+        }
+        if (std::optional<uint32_t> crc = m_listing->crcs.find(next->Path, next->Size)) {
+            next->Crc = *crc;
+            next->CrcValid = *crc != 0;
+        }
+        item = std::move(*next);
+        return true;
+    }
+}
+
+void LibarchiveBackend::CloseArchive()
+{
+    m_listing.reset();
+}
+
+uint64_t LibarchiveBackend::memoryLimit() const
+{
+    return m_memoryInUse < m_memoryBudget ? m_memoryBudget - m_memoryInUse : 0;
+}
+
+bool LibarchiveBackend::extract(OpenedArchive& arc,
+                                uint64_t listedSize,
+                                std::optional<uint32_t> recordedCrc,
+                                StoredBytes& out)
+{
+    ++m_extractions;
+    const bool sizeKnown = archive_entry_size_is_set(arc.entry) != 0;
+    MemberOutput output(listedSize, memoryLimit());
+    uint32_t crc = 0;
+    for (;;) {
+        const la_ssize_t n =
+            archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size());
+        if (n == 0) {
+            break;
+        }
+        // An error (a warning too: a bad CRC is one), or more data than listed: a member far
+        // larger than its listing is not written out to the end.
+        if (n < 0 || (sizeKnown && output.length() + static_cast<uint64_t>(n) > listedSize)
+            || !output.Write(m_copyBuffer.data(), static_cast<size_t>(n))) {
+            return false;
+        }
+        if (recordedCrc) {
+            crc = Crc32Update(crc, m_copyBuffer.data(), static_cast<size_t>(n));
+        }
+    }
+    // libarchive does not check every CRC it could (a stored RAR5 member's, for one): the
+    // bytes must have the CRC the archive records.
+    if ((sizeKnown && output.length() != listedSize) || (recordedCrc && crc != *recordedCrc)) {
+        return false;
+    }
+    out = output.take();
+    return !output.failed();
+}
+
+const MemberCrcs& LibarchiveBackend::recordedCrcs(int kind, const std::string& path)
+{
+    static const MemberCrcs kNone;
+    if (!recordsCrcs(kind)) {
+        return kNone;
+    }
+    auto known = m_crcCache.find(path);
+    if (known == m_crcCache.end()) {
+        known = m_crcCache.emplace(path, crcsOfFile(kind, path)).first;
+    }
+    return known->second;
+}
+
+std::unique_ptr<TVeskRead> LibarchiveBackend::readerOver(const StoredBytes& bytes) const
+{
+    if (!bytes.inFile()) {
+        return std::make_unique<TVeskMemRead>(bytes.data(), bytes.length());
+    }
+    // Each reader gets a descriptor of its own, so readers never move each other's position.
+    Result<UniqueFd> fd = bytes.openFile();
+    if (!fd) {
+        return nullptr;
+    }
+    auto reader = std::make_unique<TVeskFileRead>();
+    reader->Attach(fd->release(), true);
+    return reader;
+}
+
+std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,
+                                                               const std::string& archivePath,
+                                                               const std::string& memberPath)
+{
+    if (!IsTypeSupported(kind) || memberPath.empty()) {
+        return nullptr;
+    }
+    std::pair<std::string, std::string> key(archivePath, NormalizeSeparators(memberPath));
+    if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
+        return readerOver(cached->second);
+    }
+    ScopedUtf8Locale utf8;
+    std::unique_ptr<OpenedArchive> arc = openByKind(kind, archivePath);
+    if (!arc) {
+        return nullptr;
+    }
+    for (;;) {
+        if (arc->delivered) {
+            if (kind == kArchiveCab || kind == kArchive7z) {
+                // libarchive 3.6 skips badly in these: a member of a compressed CAB folder
+                // after a skipped folder comes out wrong, and a 7z member after a skipped one
+                // of its solid block fails. Reading the members before it through instead
+                // keeps the decoder in step (in a solid block a skip decodes them anyway).
+                while (
+                    archive_read_data(arc->reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
+                    > 0) {
+                }
+            }
+            arc->advance();
+        }
+        arc->delivered = true;
+        if (!headerRead(arc->status)) {
+            return nullptr;
+        }
+        // The first listed item of that path is the member (the listing skips later ones).
+        std::optional<ArchiveItem> item = itemOf(kind, arc->entry);
+        if (!item || item->Path != key.second) {
+            continue;
+        }
+        StoredBytes bytes;
+        if (!extract(*arc,
+                     item->Size,
+                     recordedCrcs(kind, archivePath).find(item->Path, item->Size),
+                     bytes)) {
+            return nullptr;
+        }
+        m_memoryInUse += bytes.memoryUsed();
+        auto stored = m_memberCache.emplace(std::move(key), std::move(bytes)).first;
+        return readerOver(stored->second);
+    }
+}
+
+void LibarchiveBackend::ClearMemberCache()
+{
+    for (const auto& [key, bytes] : m_memberCache) {
+        m_memoryInUse -= bytes.memoryUsed();
+    }
+    m_memberCache.clear();
+    m_crcCache.clear();
+}
+
+void LibarchiveBackend::ClearAllCaches()
+{
+    ClearMemberCache();
+    // A listing may be reading an unpacked tar.
+    CloseArchive();
+    for (const auto& [path, bytes] : m_tarCache) {
+        m_memoryInUse -= bytes.memoryUsed();
+    }
+    m_tarCache.clear();
+}
+
+bool LibarchiveBackend::memberCachedInFile(const std::string& archivePath,
+                                           const std::string& memberPath) const
+{
+    auto cached = m_memberCache.find({archivePath, NormalizeSeparators(memberPath)});
+    return cached != m_memberCache.end() && cached->second.inFile();
+}
+
+} // namespace vesk

@@ -1,0 +1,106 @@
+#pragma once
+
+// The archive backend on libarchive, which the program links: all six kinds are always
+// available. Each kind is opened with libarchive limited to that kind's formats (rar: RAR4 and
+// RAR5), because with every format enabled libarchive may take an archive for one stored inside
+// it. Kind 4 opens a plain tar, or else unpacks a gzip-, bzip2- or xz-compressed file once per
+// run (the tar cache) and reads the tar inside the unpacked copy.
+//
+// Listing delivers regular files only (no folders, links or devices), each path once, and only
+// paths that IsSafeMemberPath accepts. libarchive does not report the CRC-32 an archive records,
+// so it is read from the archive's own headers for zip, rar and 7z (ArchiveCrcs.h).
+//
+// An extracted member is kept for the rest of its size group (the member cache) in memory when
+// it is at most 32 MiB, otherwise in a temporary file of the private folder (TempFolder.h). A
+// member whose data turns out longer or shorter than its listed size, or whose bytes do not have
+// the CRC-32 the archive records, fails to extract. The member cache and the tar cache together
+// hold at most a memory budget in memory; past it, new data goes to temporary files.
+//
+// Not thread-safe: during a run only the worker thread uses the backend.
+
+#include "archive/ArchiveCrcs.h"
+#include "archive/IArchiveBackend.h"
+#include "archive/MemberOutput.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+
+class ArchiveInput;
+
+class LibarchiveBackend final : public IArchiveBackend
+{
+public:
+    static constexpr uint64_t kDefaultMemoryBudget = 256u << 20;
+
+    LibarchiveBackend();
+    ~LibarchiveBackend() override;
+    LibarchiveBackend(const LibarchiveBackend&) = delete;
+    LibarchiveBackend& operator=(const LibarchiveBackend&) = delete;
+
+    // libarchive is linked in: Load always succeeds and the backend is always loaded. Unload
+    // closes the listing and frees the caches; the backend stays usable.
+    bool Load() override;
+    void Unload() override;
+    bool IsTypeSupported(int kind) const override;
+    bool IsLoaded() const override;
+
+    bool CanOpen(int kind, const std::string& path) override;
+    bool OpenArchive(int kind, uintptr_t ownerWindow, const std::string& path) override;
+    bool FirstItem(ArchiveItem& item) override;
+    bool NextItem(ArchiveItem& item) override;
+    void CloseArchive() override;
+
+    std::unique_ptr<TVeskRead> OpenMemberReader(int kind,
+                                                const std::string& archivePath,
+                                                const std::string& memberPath) override;
+    void ClearMemberCache() override;
+    void ClearAllCaches() override;
+
+    // The bytes both caches may hold in memory together.
+    void setMemoryBudget(uint64_t bytes) { m_memoryBudget = bytes; }
+    uint64_t memoryInUse() const { return m_memoryInUse; }
+
+    // Counters since construction: member extractions run (a reader served from the member
+    // cache runs none) and compressed tar files unpacked.
+    uint64_t extractionCount() const { return m_extractions; }
+    uint64_t tarUnpackCount() const { return m_tarUnpacks; }
+    size_t memberCacheSize() const { return m_memberCache.size(); }
+    size_t tarCacheSize() const { return m_tarCache.size(); }
+    // Whether a cached member is held in a temporary file; false when it is in memory or not
+    // cached.
+    bool memberCachedInFile(const std::string& archivePath, const std::string& memberPath) const;
+
+    struct OpenedArchive;
+    struct Listing;
+
+private:
+    std::unique_ptr<OpenedArchive> openByKind(int kind, const std::string& path);
+    std::unique_ptr<OpenedArchive> openCompressedTar(const std::string& path, ArchiveInput& file);
+    bool extract(OpenedArchive& arc,
+                 uint64_t listedSize,
+                 std::optional<uint32_t> recordedCrc,
+                 StoredBytes& out);
+    // The CRCs the archive records, read once per size group.
+    const MemberCrcs& recordedCrcs(int kind, const std::string& path);
+    uint64_t memoryLimit() const;
+    std::unique_ptr<TVeskRead> readerOver(const StoredBytes& bytes) const;
+
+    std::unique_ptr<Listing> m_listing;
+    std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;
+    std::map<std::string, StoredBytes> m_tarCache;
+    std::map<std::string, MemberCrcs> m_crcCache;
+    std::vector<uint8_t> m_copyBuffer;
+    uint64_t m_memoryBudget = kDefaultMemoryBudget;
+    uint64_t m_memoryInUse = 0;
+    uint64_t m_extractions = 0;
+    uint64_t m_tarUnpacks = 0;
+};
+
+} // namespace vesk

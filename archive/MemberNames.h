@@ -1,0 +1,26 @@
+#pragma once
+
+// Member paths as the program shows and matches them. Archives made on Japanese Windows store
+// names in code page 932 (zip without the UTF-8 flag, cab, lzh, RAR4): a name from such an
+// archive that is not valid UTF-8 is decoded from code page 932. Names that are neither stay as
+// their bytes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// The bytes decoded from code page 932 into UTF-8; nothing when they are not valid there.
+std::optional<std::string> decodeCp932(std::string_view text);
+
+// The member path of a name read from an archive of `kind`: decoded as above, then with every
+// "\" turned into "/" (after decoding, since the second byte of a code page 932 character may be
+// a "\").
+std::string memberPathFromArchive(int kind, std::string_view raw);
+
+} // namespace vesk
