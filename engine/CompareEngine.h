@@ -114,6 +114,8 @@ public:
 private:
     class GroupIndex;
     void pairGroup(uint64_t size, GroupIndex& index);
+    // Whether the current groups of both lists hold entries of a single plain file only.
+    bool oneFileOnly();
     void log(const std::string& line);
     void finishSound();
 

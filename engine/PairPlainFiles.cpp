@@ -234,7 +234,9 @@ void CompareEngine::PairPlainFiles()
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
             m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
-            if (shortcuts.checksums) {
+            // A group where both sides list one and the same file (every file of a unique
+            // size, when both sides are one set of folders) has nothing to read.
+            if (shortcuts.checksums && !oneFileOnly()) {
                 m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
             }
             pairGroup(sourceKey, index);
@@ -252,6 +254,22 @@ void CompareEngine::PairPlainFiles()
             return;
         }
     }
+}
+
+bool CompareEngine::oneFileOnly()
+{
+    const FileEntry* first = m_sourceList.GroupHead();
+    if (!first || !first->isPlainFile()) {
+        return false;
+    }
+    for (FileList* list : {&m_sourceList, &m_destList}) {
+        for (const FileEntry* e = list->GroupHead(); e; e = e->Next) {
+            if (!e->isPlainFile() || e->Device != first->Device || e->Inode != first->Inode) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)

@@ -265,7 +265,12 @@ bool FileWorker::CompareReaders(TVeskRead* reader1,
 
     const int h1 = reader1 ? reader1->Handle() : -1;
     const int h2 = reader2 ? reader2->Handle() : -1;
-    bool parallel = allowParallel && h1 != -1 && h2 != -1;
+    // Reading both at once pays only past the head, and never on one volume (the scan's
+    // device numbers say so without asking the system).
+    bool parallel = allowParallel && h1 != -1 && h2 != -1 && size > head;
+    if (parallel && !ForceParallelReads && entry1.Device != 0 && entry1.Device == entry2.Device) {
+        parallel = false;
+    }
     if (parallel && !ForceParallelReads) {
         parallel = !sameDisk(DiskIdentity(entry1, h1), DiskIdentity(entry2, h2));
     }

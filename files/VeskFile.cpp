@@ -96,10 +96,7 @@ bool TVeskFileRead::Open(const std::string& path)
         errno = failure;
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    // O_NONBLOCK stays set: it has no effect on reading a regular file.
     m_handle = fd;
     m_owned = true;
     m_identity = identityFromStat(st);
