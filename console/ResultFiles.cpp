@@ -233,31 +233,47 @@ std::string jsonString(std::string_view bytes)
     return out;
 }
 
-std::string resultsJson(const std::vector<SamePair>& pairs,
-                        const std::vector<SamePair>& deleted,
-                        const std::vector<std::string>& unmatched)
+namespace {
+
+// Writes the JSON of a run through `emit`, piece by piece, so a large result is never held
+// whole in memory.
+template <typename Emit>
+void emitResultsJson(const std::vector<SamePair>& pairs,
+                     const std::vector<SamePair>& deleted,
+                     const std::vector<std::string>& unmatched,
+                     Emit&& emit)
 {
-    std::string out = "{\"pairs\":[";
+    emit("{\"pairs\":[");
     bool first = true;
     auto addPairs = [&](const std::vector<SamePair>& list, const char* role) {
         for (const SamePair& p : list) {
-            out += first ? "{" : ",{";
+            std::string item = first ? "{" : ",{";
             first = false;
-            out += "\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
-            out += ",\"" + std::string(role) + "\":" + jsonString(p.DeleteFolder + p.DeleteName);
-            out += ",\"size\":" + std::to_string(p.Size);
-            out += ",\"mirror\":";
-            out += p.MirrorPair ? "true}" : "false}";
+            item += "\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
+            item += ",\"" + std::string(role) + "\":" + jsonString(p.DeleteFolder + p.DeleteName);
+            item += ",\"size\":" + std::to_string(p.Size);
+            item += ",\"mirror\":";
+            item += p.MirrorPair ? "true}" : "false}";
+            emit(item);
         }
     };
     addPairs(deleted, "deleted");
     addPairs(pairs, "listed");
-    out += "],\"unmatched\":[";
+    emit("],\"unmatched\":[");
     for (size_t i = 0; i < unmatched.size(); ++i) {
-        out += i == 0 ? "" : ",";
-        out += jsonString(unmatched[i]);
+        emit((i == 0 ? "" : ",") + jsonString(unmatched[i]));
     }
-    out += "]}\n";
+    emit("]}\n");
+}
+
+} // namespace
+
+std::string resultsJson(const std::vector<SamePair>& pairs,
+                        const std::vector<SamePair>& deleted,
+                        const std::vector<std::string>& unmatched)
+{
+    std::string out;
+    emitResultsJson(pairs, deleted, unmatched, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 
@@ -266,7 +282,23 @@ Status writeJson(const std::string& path,
                  const std::vector<SamePair>& deleted,
                  const std::vector<std::string>& unmatched)
 {
-    return writeFile(path, O_TRUNC, resultsJson(pairs, deleted, unmatched));
+    UniqueFd fd(::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return errnoError(path);
+    }
+    std::string buffer;
+    bool ok = true;
+    emitResultsJson(pairs, deleted, unmatched, [&](std::string_view piece) {
+        buffer += piece;
+        if (buffer.size() >= 64 * 1024) {
+            ok = ok && writeAll(fd.get(), buffer);
+            buffer.clear();
+        }
+    });
+    if (!ok || !writeAll(fd.get(), buffer) || !fd.close()) {
+        return errnoError(path);
+    }
+    return Success{};
 }
 
 } // namespace vesk
