@@ -207,7 +207,8 @@ void readOptions(const SectionReader& in,
         if (folder == nullptr) {
             continue;
         }
-        if (isExistingFolder(*folder)) {
+        // An empty folder is the tree's "Computer" level, which it shows again.
+        if (folder->empty() || isExistingFolder(*folder)) {
             o.Side[side].DirList = *folder;
         } else {
             o.Side[side].DirList = programDriveRoot();

@@ -36,7 +36,8 @@ inline constexpr int kMaxFolderListEntries = 100000;
 struct SettingsLoadReport
 {
     // Per side, a saved tree folder that is not an existing absolute folder: the tree was set
-    // to the drive root instead. Unset when the saved folder was taken or none was saved.
+    // to the drive root instead. Unset when the saved folder was taken or none was saved. An
+    // empty saved folder is the tree's "Computer" level and is taken as it is.
     std::array<std::optional<std::string>, 2> MissingTreeFolder;
     // Delete-priority entries that named no rule, or a rule whose pair was named before, as
     // written in the file.

@@ -393,7 +393,7 @@ TEST(SettingsFileTest, TreeFolderThatDoesNotExistBecomesTheRoot)
         {"C:\\Users\\me\\Pictures", "/", true},
         {existing + "/missing", "/", true},
         {"photos", "/", true}, // relative: no folder the tree can show
-        {"", "/", true},
+        {"", "", false}, // the "Computer" level
         {tree.path("file"), "/", true},
     };
     tree.file("file", "x");
