@@ -596,6 +596,17 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
     return {};
 }
 
+Options optionsToSave(const ConsoleSettings& settings)
+{
+    Options o = settings.Values;
+    for (int side = 0; side < 2; ++side) {
+        if (settings.MissingTreeFolder[side]) {
+            o.Side[side].DirList.clear();
+        }
+    }
+    return o;
+}
+
 std::string buildJob(const ConsoleOptions& options,
                      const ConsoleSettings& settings,
                      CompareJob& job,

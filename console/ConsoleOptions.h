@@ -108,6 +108,11 @@ struct ConsoleSettings
 std::string
 prepareSettings(const ConsoleOptions& options, const std::string& cwd, ConsoleSettings& settings);
 
+// The options --save writes: the settings, with the tree of a side whose folder the settings file
+// named but this machine lacks left at the "Computer" level rather than at "/", so that a run of
+// the saved file asks for folders instead of searching the whole disk.
+Options optionsToSave(const ConsoleSettings& settings);
+
 // Fills `job` and `display` from the settings through buildCompareJob and checks that every
 // folder the run searches is an existing absolute folder. Returns the reason, in the current
 // language where the message table has one (messages 7, 9, 10), when no run can start; it may

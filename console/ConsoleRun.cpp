@@ -206,7 +206,7 @@ int runConsole(const std::vector<std::string>& args)
     }
     if (!options.SaveFile.empty()) {
         const std::string path = withSettingsExtension(options.SaveFile);
-        if (const Status saved = SaveSettings(settings.Values, path); !saved) {
+        if (const Status saved = SaveSettings(optionsToSave(settings), path); !saved) {
             printError(MessageText(kMsgFileWriteFailed) + " " + saved.error().message());
             return kExitFailure;
         }

@@ -647,6 +647,16 @@ TEST(VeskProgramTest, SettingsFileErrorsNameTheFile)
         EXPECT_EQ(r.Out, "") << c.name;
     }
     EXPECT_EQ(readFile(tree.path("keep.vsk")), keep);
+
+    // Saved again here, the folder this machine lacks becomes no folder rather than "/", so
+    // that running the new file asks for folders instead of searching the whole disk.
+    const VeskResult saved =
+        runVesk({"--lang", "en", "-f", tree.path("win.vsk"), "--save", tree.path("here.vsk")});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+    EXPECT_TRUE(contains(readFile(tree.path("here.vsk")), "\r\nDirectoryListBox1=\r\n"));
+    const VeskResult run = runVesk({"--lang", "en", "-f", tree.path("here.vsk")});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(contains(run.Err, "My Computer cannot be used as the source folder.")) << run.Err;
 }
 
 } // namespace
