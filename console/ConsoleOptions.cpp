@@ -3,7 +3,8 @@
 #include "engine/CompareJob.h"
 #include "files/DeletePriority.h"
 #include "settings/AsciiText.h"
-#include "settings/Normalize.h"
+#include "settings/JobBuilder.h"
+#include "settings/SettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -17,6 +18,8 @@ namespace {
 
 enum class Opt
 {
+    Settings,
+    Save,
     Source,
     Dest,
     Recursive,
@@ -50,6 +53,8 @@ struct OptionInfo
 };
 
 constexpr OptionInfo kOptions[] = {
+    {"settings", 'f', true, Opt::Settings},
+    {"save", 0, true, Opt::Save},
     {"source", 's', true, Opt::Source},
     {"dest", 'd', true, Opt::Dest},
     {"recursive", 'r', false, Opt::Recursive},
@@ -131,9 +136,9 @@ std::string_view trimBlanks(std::string_view text)
 }
 
 // The --priority list: rule names separated by commas, top first.
-std::string parsePriority(std::string_view text, std::vector<int32_t>& priority)
+std::string parsePriority(std::string_view text, std::vector<int32_t>& named)
 {
-    std::vector<int32_t> named;
+    named.clear();
     bool pairUsed[kDeleteRuleCount / 2] = {};
     size_t start = 0;
     while (start <= text.size()) {
@@ -159,11 +164,6 @@ std::string parsePriority(std::string_view text, std::vector<int32_t>& priority)
         pairUsed[*rule / 2] = true;
         named.push_back(*rule);
     }
-    std::vector<int32_t> skipped;
-    priority = deletePriorityNamingFirst(named, kDefaultDeleteRuleOrder, &skipped);
-    if (!skipped.empty()) {
-        return "--priority: rule " + quoted(RuleIdName(skipped.front())) + " cannot be used";
-    }
     return {};
 }
 
@@ -179,6 +179,12 @@ std::string apply(const OptionInfo& option,
                              : std::string();
     };
     switch (option.id) {
+    case Opt::Settings:
+        o.SettingsFile = value;
+        return needsNonEmpty();
+    case Opt::Save:
+        o.SaveFile = value;
+        return needsNonEmpty();
     case Opt::Source:
         o.SourceFolders.push_back(value);
         break;
@@ -221,7 +227,7 @@ std::string apply(const OptionInfo& option,
         o.Hidden = true;
         break;
     case Opt::Priority:
-        return parsePriority(value, o.DeletePriority);
+        return parsePriority(value, o.PriorityRules);
     case Opt::Lang:
         if (equalsIgnoreAsciiCase(value, "en")) {
             o.Lang = Language::English;
@@ -419,7 +425,10 @@ std::string absoluteFolder(std::string_view argument, std::string_view cwd)
 
 namespace {
 
-// The folders of one side as the engine takes them; the error names the first bad one.
+constexpr int kMsgSettingsFileNotFound = 13;
+
+// The folders given for one side, absolute, without a trailing "/" (as the folder lists show
+// them); the error names the first bad one.
 std::string checkFolders(const std::vector<std::string>& arguments,
                          const std::string& cwd,
                          std::vector<std::string>& folders)
@@ -442,83 +451,208 @@ std::string checkFolders(const std::vector<std::string>& arguments,
         if (!S_ISDIR(st.st_mode)) {
             return quoted(argument) + ": not a folder";
         }
-        folders.push_back(folder);
+        folders.push_back(bare);
+    }
+    return {};
+}
+
+std::string joinedMasks(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) {
+            text += ';';
+        }
+        text += item;
+    }
+    return text;
+}
+
+// A folder of a job built from a settings file: the run refuses folders that are not there.
+std::string checkJobFolder(const std::string& folder)
+{
+    if (folder.empty() || folder.front() != '/') {
+        return quoted(folder) + ": not an absolute folder path";
+    }
+    struct stat st = {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return quoted(folder) + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return quoted(folder) + ": not a folder";
     }
     return {};
 }
 
 } // namespace
 
-std::string buildJob(const ConsoleOptions& o, const std::string& cwd, CompareJob& job)
+Options consoleBaseOptions()
 {
-    job = CompareJob{};
-    const bool same = !o.Folders.empty();
-    if (same) {
-        if (std::string error = checkFolders(o.Folders, cwd, job.SourceFolders); !error.empty()) {
-            return error;
-        }
-        job.DestFolders = job.SourceFolders;
+    Options o;
+    ResetOptions(o);
+    for (SideOptions& side : o.Side) {
+        side.DirList.clear();
+    }
+    o.SizeBox1 = false;
+    o.SizeMin = "0";
+    o.SizeMax = std::to_string(kDefaultSizeMax);
+    return o;
+}
+
+std::string
+prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings& settings)
+{
+    settings = ConsoleSettings{};
+    Options& o = settings.Values;
+    if (c.SettingsFile.empty()) {
+        o = consoleBaseOptions();
     } else {
-        if (o.SourceFolders.empty()) {
-            return MessageText(9) + "\nname the folders to search, or source folders with -s";
+        struct stat st = {};
+        if (::stat(c.SettingsFile.c_str(), &st) != 0 && errno == ENOENT) {
+            return MessageText(kMsgSettingsFileNotFound) + " " + c.SettingsFile;
         }
-        if (o.DestFolders.empty()) {
-            return MessageText(10) + "\nname the destination folders with -d";
+        const Result<SettingsLoadReport> loaded = LoadSettings(o, c.SettingsFile, true);
+        if (!loaded) {
+            return loaded.error().message();
         }
-        if (std::string error = checkFolders(o.SourceFolders, cwd, job.SourceFolders);
-            !error.empty()) {
+        settings.MissingTreeFolder = loaded->MissingTreeFolder;
+    }
+
+    // Folders: positional ones search one set of folders, -s and -d one side each.
+    std::vector<std::string> folders;
+    if (!c.Folders.empty()) {
+        if (std::string error = checkFolders(c.Folders, cwd, folders); !error.empty()) {
             return error;
         }
-        if (std::string error = checkFolders(o.DestFolders, cwd, job.DestFolders); !error.empty()) {
+        o.CheckSame = true;
+        for (int side = 0; side < 2; ++side) {
+            o.Side[side].DirListBox = folders;
+            settings.MissingTreeFolder[side].reset();
+        }
+    }
+    const std::vector<std::string>* sideArguments[2] = {&c.SourceFolders, &c.DestFolders};
+    for (int side = 0; side < 2; ++side) {
+        if (sideArguments[side]->empty()) {
+            continue;
+        }
+        if (std::string error = checkFolders(*sideArguments[side], cwd, folders); !error.empty()) {
             return error;
         }
+        o.CheckSame = false;
+        o.Side[side].DirListBox = folders;
+        settings.MissingTreeFolder[side].reset();
     }
-    job.SameOptions = same;
 
-    if (o.MinSize || o.MaxSize) {
-        job.SizeMin = o.MinSize.value_or(0);
-        job.SizeMax = o.MaxSize.value_or(kDefaultSizeMax);
-        if (job.SizeMin > job.SizeMax) {
-            return MessageText(7);
+    for (SideOptions& side : o.Side) {
+        if (c.Recursive) {
+            side.SubDirChk = true;
         }
-    } else {
-        job.SizeMin = o.Zero ? 0 : 1;
-        job.SizeMax = kDefaultSizeMax;
-    }
-
-    job.IncludeSubfolders = {o.Recursive, o.Recursive};
-    job.NoDelete = !o.Delete;
-    job.ConfirmDelete = o.Delete && !o.Yes;
-    job.DeleteEmptyFolders = o.DeleteEmptyFolders;
-    job.UseRecycleBin = o.Trash;
-    job.NameMatch = o.NameMatch;
-    job.SearchAttributes = kAttrBase | (o.Hidden ? kAttrHidden : 0);
-    job.DeletePriority = o.DeletePriority.empty() ? defaultDeletePriority() : o.DeletePriority;
-
-    auto joined = [](const std::vector<std::string>& items) {
-        std::string text;
-        for (const std::string& item : items) {
-            if (!text.empty()) {
-                text += ';';
-            }
-            text += item;
+        if (!c.Include.empty()) {
+            side.Fmask = joinedMasks(c.Include);
         }
-        return text;
-    };
-    const std::string include = normalize(joined(o.Include));
-    std::string exclude = normalize(joined(o.Exclude));
-    if (exclude == "*;") {
-        exclude.clear();
+        if (!c.Exclude.empty()) {
+            side.noFmask = joinedMasks(c.Exclude);
+        }
     }
-    job.IncludeMask = {include, include};
-    job.ExcludeMask = {exclude, exclude};
-    job.FinishSound.clear();
+    if (c.MinSize || c.MaxSize) {
+        o.SizeBox1 = true;
+        if (c.MinSize) {
+            o.SizeMin = std::to_string(*c.MinSize);
+        }
+        if (c.MaxSize) {
+            o.SizeMax = std::to_string(*c.MaxSize);
+        }
+    }
+    if (c.Zero) {
+        o.SizeZeroChk = true;
+    }
+    if (c.NameMatch) {
+        o.FileNSameChk = *c.NameMatch != kNameMatchAny;
+        o.PathNSameChk = *c.NameMatch == kNameMatchRelativePath;
+    }
+    if (c.Hidden) {
+        o.CheckHidden = true;
+    }
+    if (!c.PriorityRules.empty()) {
+        std::vector<int32_t> base = o.DelChkList;
+        if (!isDeletePriorityList(base)) {
+            base.assign(kDefaultDeleteRuleOrder.begin(), kDefaultDeleteRuleOrder.end());
+        }
+        o.DelChkList = deletePriorityNamingFirst(c.PriorityRules, base);
+        o.DelChkList.pop_back(); // the end mark
+    }
+    if (c.Delete) {
+        o.NoDelChk = false;
+    }
+    if (c.Yes) {
+        o.DelChk = false;
+    }
+    if (c.Trash) {
+        o.CheckTrash = true;
+    }
+    if (c.DeleteEmptyFolders) {
+        o.CheckDelDir = true;
+    }
     return {};
 }
 
-bool mayAskQuestions(const ConsoleOptions& options)
+Options optionsToSave(const ConsoleSettings& settings)
 {
-    return (options.Delete || options.DeleteEmptyFolders) && !options.Yes;
+    Options o = settings.Values;
+    for (int side = 0; side < 2; ++side) {
+        if (settings.MissingTreeFolder[side]) {
+            o.Side[side].DirList.clear();
+        }
+    }
+    return o;
+}
+
+std::string buildJob(const ConsoleOptions& options,
+                     const ConsoleSettings& settings,
+                     CompareJob& job,
+                     RunDisplaySettings& display)
+{
+    job = CompareJob{};
+    display = RunDisplaySettings{};
+    JobEnvironment environment;
+    environment.LogFilePath = ProgramLogFile();
+    switch (buildCompareJob(settings.Values, environment, job, display)) {
+    case JobRefusal::None:
+        break;
+    case JobRefusal::SizeRangeInvalid:
+        return MessageText(static_cast<int>(JobRefusal::SizeRangeInvalid));
+    case JobRefusal::NoSourceFolder:
+        return MessageText(static_cast<int>(JobRefusal::NoSourceFolder))
+               + "\nname the folders to search, or source folders with -s";
+    case JobRefusal::NoDestinationFolder:
+        return MessageText(static_cast<int>(JobRefusal::NoDestinationFolder))
+               + "\nname the destination folders with -d";
+    }
+
+    // In same-options mode the destination's folders are not searched.
+    const int sides = job.SameOptions ? 1 : 2;
+    const char* sideNames[2] = {"source", "destination"};
+    for (int side = 0; side < sides; ++side) {
+        const std::optional<std::string>& missing = settings.MissingTreeFolder[side];
+        if (missing && !settings.Values.Side[side].listMode()) {
+            return std::string("the ") + sideNames[side] + " folder " + quoted(*missing)
+                   + " of settings file " + quoted(options.SettingsFile) + " does not exist";
+        }
+        for (const std::string& folder : side == 0 ? job.SourceFolders : job.DestFolders) {
+            if (std::string error = checkJobFolder(folder); !error.empty()) {
+                if (!options.SettingsFile.empty()) {
+                    error += " (named in settings file " + quoted(options.SettingsFile) + ")";
+                }
+                return error;
+            }
+        }
+    }
+    return {};
+}
+
+bool mayAskQuestions(const CompareJob& job, const ConsoleOptions& options)
+{
+    return (!job.NoDelete && job.ConfirmDelete) || (job.DeleteEmptyFolders && !options.Yes);
 }
 
 } // namespace vesk

@@ -1,10 +1,14 @@
 #pragma once
 
-// The command line of `vesk`: parsed into ConsoleOptions first (syntax only), then turned into
-// the engine's CompareJob once the language is set, since some refusals use the message table.
+// The command line of `vesk`: parsed into ConsoleOptions first (syntax only), then applied to
+// the options of a settings file (or to the reset values), and those turned into the engine's
+// CompareJob by the same job builder the desktop program uses, once the language is set, since
+// some refusals use the message table.
 
 #include "settings/Messages.h"
+#include "settings/Options.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +18,13 @@
 namespace vesk {
 
 struct CompareJob;
+struct RunDisplaySettings;
 
+// Flags only switch an option on; an option not given keeps the settings file's value.
 struct ConsoleOptions
 {
+    std::string SettingsFile;               // -f: start from this settings file
+    std::string SaveFile;                   // --save: write the options there instead of running
     std::vector<std::string> Folders;       // positional: same-options mode
     std::vector<std::string> SourceFolders; // -s
     std::vector<std::string> DestFolders;   // -d
@@ -26,9 +34,9 @@ struct ConsoleOptions
     std::optional<uint64_t> MinSize;
     std::optional<uint64_t> MaxSize;
     bool Zero = false;
-    int NameMatch = 0;
+    std::optional<int> NameMatch;
     bool Hidden = false;
-    std::vector<int32_t> DeletePriority; // empty: the default order
+    std::vector<int32_t> PriorityRules; // --priority: the named rules, top first
     std::optional<Language> Lang;
     bool Delete = false;
     bool Yes = false;
@@ -77,12 +85,45 @@ localeLanguageOf(const char* language, const char* lcAll, const char* lcMessages
 // left as typed.
 std::string absoluteFolder(std::string_view argument, std::string_view cwd);
 
-// Fills `job` from the options (every field the console sets) and checks the folders. Returns
-// the reason, in the current language where the message table has one (messages 7, 9, 10), when
-// no run can start; it may hold a second line with a hint. Empty on success.
-std::string buildJob(const ConsoleOptions& options, const std::string& cwd, CompareJob& job);
+// The options a run starts from without a settings file: the desktop program's reset values,
+// except that no folder is chosen (a tree at the "Computer" level) and no size range is in
+// force (the range, when --min-size or --max-size switches it on, is 0 to 999999999999).
+Options consoleBaseOptions();
 
-// Whether a run with these options may have to ask a question on the terminal.
-bool mayAskQuestions(const ConsoleOptions& options);
+// The options of a run: those of the settings file (-f) or consoleBaseOptions, then every option
+// given on the command line.
+struct ConsoleSettings
+{
+    Options Values;
+    // Per side, a tree folder the settings file names that does not exist (the tree was set to
+    // "/"); unset when the file's folder was taken or the command line names the side's folders.
+    std::array<std::optional<std::string>, 2> MissingTreeFolder;
+};
+
+// Loads the settings file, when given, and applies the command line. Folders given on the
+// command line are made absolute below `cwd` and must be existing folders; they go into the
+// folder lists, positional ones into both sides with same-options mode on, -s and -d into one
+// side each with it off. Returns the reason, naming the file or folder, when this fails (a
+// missing settings file gives message 13); empty on success.
+std::string
+prepareSettings(const ConsoleOptions& options, const std::string& cwd, ConsoleSettings& settings);
+
+// The options --save writes: the settings, with the tree of a side whose folder the settings file
+// named but this machine lacks left at the "Computer" level rather than at "/", so that a run of
+// the saved file asks for folders instead of searching the whole disk.
+Options optionsToSave(const ConsoleSettings& settings);
+
+// Fills `job` and `display` from the settings through buildCompareJob and checks that every
+// folder the run searches is an existing absolute folder. Returns the reason, in the current
+// language where the message table has one (messages 7, 9, 10), when no run can start; it may
+// hold a second line with a hint. Empty on success.
+std::string buildJob(const ConsoleOptions& options,
+                     const ConsoleSettings& settings,
+                     CompareJob& job,
+                     RunDisplaySettings& display);
+
+// Whether a run of this job may have to ask a question on the terminal: deleting with
+// confirmation, or removing empty folders without --yes.
+bool mayAskQuestions(const CompareJob& job, const ConsoleOptions& options);
 
 } // namespace vesk

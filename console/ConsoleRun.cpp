@@ -6,12 +6,15 @@
 #include "console/StopSignals.h"
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
+#include "settings/JobBuilder.h"
 #include "settings/Messages.h"
+#include "settings/SettingsFile.h"
 
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <unordered_set>
 
@@ -26,11 +29,19 @@ constexpr int kMsgFileWriteFailed = 16;
 constexpr const char* kUsageHead =
     R"(usage: vesk [OPTIONS] FOLDER...                duplicates within these folders
        vesk [OPTIONS] -s SRC... -d DEST...     destination copies of source files
+       vesk -f FILE [OPTIONS]                  the run a settings file describes
 
 Finds files whose contents are byte-for-byte identical. With folders as arguments every
 folder is both source and destination (duplicates among them); with -s and -d the copies in
 the destination folders of files in the source folders are found. Nothing is deleted
-unless --delete is given.
+unless --delete is given (or a settings file says so).
+
+Settings files (.vsk, as the desktop program VeskWin saves and opens them):
+  -f, --settings FILE         start from the options of FILE; the options given here
+                              override its values. Without -f, vesk starts from the desktop
+                              program's reset values, never from its auto-saved settings
+      --save FILE             write the options as a settings file and exit without a run;
+                              ".vsk" is appended when FILE holds no "." at all
 
 Folders:
   -s, --source FOLDER         a source folder (repeat for more)
@@ -42,7 +53,7 @@ Filters (the same for both sides):
       --exclude MASK          file names to leave out (repeatable; "*" excludes nothing)
       --min-size N            smallest file size in bytes (default 0 with a size range)
       --max-size N            largest file size in bytes (default 999999999999)
-      --zero                  include empty files (ignored with --min-size or --max-size)
+      --zero                  include empty files (ignored while a size range is in force)
       --hidden                include hidden files (names starting with ".")
       --name-match name|path  compare only files of the same name, or the same path below
                               their search folder
@@ -187,25 +198,51 @@ int runConsole(const std::vector<std::string>& args)
         break;
     }
 
+    const std::string cwd = currentFolder();
+    ConsoleSettings settings;
+    if (const std::string error = prepareSettings(options, cwd, settings); !error.empty()) {
+        printError(error);
+        return kExitRefused;
+    }
+    if (!options.SaveFile.empty()) {
+        const std::string path = withSettingsExtension(options.SaveFile);
+        if (const Status saved = SaveSettings(optionsToSave(settings), path); !saved) {
+            printError(MessageText(kMsgFileWriteFailed) + " " + saved.error().message());
+            return kExitFailure;
+        }
+        return kExitFinished;
+    }
+
     auto engine = std::make_unique<CompareEngine>();
-    if (const std::string error = buildJob(options, currentFolder(), engine->job());
+    RunDisplaySettings display;
+    if (const std::string error = buildJob(options, settings, engine->job(), display);
         !error.empty()) {
         printError(error);
         return kExitRefused;
+    }
+    // A settings file with "Write a log file" on writes VeskWin.log beside the program's own
+    // settings file (its folder made when missing), unless --log names a file.
+    const std::string logFile = options.LogFile.empty() ? display.LogFilePath : options.LogFile;
+    if (options.LogFile.empty() && !logFile.empty()) {
+        std::error_code ignored; // a folder that cannot be made fails the check below
+        std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ignored);
     }
     if (!engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
         printError(MessageText(kMsgBufferFailed));
         return kExitFailure;
     }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
-    if (mayAskQuestions(options) && !inputIsTerminal) {
-        printError(std::string(options.Delete ? "--delete" : "--delete-empty-folders")
+    if (mayAskQuestions(engine->job(), options) && !inputIsTerminal) {
+        const std::string asking = options.Delete               ? "--delete"
+                                   : options.DeleteEmptyFolders ? "--delete-empty-folders"
+                                                                : "the settings file";
+        printError(asking
                    + " asks on the terminal before it acts, but standard input is not a "
                      "terminal; add --yes to go ahead without asking");
         return kExitRefused;
     }
     // Files that cannot be written stop the program before anything is deleted.
-    const std::pair<const std::string*, int> outputs[] = {{&options.LogFile, kMsgLogWriteFailed},
+    const std::pair<const std::string*, int> outputs[] = {{&logFile, kMsgLogWriteFailed},
                                                           {&options.CsvFile, kMsgFileWriteFailed},
                                                           {&options.JsonFile, kMsgFileWriteFailed}};
     for (const auto& [path, message] : outputs) {
@@ -219,13 +256,13 @@ int runConsole(const std::vector<std::string>& args)
     }
 
     installStopSignals();
-    ConsoleUiSettings settings;
-    settings.Quiet = options.Quiet;
-    settings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
-    settings.InputIsTerminal = inputIsTerminal;
-    settings.AnswerYes = options.Yes;
-    settings.LogFile = options.LogFile;
-    ConsoleUi ui(*engine, settings);
+    ConsoleUiSettings uiSettings;
+    uiSettings.Quiet = options.Quiet;
+    uiSettings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
+    uiSettings.InputIsTerminal = inputIsTerminal;
+    uiSettings.AnswerYes = options.Yes;
+    uiSettings.LogFile = logFile;
+    ConsoleUi ui(*engine, uiSettings);
     ui.run();
 
     const bool stopped = engine->phase() == kPhaseStopped;

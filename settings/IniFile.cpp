@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
 #include "settings/AsciiText.h"
+#include "settings/UniqueFd.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -10,10 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <unordered_set>
 
 namespace vesk {
@@ -23,44 +21,6 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-// Owns a file descriptor; -1 means none.
-class UniqueFd
-{
-public:
-    explicit UniqueFd(int fd)
-        : m_fd(fd)
-    {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd)
-    {
-        reset();
-        m_fd = fd;
-    }
-    // Closes now and reports close's own failure.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    void reset()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-
-    int m_fd;
-};
 
 struct IconvClose
 {
@@ -224,9 +184,9 @@ private:
     size_t m_pos = 0;
 };
 
-// Accepts an optional sign, then decimal digits, or hexadecimal digits after "0x", "0X" or "$".
-// Hexadecimal values up to FFFFFFFF wrap into the negative range, as 32-bit registers do.
-bool parseInteger(std::string_view text, int& result)
+} // namespace
+
+bool parseIniInteger(std::string_view text, int& result)
 {
     text = trimmed(text);
     bool negative = false;
@@ -278,6 +238,8 @@ bool parseInteger(std::string_view text, int& result)
     return true;
 }
 
+namespace {
+
 // True when the last of the CR LF separated lines in `text` is blank.
 bool endsWithBlankLine(std::string_view text)
 {
@@ -297,37 +259,6 @@ std::string asciiLowered(std::string_view text)
 uint32_t offsetIn(std::string_view whole, std::string_view part)
 {
     return static_cast<uint32_t>(part.data() - whole.data());
-}
-
-// A likely unused name in `folder` for a file that will be renamed to `fileName`. Only the start
-// of a long name is used, so that the temporary name stays within the length limit too.
-std::string temporaryNameBeside(const std::string& folder, const std::string& fileName)
-{
-    constexpr size_t kNameStart = 64;
-    static thread_local std::mt19937_64 random{std::random_device{}()
-                                               ^ static_cast<uint64_t>(::getpid())};
-    const uint64_t tag = random();
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) {
-        suffix += kDigits[(tag >> (i * 5)) % 36];
-    }
-    return folder + "/." + fileName.substr(0, kNameStart) + "." + suffix + ".tmp";
-}
-
-Status writeAll(int fd, std::string_view data, const std::string& context)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errnoError(context);
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return Success{};
 }
 
 } // namespace
@@ -486,68 +417,9 @@ std::string IniFile::toText() const
 
 Status IniFile::save(const std::string& path, CreateFolders createFolders) const
 {
-    namespace fs = std::filesystem;
-    std::string target = path;
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    const fs::path targetPath(target);
-    std::string folder = targetPath.parent_path().string();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    if (createFolders == CreateFolders::Yes) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) {
-            return Error{ec.value(), folder};
-        }
-    }
-
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        return Error{S_ISDIR(st.st_mode) ? EISDIR : EINVAL, target};
-    }
-
-    std::string temporary;
-    UniqueFd fd(-1);
-    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        temporary = temporaryNameBeside(folder, targetPath.filename().string());
-        fd.reset(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-        if (!fd.valid() && errno != EEXIST) {
-            return errnoError(target);
-        }
-    }
-    if (!fd.valid()) {
-        return Error{EEXIST, target};
-    }
-
-    auto fail = [&temporary](Error error) -> Status {
-        ::unlink(temporary.c_str());
-        return error;
-    };
-    if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
-        return fail(errnoError(target));
-    }
     std::string content(kUtf8Bom);
     content += toText();
-    if (Status written = writeAll(fd.get(), content, target); !written) {
-        return fail(written.error());
-    }
-    if (::fsync(fd.get()) != 0 || !fd.close()) {
-        return fail(errnoError(target));
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(errnoError(target));
-    }
-    return Success{};
+    return replaceFile(path, content, createFolders);
 }
 
 const IniFile::Section* IniFile::findSection(std::string_view name) const
@@ -591,7 +463,7 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
 {
     const Line* line = findKey(section, key);
     int value = 0;
-    if (line != nullptr && parseInteger(line->value(), value)) {
+    if (line != nullptr && parseIniInteger(line->value(), value)) {
         return value;
     }
     return defaultValue;
@@ -675,6 +547,23 @@ std::vector<std::string> IniFile::ReadSections() const
         }
     }
     return names;
+}
+
+std::vector<std::pair<std::string, std::string>>
+IniFile::ReadSectionValues(std::string_view section) const
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    const Section* found = findSection(section);
+    if (found == nullptr) {
+        return values;
+    }
+    std::unordered_set<std::string> seen;
+    for (const Line& line : found->lines) {
+        if (line.hasKey() && seen.insert(asciiLowered(line.key())).second) {
+            values.emplace_back(line.key(), line.value());
+        }
+    }
+    return values;
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const

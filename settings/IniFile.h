@@ -17,10 +17,12 @@
 // UTF-8 file are kept as they are.
 
 #include "engine/Result.h"
+#include "settings/ReplaceFile.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -42,14 +44,13 @@ IniEncoding IniEncodingOf(const std::string& path);
 // returned as it is. Fails only when the system has no converter for the encoding.
 Result<std::string> decodeIniText(std::string_view bytes, IniEncoding encoding);
 
+// An ini integer: an optional sign, then decimal digits, or hexadecimal digits after "0x", "0X"
+// or "$", blanks around it ignored, within 32 bits. Hexadecimal values up to FFFFFFFF wrap into
+// the negative range, as 32-bit registers do. False, `result` unchanged, for anything else.
+bool parseIniInteger(std::string_view text, int& result);
+
 // Files larger than this are refused when loading; a settings file never comes near it.
 constexpr int64_t kMaxIniFileSize = 8 * 1024 * 1024;
-
-enum class CreateFolders
-{
-    No,
-    Yes
-};
 
 class IniFile
 {
@@ -99,6 +100,9 @@ public:
     std::vector<std::string> ReadSections() const;
     // Key names of the section in file order, each once (its first spelling).
     std::vector<std::string> ReadSection(std::string_view section) const;
+    // The same keys, each with the value ReadString gives for it; for reading many keys at once.
+    std::vector<std::pair<std::string, std::string>>
+    ReadSectionValues(std::string_view section) const;
 
     // Removes every section of that name with all its lines.
     void EraseSection(std::string_view section);

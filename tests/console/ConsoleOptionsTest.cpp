@@ -2,9 +2,13 @@
 
 #include "engine/CompareJob.h"
 #include "files/DeletePriority.h"
+#include "settings/JobBuilder.h"
+#include "settings/SettingsFile.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace vesk {
 namespace {
@@ -14,6 +18,25 @@ using test::TempTree;
 ParsedArguments parse(std::vector<std::string> args)
 {
     return parseArguments(args);
+}
+
+// The options a command line runs with; a failure ends the test.
+Options settingsOf(const ConsoleOptions& options, const std::string& cwd = "/")
+{
+    ConsoleSettings settings;
+    EXPECT_EQ(prepareSettings(options, cwd, settings), "");
+    return settings.Values;
+}
+
+// The job of a command line, or the reason it cannot run.
+std::string jobOf(const ConsoleOptions& options, const std::string& cwd, CompareJob& job)
+{
+    ConsoleSettings settings;
+    if (std::string error = prepareSettings(options, cwd, settings); !error.empty()) {
+        return error;
+    }
+    RunDisplaySettings display;
+    return buildJob(options, settings, job, display);
 }
 
 TEST(ConsoleOptionsTest, AbsoluteFolderKeepsTheSpellingButJoinsAndCleans)
@@ -149,7 +172,9 @@ TEST(ConsoleOptionsTest, PriorityPutsNamedRulesOnTop)
     for (const Case& c : cases) {
         const ParsedArguments p = parse({"--priority", c.text});
         ASSERT_EQ(p.Action, ConsoleAction::Run) << c.text << ": " << p.Error;
-        EXPECT_EQ(p.Options.DeletePriority, c.expected) << c.text;
+        std::vector<int32_t> priority = settingsOf(p.Options).DelChkList;
+        priority.push_back(kDeletePriorityEnd);
+        EXPECT_EQ(priority, c.expected) << c.text;
     }
     for (const char* bad : {"", "dtNewDate,", "dtNewDate,dtNewDate", "dtLongFile,dtShortFile"}) {
         EXPECT_EQ(parse({"--priority", bad}).Action, ConsoleAction::UsageError) << bad;
@@ -203,7 +228,7 @@ TEST(ConsoleOptionsTest, BuildsASameOptionsJob)
     ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
     CompareJob job;
     job.ArchiveTypes[0][1] = true; // anything from before is overwritten
-    ASSERT_EQ(buildJob(p.Options, tree.root().substr(0, tree.root().size() - 1), job), "");
+    ASSERT_EQ(jobOf(p.Options, tree.root().substr(0, tree.root().size() - 1), job), "");
     EXPECT_TRUE(job.SameOptions);
     EXPECT_EQ(job.SourceFolders, (std::vector<std::string>{a, b}));
     EXPECT_EQ(job.DestFolders, job.SourceFolders);
@@ -220,7 +245,7 @@ TEST(ConsoleOptionsTest, BuildsASameOptionsJob)
     EXPECT_EQ(job.SizeMin, 1u);
     EXPECT_EQ(job.SizeMax, kDefaultSizeMax);
     EXPECT_EQ(job.DeletePriority, defaultDeletePriority());
-    EXPECT_TRUE(mayAskQuestions(p.Options));
+    EXPECT_TRUE(mayAskQuestions(job, p.Options));
 }
 
 TEST(ConsoleOptionsTest, BuildsASourceDestinationJob)
@@ -231,7 +256,7 @@ TEST(ConsoleOptionsTest, BuildsASourceDestinationJob)
     ParsedArguments p = parse({"-s", s, "-d", d, "--max-size", "100", "--zero", "--exclude", "*"});
     ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
     CompareJob job;
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    ASSERT_EQ(jobOf(p.Options, "/", job), "");
     EXPECT_FALSE(job.SameOptions);
     EXPECT_EQ(job.SourceFolders, std::vector<std::string>{s});
     EXPECT_EQ(job.DestFolders, std::vector<std::string>{d});
@@ -241,9 +266,8 @@ TEST(ConsoleOptionsTest, BuildsASourceDestinationJob)
     EXPECT_EQ(job.SizeMin, 0u);
     EXPECT_EQ(job.SizeMax, 100u);
     EXPECT_TRUE(job.NoDelete);
-    EXPECT_FALSE(job.ConfirmDelete);
     EXPECT_EQ(job.SearchAttributes, kAttrBase);
-    EXPECT_FALSE(mayAskQuestions(p.Options));
+    EXPECT_FALSE(mayAskQuestions(job, p.Options));
 }
 
 TEST(ConsoleOptionsTest, YesTurnsConfirmationOff)
@@ -251,12 +275,205 @@ TEST(ConsoleOptionsTest, YesTurnsConfirmationOff)
     TempTree tree;
     const ParsedArguments p = parse({tree.dir("a"), "--delete", "--yes", "--delete-empty-folders"});
     CompareJob job;
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    ASSERT_EQ(jobOf(p.Options, "/", job), "");
     EXPECT_FALSE(job.NoDelete);
     EXPECT_FALSE(job.ConfirmDelete);
     EXPECT_TRUE(job.DeleteEmptyFolders);
-    EXPECT_FALSE(mayAskQuestions(p.Options));
-    EXPECT_TRUE(mayAskQuestions(parse({"x", "--delete-empty-folders"}).Options));
+    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+
+    const ParsedArguments folders = parse({tree.dir("a"), "--delete-empty-folders"});
+    ASSERT_EQ(jobOf(folders.Options, "/", job), "");
+    EXPECT_TRUE(mayAskQuestions(job, folders.Options));
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(ConsoleOptionsTest, WithoutASettingsFileTheRunStartsFromTheConsoleBase)
+{
+    TempTree tree;
+    // Whatever the desktop program saved last does not count.
+    const std::string config = tree.dir("config");
+    const char* inherited = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = inherited != nullptr ? inherited : "";
+    ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
+    tree.file("config/VeskWin/VeskWin.ini", "[VESK]\r\nSubDirChk1=1\r\nNoDelChk=0\r\n");
+    const Options base = settingsOf(parse({}).Options);
+    ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    EXPECT_EQ(base, consoleBaseOptions());
+
+    // The desktop program's reset values, but no folder and no size range.
+    Options reset;
+    ResetOptions(reset);
+    EXPECT_EQ(base.Side[0].DirList, "");
+    EXPECT_EQ(base.Side[1].DirList, "");
+    EXPECT_FALSE(base.SizeBox1);
+    EXPECT_TRUE(base.NoDelChk && base.DelChk && base.ArcErrChk);
+    EXPECT_EQ(base.Side[0].Fmask, reset.Side[0].Fmask);
+    EXPECT_EQ(base.Side[0].ArcTypeChk, reset.Side[0].ArcTypeChk);
+    EXPECT_EQ(base.DelChkList, reset.DelChkList);
+}
+
+TEST(ConsoleOptionsTest, CommandLineOverridesTheSettingsFile)
+{
+    TempTree tree;
+    const std::string s = tree.dir("s");
+    Options file;
+    file.Side[0].DirListBox = {"/file/src"};
+    file.Side[1].DirListBox = {"/file/dst"};
+    file.Side[1].SubDirChk = true;
+    file.Side[0].Fmask = "*.doc";
+    file.Side[1].noFmask = "*.tmp";
+    file.SizeMin = "10";
+    file.SizeMax = "20";
+    file.FileNSameChk = true;
+    file.CheckSame = true;
+    file.DelChkList = {dtSmallAbPath,
+                       dtShortFile,
+                       dtOldDate,
+                       dtSmallFile,
+                       dtShortRePath,
+                       dtSmallRePath,
+                       dtShortAbPath};
+    const std::string path = tree.path("my.vsk");
+    ASSERT_TRUE(SaveSettings(file, path).ok());
+
+    // Nothing given: the file's options, as it holds them.
+    Options expected = file;
+    EXPECT_EQ(settingsOf(parse({"-f", path}).Options), expected);
+
+    const ParsedArguments p = parse({"--settings=" + path,
+                                     "-s",
+                                     s,
+                                     "--include",
+                                     "*.jpg",
+                                     "--max-size",
+                                     "500",
+                                     "--name-match",
+                                     "path",
+                                     "--priority",
+                                     "dtLongRePath"});
+    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    EXPECT_EQ(p.Options.SettingsFile, path);
+    const Options o = settingsOf(p.Options);
+    EXPECT_EQ(o.Side[0].DirListBox, std::vector<std::string>{s.substr(0, s.size() - 1)});
+    EXPECT_EQ(o.Side[1].DirListBox, std::vector<std::string>{"/file/dst"});
+    EXPECT_FALSE(o.CheckSame); // -s names the source side of a source/destination run
+    EXPECT_EQ(o.Side[0].Fmask, "*.jpg");
+    EXPECT_EQ(o.Side[1].Fmask, "*.jpg");
+    EXPECT_EQ(o.Side[1].noFmask, "*.tmp");
+    EXPECT_FALSE(o.Side[0].SubDirChk);
+    EXPECT_TRUE(o.Side[1].SubDirChk);
+    EXPECT_TRUE(o.SizeBox1);
+    EXPECT_EQ(o.SizeMin, "10");
+    EXPECT_EQ(o.SizeMax, "500");
+    EXPECT_TRUE(o.FileNSameChk && o.PathNSameChk);
+    // The named rule goes on top of the file's order, not of the default one.
+    EXPECT_EQ(o.DelChkList,
+              (std::vector<int32_t>{dtLongRePath,
+                                    dtSmallAbPath,
+                                    dtShortFile,
+                                    dtOldDate,
+                                    dtSmallFile,
+                                    dtSmallRePath,
+                                    dtShortAbPath}));
+
+    // Positional folders search one set of folders.
+    const Options same = settingsOf(parse({"-f", path, s, "-r"}).Options);
+    EXPECT_TRUE(same.CheckSame);
+    EXPECT_EQ(same.Side[1].DirListBox, same.Side[0].DirListBox);
+    EXPECT_TRUE(same.Side[0].SubDirChk && same.Side[1].SubDirChk);
+}
+
+TEST(ConsoleOptionsTest, SettingsFileProblemsAreNamed)
+{
+    TempTree tree;
+    tree.mkdir("folder.vsk");
+    struct Case
+    {
+        std::string file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {tree.path("missing.vsk"), "Settings file not found. " + tree.path("missing.vsk")},
+        {tree.path("folder.vsk"), tree.path("folder.vsk") + ": Is a directory"},
+    };
+    SetCurrentLanguage(Language::English);
+    for (const Case& c : cases) {
+        ConsoleSettings settings;
+        EXPECT_EQ(prepareSettings(parse({"-f", c.file}).Options, "/", settings), c.expected);
+    }
+    EXPECT_EQ(parse({"-f", ""}).Action, ConsoleAction::UsageError);
+    EXPECT_EQ(parse({"--save="}).Action, ConsoleAction::UsageError);
+}
+
+TEST(ConsoleOptionsTest, RunRefusesFoldersOfTheFileThatAreNotThere)
+{
+    TempTree tree;
+    const std::string real = tree.dir("real");
+    struct Case
+    {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> extra; // more arguments
+        std::string expected;           // in the error; empty: the run may start
+    };
+    const Case cases[] = {
+        {"Windows tree folder",
+         "DirectoryListBox1=C:\\Photos\r\nDirectoryListBox2=" + real + "\r\n",
+         {},
+         "the source folder 'C:\\Photos' of settings file"},
+        {"tree folder replaced by -s",
+         "DirectoryListBox1=C:\\Photos\r\nDirectoryListBox2=" + real + "\r\n",
+         {"-s", real},
+         ""},
+        {"list entry missing below the count",
+         "DirList1Cnt=2\r\nDirListText1-0=" + real + "\r\nDirectoryListBox2=" + real + "\r\n",
+         {},
+         "'err/': not an absolute folder path (named in settings file"},
+        {"missing listed folder",
+         "DirList1Cnt=1\r\nDirListText1-0=" + real + "gone\r\nDirectoryListBox2=/\r\n",
+         {},
+         "gone/': No such file or directory"},
+        {"destination ignored in same-options mode",
+         "CheckSame=1\r\nDirectoryListBox1=" + real + "\r\nDirectoryListBox2=D:\\\r\n",
+         {},
+         ""},
+    };
+    for (const Case& c : cases) {
+        tree.file("run.vsk", "\xEF\xBB\xBF[VESK]\r\n" + c.lines);
+        std::vector<std::string> args = {"-f", tree.path("run.vsk")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        CompareJob job;
+        const std::string error = jobOf(parse(args).Options, "/", job);
+        if (c.expected.empty()) {
+            EXPECT_EQ(error, "") << c.name;
+        } else {
+            EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+        }
+    }
+}
+
+TEST(ConsoleOptionsTest, SettingsFileThatDeletesAsksUnlessYes)
+{
+    TempTree tree;
+    const std::string real = tree.dir("real");
+    tree.file("del.vsk",
+              "[VESK]\r\nNoDelChk=0\r\nDirectoryListBox1=" + real + "\r\nDirectoryListBox2=" + real
+                  + "\r\n");
+    const ParsedArguments asking = parse({"-f", tree.path("del.vsk")});
+    CompareJob job;
+    ASSERT_EQ(jobOf(asking.Options, "/", job), "");
+    EXPECT_FALSE(job.NoDelete);
+    EXPECT_TRUE(mayAskQuestions(job, asking.Options));
+
+    const ParsedArguments yes = parse({"-f", tree.path("del.vsk"), "--yes"});
+    ASSERT_EQ(jobOf(yes.Options, "/", job), "");
+    EXPECT_FALSE(job.ConfirmDelete);
+    EXPECT_FALSE(mayAskQuestions(job, yes.Options));
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // Runs the built `vesk` program on small trees and checks its exit code and outputs.
 
+#include "console/ConsoleOptions.h"
+#include "settings/Options.h"
+#include "settings/SettingsFile.h"
 #include "tests/console/RunVesk.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <unistd.h>
 
 #include <regex>
@@ -384,13 +388,15 @@ TEST(VeskProgramTest, HelpListsEveryOption)
 {
     const VeskResult r = runVesk({"--help"});
     EXPECT_EQ(r.ExitCode, 0);
-    for (const char* option :
-         {"-s, --source", "-d, --dest", "-r, --recursive", "--include",
-          "--exclude",    "--min-size", "--max-size",      "--zero",
-          "--name-match", "--hidden",   "--priority",      "--lang",
-          "--delete ",    "--yes",      "--trash",         "--delete-empty-folders",
-          "-q, --quiet",  "--log",      "--csv",           "--json",
-          "-h, --help",   "--version",  "dtSmallRePath",   "\\udcXX"}) {
+    for (const char* option : {"-f, --settings", "--save",          "-s, --source",
+                               "-d, --dest",     "-r, --recursive", "--include",
+                               "--exclude",      "--min-size",      "--max-size",
+                               "--zero",         "--name-match",    "--hidden",
+                               "--priority",     "--lang",          "--delete ",
+                               "--yes",          "--trash",         "--delete-empty-folders",
+                               "-q, --quiet",    "--log",           "--csv",
+                               "--json",         "-h, --help",      "--version",
+                               "dtSmallRePath",  "\\udcXX"}) {
         EXPECT_TRUE(contains(r.Out, option)) << option;
     }
     const VeskResult version = runVesk({"--bogus", "--version"});
@@ -487,6 +493,170 @@ TEST(VeskProgramTest, MirrorPairAsksWhichCopyToDelete)
         EXPECT_EQ(fileExists(tree.path("d/old")), c.olderKept) << "typed " << c.typed;
         EXPECT_EQ(fileExists(tree.path("d/new")), c.newerKept) << "typed " << c.typed;
     }
+}
+
+} // namespace
+} // namespace vesk::test
+
+namespace vesk::test {
+namespace {
+
+std::string inCodePage932(const std::string& utf8)
+{
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    EXPECT_NE(iconv(cd, &in, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST(VeskProgramTest, SavedSettingsLoadBackAndRunTheSameJob)
+{
+    TempTree tree;
+    tree.file("data/a.txt", "1")
+        .file("data/.h.txt", "22")
+        .file("data/sub/c.txt", "333")
+        .file("data/d.jpg", "4444");
+    const std::vector<std::string> options = {"-r", "--include", "*.txt", "--hidden", "data"};
+    VeskRun save;
+    save.Args = {"--save", "opts"};
+    save.Args.insert(save.Args.end(), options.begin(), options.end());
+    save.Cwd = tree.root();
+    const VeskResult saved = runVesk(save);
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+    EXPECT_EQ(saved.Out, "");
+    EXPECT_EQ(saved.Err, "");
+    // ".vsk" was appended to a name without a dot.
+    const std::string file = tree.path("opts.vsk");
+    EXPECT_EQ(readFile(file).substr(0, 3), kBom);
+
+    // The file holds exactly the options the command line gave.
+    ConsoleSettings direct;
+    const std::string cwd = tree.root().substr(0, tree.root().size() - 1);
+    ASSERT_EQ(prepareSettings(parseArguments(options).Options, cwd, direct), "");
+    Options loaded;
+    ASSERT_TRUE(LoadSettings(loaded, file, true).ok());
+    EXPECT_EQ(loaded, direct.Values);
+
+    // And runs the same job.
+    const std::string fromFile = tree.path("file.json");
+    const std::string fromLine = tree.path("line.json");
+    const VeskResult a = runVesk({"-q", "-f", file, "--json", fromFile});
+    VeskRun line;
+    line.Args = options;
+    line.Args.insert(line.Args.end(), {"-q", "--json", fromLine});
+    line.Cwd = tree.root();
+    const VeskResult b = runVesk(line);
+    ASSERT_EQ(a.ExitCode, 0) << a.Err;
+    ASSERT_EQ(b.ExitCode, 0) << b.Err;
+    const std::string data = tree.dir("data");
+    EXPECT_EQ(readFile(fromFile),
+              unmatchedJson({data + "a.txt", data + ".h.txt", data + "sub/c.txt"}));
+    EXPECT_EQ(readFile(fromFile), readFile(fromLine));
+}
+
+TEST(VeskProgramTest, RunsWhatAWindowsSettingsFileSays)
+{
+    TempTree tree;
+    tree.file("写真/a.jpg", "same").file("backup/b.jpg", "same").file("backup/c.jpg", "other");
+    // Code page 932 without a byte-order mark, as the Windows program's files may be: two
+    // folder lists, deletion on without confirmation, a mask and an inverted rule by caption.
+    const std::string text = "[VESK]\r\nVersion=Ver2.0\r\nNoDelChk=0\r\nDelChk=0\r\n"
+                             "Fmask1=*.jpg\r\nFmask2=*.JPG\r\nDirList1Cnt=1\r\nDirListText1-0="
+                             + tree.path("写真")
+                             + "\r\nDirList2Cnt=1\r\nDirListText2-0=" + tree.path("backup")
+                             + "\r\nDelChkListCnt=1\r\nDelChkList-0=日付が古い\r\n";
+    tree.file("win.vsk", inCodePage932(text));
+    const VeskResult r = runVesk({"--lang", "en", "-f", tree.path("win.vsk")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(contains(r.Out, tree.dir("写真"))) << r.Out;
+    EXPECT_TRUE(contains(r.Out, "Deleted \"" + tree.path("backup/b.jpg") + "\".")) << r.Out;
+    EXPECT_FALSE(fileExists(tree.path("backup/b.jpg")));
+    EXPECT_TRUE(fileExists(tree.path("backup/c.jpg")));
+    EXPECT_TRUE(fileExists(tree.path("写真/a.jpg")));
+
+    // The command line wins over the file: nothing more is deleted with --include naming
+    // nothing that is there.
+    tree.file("backup/d.jpg", "same");
+    const VeskResult kept =
+        runVesk({"--lang", "en", "-f", tree.path("win.vsk"), "--include", "*.png"});
+    EXPECT_EQ(kept.ExitCode, 0) << kept.Err;
+    EXPECT_TRUE(fileExists(tree.path("backup/d.jpg")));
+}
+
+TEST(VeskProgramTest, LogFileOfTheSettingsFileGoesBesideTheProgramSettings)
+{
+    TempTree tree;
+    tree.file("data/a.txt", "a");
+    tree.file("log.vsk",
+              kBom + "[VESK]\r\nCheckLog=1\r\nCheckSame=1\r\nDirectoryListBox1=" + tree.path("data")
+                  + "\r\n");
+    VeskRun run;
+    run.Args = {"--lang", "en", "-f", tree.path("log.vsk")};
+    run.Env = {"XDG_CONFIG_HOME=" + tree.path("config")};
+    const VeskResult r = runVesk(run);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string log = readFile(tree.path("config/VeskWin/VeskWin.log"));
+    EXPECT_EQ(log.substr(0, 3), kBom);
+    EXPECT_TRUE(contains(log, "Starting search.\r\n")) << log;
+}
+
+TEST(VeskProgramTest, SettingsFileErrorsNameTheFile)
+{
+    TempTree tree;
+    tree.file("data/a.txt", "a").file("keep.vsk", "[VESK]\r\nFmask1=*.old\r\n");
+    const std::string keep = readFile(tree.path("keep.vsk"));
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"missing settings file",
+         {"-f", tree.path("nope.vsk"), tree.dir("data")},
+         2,
+         "vesk: Settings file not found. " + tree.path("nope.vsk") + "\n"},
+        {"settings file that cannot be written",
+         {"--save", tree.path("no/such/x.vsk"), tree.dir("data")},
+         1,
+         "vesk: Failed to write the file. " + tree.path("no/such/x.vsk")
+             + ": No such file or directory\n"},
+        {"value that a settings file cannot hold",
+         {"--save", tree.path("keep.vsk"), "--include", "*.a\n*.b"},
+         1,
+         "keep.vsk (the value of Fmask1 has a line break"},
+        {"tree folder of another machine",
+         {"-f", tree.path("win.vsk")},
+         2,
+         "vesk: the source folder 'C:\\Users\\me' of settings file"},
+    };
+    tree.file("win.vsk", "[VESK]\r\nDirectoryListBox1=C:\\Users\\me\r\nCheckSame=1\r\n");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--lang", "en"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const VeskResult r = runVesk(args);
+        EXPECT_EQ(r.ExitCode, c.exitCode) << c.name;
+        EXPECT_TRUE(contains(r.Err, c.expected)) << c.name << ": " << r.Err;
+        EXPECT_EQ(r.Out, "") << c.name;
+    }
+    EXPECT_EQ(readFile(tree.path("keep.vsk")), keep);
+
+    // Saved again here, the folder this machine lacks becomes no folder rather than "/", so
+    // that running the new file asks for folders instead of searching the whole disk.
+    const VeskResult saved =
+        runVesk({"--lang", "en", "-f", tree.path("win.vsk"), "--save", tree.path("here.vsk")});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+    EXPECT_TRUE(contains(readFile(tree.path("here.vsk")), "\r\nDirectoryListBox1=\r\n"));
+    const VeskResult run = runVesk({"--lang", "en", "-f", tree.path("here.vsk")});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(contains(run.Err, "My Computer cannot be used as the source folder.")) << run.Err;
 }
 
 } // namespace

@@ -135,6 +135,9 @@ TEST(IniFileTest, FirstOfRepeatedNamesWins)
     EXPECT_FALSE(ini.ValueExists("S", "other"));
     EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"S"});
     EXPECT_EQ(ini.ReadSection("S"), std::vector<std::string>{"k"});
+    using Values = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ini.ReadSectionValues("s"), (Values{{"k", "1"}}));
+    EXPECT_EQ(ini.ReadSectionValues("none"), Values{});
 
     ASSERT_TRUE(ini.WriteString("s", "K", "9"));
     EXPECT_EQ(ini.toText(), "[S]\r\nk=9\r\nK=2\r\n[s]\r\nk=3\r\nother=4\r\n");

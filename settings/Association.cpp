@@ -1,0 +1,463 @@
+#include "settings/Association.h"
+
+#include "settings/IniFile.h"
+#include "settings/Messages.h"
+#include "settings/ReplaceFile.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+extern char** environ;
+
+namespace vesk {
+
+namespace {
+
+constexpr std::string_view kMimePackageName = "veskwin.xml";
+constexpr std::string_view kDesktopEntryName = "veskwin.desktop";
+constexpr std::string_view kGlob = "*.vsk";
+constexpr int kMsgSettingsFileType = 5;
+
+std::string passwordHome()
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0
+        || found == nullptr || found->pw_dir == nullptr) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
+std::string dataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    std::string folder = home != nullptr && home[0] != '\0' ? home : passwordHome();
+    if (folder.empty()) {
+        return {};
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + ".local/share";
+}
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool hasControlCharacter(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string xmlEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A desktop-entry string value: backslashes and control characters escaped.
+std::string desktopStringEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string desktopStringUnescaped(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            // Not a string escape: left for the Exec quoting rules.
+            out += '\\';
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string mimePackageText()
+{
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"";
+    text += kSettingsMimeType;
+    text += "\">\n    <comment>";
+    text += xmlEscaped(MessageText(kMsgSettingsFileType));
+    text += "</comment>\n    <glob pattern=\"";
+    text += kGlob;
+    text += "\"/>\n  </mime-type>\n</mime-info>\n";
+    return text;
+}
+
+std::string desktopEntryText(const std::string& programPath)
+{
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=VeskWin\n"
+                       "Comment=";
+    text += desktopStringEscaped(MessageText(kMsgSettingsFileType));
+    text += "\nExec=";
+    text += desktopExecLine(programPath);
+    text += "\nMimeType=";
+    text += kSettingsMimeType;
+    text += ";\nTerminal=false\n"
+            // The entry only opens settings files; the program's menu entry is its own.
+            "NoDisplay=true\n";
+    return text;
+}
+
+// Runs a tool found through PATH with its output discarded, and waits for it. A missing tool,
+// or one that fails, is no concern of the caller's.
+void runQuietly(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return;
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        return;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void refreshDatabases(const AssociationFiles& files)
+{
+    const auto folderOf = [](const std::string& path, int levels) {
+        std::string folder = path;
+        for (int i = 0; i < levels; ++i) {
+            folder.resize(folder.rfind('/'));
+        }
+        return folder;
+    };
+    runQuietly({"update-mime-database", folderOf(files.MimePackage, 2)});
+    runQuietly({"update-desktop-database", folderOf(files.DesktopEntry, 1)});
+}
+
+Status removeIfPresent(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return errnoError(path);
+    }
+    return Success{};
+}
+
+bool readSmallFile(const std::string& path, std::string& text)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIniFileSize) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+std::string programOrRunning(const std::string& programPath)
+{
+    return programPath.empty() ? runningProgramPath() : programPath;
+}
+
+} // namespace
+
+AssociationFiles associationFiles()
+{
+    const std::string home = dataHome();
+    if (home.empty()) {
+        return {};
+    }
+    const std::string folder = withSlash(home);
+    return {folder + "mime/packages/" + std::string(kMimePackageName),
+            folder + "applications/" + std::string(kDesktopEntryName)};
+}
+
+std::string desktopExecLine(std::string_view programPath)
+{
+    std::string argument = "\"";
+    for (char c : programPath) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            argument += '\\';
+            argument += c;
+        } else if (c == '%') {
+            argument += "%%";
+        } else {
+            argument += c;
+        }
+    }
+    argument += "\" %f";
+    return desktopStringEscaped(argument);
+}
+
+std::string programOfExecLine(std::string_view exec)
+{
+    const std::string line = desktopStringUnescaped(exec);
+    std::string program;
+    size_t i = 0;
+    while (i < line.size() && line[i] == ' ') {
+        ++i;
+    }
+    if (i < line.size() && line[i] == '"') {
+        for (++i;; ++i) {
+            if (i >= line.size()) {
+                return {}; // no closing quote
+            }
+            if (line[i] == '"') {
+                break;
+            }
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                ++i;
+            }
+            program += line[i];
+        }
+    } else {
+        for (; i < line.size() && line[i] != ' '; ++i) {
+            program += line[i];
+        }
+    }
+    std::string unpercented;
+    for (size_t k = 0; k < program.size(); ++k) {
+        unpercented += program[k];
+        if (program[k] == '%' && k + 1 < program.size() && program[k + 1] == '%') {
+            ++k;
+        }
+    }
+    return unpercented;
+}
+
+std::string runningProgramPath()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0) {
+            return {};
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+Status Associate(bool on, const std::string& programPath, RefreshDatabases refresh)
+{
+    const AssociationFiles files = associationFiles();
+    if (files.MimePackage.empty()) {
+        return Error{ENOENT, "no home folder for the file association"};
+    }
+    if (on) {
+        const std::string program = programOrRunning(programPath);
+        if (program.empty() || program.front() != '/' || hasControlCharacter(program)
+            || !isValidUtf8(program)) {
+            return Error{EINVAL, "program path '" + program + "' cannot stand in a desktop entry"};
+        }
+        if (Status written = replaceFile(files.MimePackage, mimePackageText(), CreateFolders::Yes);
+            !written) {
+            return written;
+        }
+        if (Status written =
+                replaceFile(files.DesktopEntry, desktopEntryText(program), CreateFolders::Yes);
+            !written) {
+            return written;
+        }
+    } else {
+        if (Status removed = removeIfPresent(files.MimePackage); !removed) {
+            return removed;
+        }
+        if (Status removed = removeIfPresent(files.DesktopEntry); !removed) {
+            return removed;
+        }
+    }
+    if (refresh == RefreshDatabases::Yes) {
+        refreshDatabases(files);
+    }
+    return Success{};
+}
+
+bool IsAssociated(const std::string& programPath)
+{
+    const AssociationFiles files = associationFiles();
+    std::string mime;
+    std::string desktop;
+    if (files.MimePackage.empty() || !readSmallFile(files.MimePackage, mime)
+        || !readSmallFile(files.DesktopEntry, desktop)) {
+        return false;
+    }
+    const std::string typeAttribute = "type=\"" + std::string(kSettingsMimeType) + "\"";
+    const std::string globAttribute = "pattern=\"" + std::string(kGlob) + "\"";
+    if (mime.find(typeAttribute) == std::string::npos
+        || mime.find(globAttribute) == std::string::npos) {
+        return false;
+    }
+    const IniFile entry = IniFile::parse(desktop);
+    constexpr std::string_view kGroup = "Desktop Entry";
+    const std::string exec = entry.ReadString(kGroup, "Exec", "");
+    const std::string types = ";" + entry.ReadString(kGroup, "MimeType", "") + ";";
+    const std::string program = programOrRunning(programPath);
+    return !program.empty() && programOfExecLine(exec) == program
+           && types.find(";" + std::string(kSettingsMimeType) + ";") != std::string::npos;
+}
+
+bool refreshAssociationAtStartup(const std::string& programPath,
+                                 RefreshDatabases refresh,
+                                 Error* error)
+{
+    const AssociationFiles files = associationFiles();
+    struct stat st
+    {
+    };
+    if (files.MimePackage.empty() || ::stat(files.MimePackage.c_str(), &st) != 0) {
+        return false;
+    }
+    if (Status written = Associate(true, programPath, refresh); !written && error != nullptr) {
+        *error = written.error();
+    }
+    return true;
+}
+
+} // namespace vesk

@@ -1,0 +1,183 @@
+#include "settings/JobBuilder.h"
+
+#include "engine/CompareJob.h"
+#include "files/DeletePriority.h"
+#include "files/Paths.h"
+#include "settings/AsciiText.h"
+#include "settings/Language.h"
+#include "settings/Normalize.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vesk {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+int32_t comboNumber(std::span<const int32_t> items, int index)
+{
+    // A drop-down without a valid selection shows no text, which reads as 0.
+    return index >= 0 && static_cast<size_t>(index) < items.size() ? items[index] : 0;
+}
+
+// The folders of one side; false for a tree at the "Computer" level.
+bool sideFolders(const SideOptions& side, std::vector<std::string>& folders)
+{
+    folders.clear();
+    if (side.listMode()) {
+        for (const std::string& entry : side.DirListBox) {
+            folders.push_back(WithTrailingSeparator(entry));
+        }
+        return true;
+    }
+    if (side.DirList.empty()) {
+        return false;
+    }
+    folders.push_back(WithTrailingSeparator(side.DirList));
+    return true;
+}
+
+std::string excludeMask(std::string_view typed)
+{
+    std::string mask = normalize(typed);
+    if (mask == "*;") {
+        mask.clear(); // exclude nothing
+    }
+    return mask;
+}
+
+bool isExistingFile(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+uint64_t textToInt64(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const auto digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) {
+            magnitude = UINT64_MAX;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative) {
+        return magnitude;
+    }
+    constexpr uint64_t kMostNegative = uint64_t{1} << 63;
+    return magnitude >= kMostNegative ? kMostNegative : 0 - magnitude;
+}
+
+JobRefusal buildCompareJob(const Options& o,
+                           const JobEnvironment& environment,
+                           CompareJob& job,
+                           RunDisplaySettings& display)
+{
+    for (int side = 0; side < 2; ++side) {
+        const SideOptions& s = o.Side[side];
+        job.IncludeSubfolders[side] = s.SubDirChk;
+        for (int type = 0; type < kArchiveTypeCount; ++type) {
+            job.ArchiveTypes[side][type] =
+                s.ArcChk && s.ArcTypeChk[type] && environment.SupportedArchiveTypes[type];
+        }
+    }
+    job.NoDelete = o.NoDelChk;
+    job.ConfirmDelete = o.DelChk;
+    job.DeleteEmptyFolders = o.CheckDelDir;
+    job.UseRecycleBin = o.CheckTrash;
+    job.ArcMembersIndividually = o.ArcAllChk;
+    job.ArcIgnoreErrors = o.ArcErrChk;
+    job.ArcIncludeSfx = o.ArcExeChk;
+    job.NameMatch = !o.FileNSameChk  ? kNameMatchAny
+                    : o.PathNSameChk ? kNameMatchRelativePath
+                                     : kNameMatchFileName;
+    job.SearchAttributes =
+        kAttrBase | (o.CheckHidden ? kAttrHidden : 0) | (o.CheckSystem ? kAttrSystem : 0);
+    display.LogFilePath = o.CheckLog ? environment.LogFilePath : std::string();
+
+    if (o.SizeBox1) {
+        job.SizeMin = textToInt64(o.SizeMin);
+        job.SizeMax = textToInt64(o.SizeMax);
+        if (job.SizeMin > job.SizeMax) {
+            return JobRefusal::SizeRangeInvalid;
+        }
+    } else {
+        job.SizeMin = o.SizeZeroChk ? 0 : 1;
+        job.SizeMax = kDefaultSizeMax;
+    }
+
+    display.LogLineLimit = comboNumber(kLogLineItems, o.LogLineMax);
+    display.SameListLimit = comboNumber(kSameListItems, o.SameListMax);
+    display.DiffListLimit = comboNumber(kDiffListItems, o.DiffListMax);
+    display.ShowDiffList = o.DiffListChk;
+    display.SameOptionsRun = o.CheckSame;
+    display.AutoRunMode = environment.AutoRun;
+
+    if (!sideFolders(o.Side[kSource], job.SourceFolders)) {
+        return JobRefusal::NoSourceFolder;
+    }
+    if (!sideFolders(o.Side[kDestination], job.DestFolders)) {
+        return JobRefusal::NoDestinationFolder;
+    }
+
+    job.DeletePriority.assign(o.DelChkList.begin(), o.DelChkList.end());
+    job.DeletePriority.push_back(kDeletePriorityEnd);
+    job.SameOptions = o.CheckSame;
+
+    for (int side = 0; side < 2; ++side) {
+        const SideOptions& s = o.Side[side];
+        job.IncludeMask[side] = normalize(s.Fmask);
+        job.ExcludeMask[side] = excludeMask(s.noFmask);
+        job.ArcIncludeMask[side] = normalize(s.ArcFmask);
+        job.ArcExcludeMask[side] = excludeMask(s.noArcFmask);
+    }
+
+    if (isExistingFile(o.SndFName)) {
+        job.FinishSound = o.SndFName;
+    } else if (equalsIgnoreAsciiCase(o.SndFName, "beep")) {
+        job.FinishSound = "beep";
+    } else {
+        job.FinishSound.clear();
+    }
+
+    const bool sourceArchives = job.searchesArchives(kSource);
+    const bool destArchives = job.searchesArchives(kDestination);
+    display.RealFilesListed = !destArchives || (sourceArchives && !job.ArcMembersIndividually);
+    return JobRefusal::None;
+}
+
+std::string ProgramLogFile()
+{
+    std::string path = ProgramIniFile();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {};
+    }
+    path.resize(slash + 1);
+    return path + "VeskWin.log";
+}
+
+} // namespace vesk

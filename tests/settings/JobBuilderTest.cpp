@@ -1,0 +1,351 @@
+#include "settings/JobBuilder.h"
+
+#include "engine/CompareJob.h"
+#include "files/DeletePriority.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+using test::TempTree;
+
+// Options that build a job: both sides in list mode.
+Options runnable()
+{
+    Options o;
+    o.Side[0].DirListBox = {"/src"};
+    o.Side[1].DirListBox = {"/dst"};
+    return o;
+}
+
+JobRefusal build(const Options& o, CompareJob& job, const JobEnvironment& environment = {})
+{
+    RunDisplaySettings display;
+    return buildCompareJob(o, environment, job, display);
+}
+
+TEST(JobBuilderTest, TextToInt64ReadsLikeTheUsualRule)
+{
+    struct Case
+    {
+        std::string text;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"100", 100},
+        {"  +42abc", 42},
+        {"\t7 8", 7},
+        {"-1", UINT64_MAX},
+        {"-0", 0},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"999999999999", 999999999999ull},
+        {"18446744073709551615", UINT64_MAX},
+        {"99999999999999999999999", UINT64_MAX},
+        {"-9223372036854775808", uint64_t{1} << 63},
+        {"-99999999999999999999999", uint64_t{1} << 63},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(textToInt64(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(JobBuilderTest, SizeRange)
+{
+    struct Case
+    {
+        bool sizeBox;
+        bool zero;
+        std::string min;
+        std::string max;
+        JobRefusal refusal;
+        uint64_t jobMin;
+        uint64_t jobMax;
+    };
+    const Case cases[] = {
+        {true, false, "1", "100000000", JobRefusal::None, 1, 100000000},
+        // "-1" is the largest size when seen unsigned, so the range is valid.
+        {true, false, "100", "-1", JobRefusal::None, 100, UINT64_MAX},
+        {true, false, "200", "100", JobRefusal::SizeRangeInvalid, 200, 100},
+        {true, false, "5", "5", JobRefusal::None, 5, 5},
+        {true, false, "", "", JobRefusal::None, 0, 0},
+        {true, true, "-1", "0", JobRefusal::SizeRangeInvalid, UINT64_MAX, 0},
+        // Without the box the edits do not count.
+        {false, false, "200", "100", JobRefusal::None, 1, kDefaultSizeMax},
+        {false, true, "200", "100", JobRefusal::None, 0, kDefaultSizeMax},
+    };
+    for (const Case& c : cases) {
+        Options o = runnable();
+        o.SizeBox1 = c.sizeBox;
+        o.SizeZeroChk = c.zero;
+        o.SizeMin = c.min;
+        o.SizeMax = c.max;
+        CompareJob job;
+        EXPECT_EQ(build(o, job), c.refusal) << c.min << ".." << c.max;
+        EXPECT_EQ(job.SizeMin, c.jobMin) << c.min;
+        EXPECT_EQ(job.SizeMax, c.jobMax) << c.max;
+        if (c.refusal != JobRefusal::None) {
+            EXPECT_TRUE(job.SourceFolders.empty()); // nothing after the refusal was set
+        }
+    }
+}
+
+TEST(JobBuilderTest, FoldersFromListOrTree)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> list1;
+        std::string tree1;
+        std::vector<std::string> list2;
+        std::string tree2;
+        JobRefusal refusal;
+        std::vector<std::string> source;
+        std::vector<std::string> dest;
+    };
+    const Case cases[] = {
+        {"list mode keeps the list order and ignores the tree",
+         {"/b", "/a/", "err"},
+         "",
+         {"/c"},
+         "/t",
+         JobRefusal::None,
+         {"/b/", "/a/", "err/"},
+         {"/c/"}},
+        {"tree mode, the root taken without a second separator",
+         {},
+         "/",
+         {},
+         "/home/u",
+         JobRefusal::None,
+         {"/"},
+         {"/home/u/"}},
+        {"source tree at the Computer level",
+         {},
+         "",
+         {"/c"},
+         "",
+         JobRefusal::NoSourceFolder,
+         {},
+         {}},
+        {"destination tree at the Computer level",
+         {"/a"},
+         "",
+         {},
+         "",
+         JobRefusal::NoDestinationFolder,
+         {"/a/"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        o.Side[0].DirListBox = c.list1;
+        o.Side[0].DirList = c.tree1;
+        o.Side[1].DirListBox = c.list2;
+        o.Side[1].DirList = c.tree2;
+        CompareJob job;
+        EXPECT_EQ(build(o, job), c.refusal) << c.name;
+        EXPECT_EQ(job.SourceFolders, c.source) << c.name;
+        EXPECT_EQ(job.DestFolders, c.dest) << c.name;
+    }
+}
+
+TEST(JobBuilderTest, MasksAreNormalizedAndExcludeAllMeansNothing)
+{
+    Options o = runnable();
+    o.Side[0].Fmask = "*.txt; *.doc";
+    o.Side[0].noFmask = "";
+    o.Side[0].ArcFmask = "**.jpg;;*.png";
+    o.Side[0].noArcFmask = "*.*";
+    o.Side[1].Fmask = "";
+    o.Side[1].noFmask = "*?.tmp";
+    o.Side[1].ArcFmask = "*.*";
+    o.Side[1].noArcFmask = ";;";
+    CompareJob job;
+    ASSERT_EQ(build(o, job), JobRefusal::None);
+    EXPECT_EQ(job.IncludeMask, (std::array<std::string, 2>{"*.TXT; *.DOC;", "*;"}));
+    EXPECT_EQ(job.ExcludeMask, (std::array<std::string, 2>{"", "?*.TMP;"}));
+    EXPECT_EQ(job.ArcIncludeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*;"}));
+    EXPECT_EQ(job.ArcExcludeMask, (std::array<std::string, 2>{"", ""}));
+}
+
+TEST(JobBuilderTest, FinishSound)
+{
+    TempTree tree;
+    tree.file("done.wav", "RIFF").mkdir("folder.wav");
+    struct Case
+    {
+        std::string typed;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {tree.path("done.wav"), tree.path("done.wav")},
+        {"Beep", "beep"},
+        {"BEEP", "beep"},
+        {tree.path("missing.wav"), ""},
+        {tree.path("folder.wav"), ""},
+        {"", ""},
+        {"beeps", ""},
+    };
+    for (const Case& c : cases) {
+        Options o = runnable();
+        o.SndFName = c.typed;
+        CompareJob job;
+        job.FinishSound = "left over";
+        ASSERT_EQ(build(o, job), JobRefusal::None);
+        EXPECT_EQ(job.FinishSound, c.expected) << c.typed;
+    }
+}
+
+TEST(JobBuilderTest, ArchiveTypesNeedTheBoxTheTypeAndItsSupport)
+{
+    Options o = runnable();
+    o.Side[0].ArcChk = true;
+    o.Side[0].ArcTypeChk = {true, true, false, true, true, true};
+    o.Side[1].ArcChk = false; // its type boxes stay checked but count for nothing
+    JobEnvironment environment;
+    environment.SupportedArchiveTypes = {true, true, true, false, true, true};
+    CompareJob job;
+    ASSERT_EQ(build(o, job, environment), JobRefusal::None);
+    EXPECT_EQ(job.ArchiveTypes[kSource],
+              (std::array<bool, 6>{true, true, false, false, true, true}));
+    EXPECT_FALSE(job.searchesArchives(kDestination));
+
+    // Without a backend every box is disabled, so the side searches no archive.
+    environment.SupportedArchiveTypes = {};
+    ASSERT_EQ(build(o, job, environment), JobRefusal::None);
+    EXPECT_FALSE(job.searchesArchives(kSource));
+}
+
+TEST(JobBuilderTest, RealFilesListedFollowsTheArchiveModes)
+{
+    struct Case
+    {
+        bool arc1;
+        bool arc2;
+        bool individually;
+        bool expected;
+    };
+    const Case cases[] = {
+        {false, false, false, true},
+        {true, false, true, true},
+        {true, true, false, true},
+        {true, true, true, false},
+        {false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Options o = runnable();
+        o.Side[0].ArcChk = c.arc1;
+        o.Side[1].ArcChk = c.arc2;
+        o.ArcAllChk = c.individually;
+        CompareJob job;
+        RunDisplaySettings display;
+        ASSERT_EQ(buildCompareJob(o, {}, job, display), JobRefusal::None);
+        EXPECT_EQ(display.RealFilesListed, c.expected) << c.arc1 << c.arc2 << c.individually;
+    }
+}
+
+TEST(JobBuilderTest, OptionsReachTheirJobFields)
+{
+    Options o = runnable();
+    o.Side[0].SubDirChk = true;
+    o.NoDelChk = false;
+    o.DelChk = false;
+    o.CheckDelDir = true;
+    o.CheckTrash = true;
+    o.ArcAllChk = true;
+    o.ArcErrChk = false;
+    o.ArcExeChk = true;
+    o.CheckSame = true;
+    o.CheckHidden = true;
+    o.CheckLog = true;
+    o.DiffListChk = true;
+    o.LogLineMax = 3;
+    o.SameListMax = 12;
+    o.DiffListMax = 9; // outside the items: the drop-down shows nothing
+    o.DelChkList = {dtSmallRePath,
+                    dtOldDate,
+                    dtShortAbPath,
+                    dtLongFile,
+                    dtSmallFile,
+                    dtBigAbPath,
+                    dtLongRePath};
+    JobEnvironment environment;
+    environment.AutoRun = true;
+    environment.LogFilePath = "/var/log/v.log";
+    CompareJob job;
+    RunDisplaySettings display;
+    ASSERT_EQ(buildCompareJob(o, environment, job, display), JobRefusal::None);
+    EXPECT_EQ(job.IncludeSubfolders, (std::array<bool, 2>{true, false}));
+    EXPECT_FALSE(job.NoDelete);
+    EXPECT_FALSE(job.ConfirmDelete);
+    EXPECT_TRUE(job.DeleteEmptyFolders);
+    EXPECT_TRUE(job.UseRecycleBin);
+    EXPECT_TRUE(job.ArcMembersIndividually);
+    EXPECT_FALSE(job.ArcIgnoreErrors);
+    EXPECT_TRUE(job.ArcIncludeSfx);
+    EXPECT_TRUE(job.SameOptions);
+    EXPECT_EQ(job.SearchAttributes, kAttrBase | kAttrHidden);
+    EXPECT_EQ(job.DeletePriority,
+              (std::vector<int32_t>{dtSmallRePath,
+                                    dtOldDate,
+                                    dtShortAbPath,
+                                    dtLongFile,
+                                    dtSmallFile,
+                                    dtBigAbPath,
+                                    dtLongRePath,
+                                    kDeletePriorityEnd}));
+    EXPECT_EQ(display.LogFilePath, "/var/log/v.log");
+    EXPECT_EQ(display.LogLineLimit, 1000);
+    EXPECT_EQ(display.SameListLimit, 100000);
+    EXPECT_EQ(display.DiffListLimit, 0);
+    EXPECT_TRUE(display.ShowDiffList);
+    EXPECT_TRUE(display.SameOptionsRun);
+    EXPECT_TRUE(display.AutoRunMode);
+
+    // The reset values: nothing deleted, default limits, no log file.
+    CompareJob fresh;
+    ASSERT_EQ(buildCompareJob(runnable(), environment, fresh, display), JobRefusal::None);
+    EXPECT_TRUE(fresh.NoDelete);
+    EXPECT_TRUE(fresh.ConfirmDelete);
+    EXPECT_TRUE(fresh.ArcIgnoreErrors);
+    EXPECT_EQ(fresh.DeletePriority, defaultDeletePriority());
+    EXPECT_EQ(fresh.SearchAttributes, kAttrBase);
+    EXPECT_EQ(display.LogFilePath, "");
+    EXPECT_EQ(display.LogLineLimit, 100);
+    EXPECT_EQ(display.SameListLimit, 5000);
+    EXPECT_EQ(display.DiffListLimit, 500);
+}
+
+TEST(JobBuilderTest, NameMatch)
+{
+    struct Case
+    {
+        bool fileName;
+        bool path;
+        int32_t expected;
+    };
+    const Case cases[] = {{false, false, kNameMatchAny},
+                          {false, true, kNameMatchAny},
+                          {true, false, kNameMatchFileName},
+                          {true, true, kNameMatchRelativePath}};
+    for (const Case& c : cases) {
+        Options o = runnable();
+        o.FileNSameChk = c.fileName;
+        o.PathNSameChk = c.path;
+        o.CheckSystem = true;
+        CompareJob job;
+        ASSERT_EQ(build(o, job), JobRefusal::None);
+        EXPECT_EQ(job.NameMatch, c.expected) << c.fileName << c.path;
+        EXPECT_EQ(job.SearchAttributes, kAttrBase | kAttrSystem);
+    }
+}
+
+} // namespace
+} // namespace vesk
