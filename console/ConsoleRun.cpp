@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <unordered_set>
@@ -127,17 +128,27 @@ std::string displayPath(const FileEntry& e)
 // Files identical to no other, in list order. Between two sides: the destination entries that
 // matched nothing and were not deleted. Within one set of folders every file meets itself, so
 // there it is the files that take part in no pair.
-std::vector<std::string> unmatchedFiles(CompareEngine& engine,
-                                        const std::vector<SamePair>& listed,
-                                        const std::vector<SamePair>& deleted)
+// The unmatched paths point into the lists' entries, which stay until ReleaseResults; the
+// paths of archive members are composed into `storage`.
+std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
+                                             const std::vector<SamePair>& listed,
+                                             const std::vector<SamePair>& deleted,
+                                             std::deque<std::string>& storage)
 {
-    std::vector<std::string> paths;
+    std::vector<std::string_view> paths;
+    auto add = [&](const FileEntry& e) {
+        if (e.MemberPath.empty()) {
+            paths.push_back(e.Path);
+        } else {
+            paths.push_back(storage.emplace_back(displayPath(e)));
+        }
+    };
     uint64_t key = 0;
     if (!engine.job().SameOptions) {
         FileList& list = engine.destList();
         for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
             if (!e->Matched) {
-                paths.push_back(displayPath(*e));
+                add(*e);
             }
         }
         return paths;
@@ -152,7 +163,7 @@ std::vector<std::string> unmatchedFiles(CompareEngine& engine,
     FileList& list = engine.sourceList();
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
         if (!inPairs.count(e->Path)) {
-            paths.push_back(displayPath(*e));
+            add(*e);
         }
     }
     return paths;
@@ -278,8 +289,10 @@ int runConsole(const std::vector<std::string>& args)
         for (SamePair& pair : engine->deletedPairQueue().TakeAll()) {
             deleted.push_back(std::move(pair));
         }
-        const std::vector<std::string> unmatched =
-            stopped ? std::vector<std::string>{} : unmatchedFiles(*engine, ui.pairs(), deleted);
+        std::deque<std::string> storage;
+        const std::vector<std::string_view> unmatched =
+            stopped ? std::vector<std::string_view>{}
+                    : unmatchedFiles(*engine, ui.pairs(), deleted, storage);
         if (const Status written = writeJson(options.JsonFile, ui.pairs(), deleted, unmatched);
             !written) {
             printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());

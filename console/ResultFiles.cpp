@@ -183,8 +183,19 @@ Status writeCsv(const std::string& path, const std::vector<SamePair>& pairs)
 
 std::string jsonString(std::string_view bytes)
 {
-    std::string out = "\"";
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    out += '"';
+    // Most paths need no escape at all: copy the plain ASCII run at once.
     size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[pos]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+            break;
+        }
+        ++pos;
+    }
+    out.append(bytes.substr(0, pos));
     while (pos < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[pos]);
         if (c >= 0x80) {
@@ -240,7 +251,7 @@ namespace {
 template <typename Emit>
 void emitResultsJson(const std::vector<SamePair>& pairs,
                      const std::vector<SamePair>& deleted,
-                     const std::vector<std::string>& unmatched,
+                     const std::vector<std::string_view>& unmatched,
                      Emit&& emit)
 {
     emit("{\"pairs\":[");
@@ -270,7 +281,7 @@ void emitResultsJson(const std::vector<SamePair>& pairs,
 
 std::string resultsJson(const std::vector<SamePair>& pairs,
                         const std::vector<SamePair>& deleted,
-                        const std::vector<std::string>& unmatched)
+                        const std::vector<std::string_view>& unmatched)
 {
     std::string out;
     emitResultsJson(pairs, deleted, unmatched, [&out](std::string_view piece) { out += piece; });
@@ -280,7 +291,7 @@ std::string resultsJson(const std::vector<SamePair>& pairs,
 Status writeJson(const std::string& path,
                  const std::vector<SamePair>& pairs,
                  const std::vector<SamePair>& deleted,
-                 const std::vector<std::string>& unmatched)
+                 const std::vector<std::string_view>& unmatched)
 {
     UniqueFd fd(::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {

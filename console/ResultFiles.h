@@ -43,10 +43,10 @@ std::string jsonString(std::string_view bytes);
 // copy was deleted during the run first, then the pairs only listed. Paths are folder + name.
 std::string resultsJson(const std::vector<SamePair>& pairs,
                         const std::vector<SamePair>& deleted,
-                        const std::vector<std::string>& unmatched);
+                        const std::vector<std::string_view>& unmatched);
 Status writeJson(const std::string& path,
                  const std::vector<SamePair>& pairs,
                  const std::vector<SamePair>& deleted,
-                 const std::vector<std::string>& unmatched);
+                 const std::vector<std::string_view>& unmatched);
 
 } // namespace vesk
