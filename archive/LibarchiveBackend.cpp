@@ -143,6 +143,7 @@ struct LibarchiveBackend::Listing
     std::unordered_set<std::string> seen; // paths delivered
     MemberCrcs crcs;
     bool ended = false;
+    bool intact = true; // nothing but folders and hard links to delivered files was left out
 };
 
 namespace {
@@ -167,6 +168,16 @@ std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
         item.Size = static_cast<uint64_t>(archive_entry_size(entry));
     }
     return item;
+}
+
+// Whether leaving out a header the listing does not deliver loses nothing of the archive's
+// contents: a folder, or a hard link to a file already delivered.
+bool skippedWithoutLoss(int kind, archive_entry* entry, const std::unordered_set<std::string>& seen)
+{
+    if (const char* target = archive_entry_hardlink(entry)) {
+        return seen.count(memberPathFromArchive(kind, target)) != 0;
+    }
+    return archive_entry_filetype(entry) == AE_IFDIR;
 }
 
 bool recordsCrcs(int kind)
@@ -335,6 +346,7 @@ bool LibarchiveBackend::FirstItem(ArchiveItem& item)
         m_listing->arc = std::move(again);
         m_listing->seen.clear();
         m_listing->ended = false;
+        m_listing->intact = true;
     }
     return NextItem(item);
 }
@@ -353,10 +365,20 @@ bool LibarchiveBackend::NextItem(ArchiveItem& item)
         arc.delivered = true;
         if (!headerRead(arc.status)) {
             m_listing->ended = true; // the end, or a damaged archive: what came before stands
+            if (arc.status != ARCHIVE_EOF) {
+                m_listing->intact = false;
+            }
             return false;
         }
         std::optional<ArchiveItem> next = itemOf(m_listing->kind, arc.entry);
-        if (!next || !m_listing->seen.insert(next->Path).second) {
+        if (!next) {
+            if (!skippedWithoutLoss(m_listing->kind, arc.entry, m_listing->seen)) {
+                m_listing->intact = false;
+            }
+            continue;
+        }
+        if (!m_listing->seen.insert(next->Path).second) {
+            m_listing->intact = false; // a later file of the same path
             continue;
         }
         if (std::optional<uint32_t> crc = m_listing->crcs.find(next->Path, next->Size)) {
@@ -371,6 +393,11 @@ bool LibarchiveBackend::NextItem(ArchiveItem& item)
 void LibarchiveBackend::CloseArchive()
 {
     m_listing.reset();
+}
+
+bool LibarchiveBackend::ListingComplete() const
+{
+    return m_listing && m_listing->ended && m_listing->intact;
 }
 
 uint64_t LibarchiveBackend::memoryLimit() const

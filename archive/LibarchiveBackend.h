@@ -56,6 +56,7 @@ public:
     bool FirstItem(ArchiveItem& item) override;
     bool NextItem(ArchiveItem& item) override;
     void CloseArchive() override;
+    bool ListingComplete() const override;
 
     std::unique_ptr<TVeskRead> OpenMemberReader(int kind,
                                                 const std::string& archivePath,
