@@ -38,7 +38,12 @@ enum class Opt
     Csv,
     Json,
     Help,
-    Version
+    Version,
+    SourceArchives,
+    DestArchives,
+    MembersIndividually,
+    Sfx,
+    StopOnExtractError
 };
 
 struct OptionInfo
@@ -47,6 +52,9 @@ struct OptionInfo
     char shortName;
     bool takesValue;
     Opt id;
+    // The value may be left out; it is then taken after "=", or from the next argument when
+    // that argument reads as one (see parseOne).
+    bool optionalValue = false;
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -72,7 +80,14 @@ constexpr OptionInfo kOptions[] = {
     {"json", 0, true, Opt::Json},
     {"help", 'h', false, Opt::Help},
     {"version", 0, false, Opt::Version},
+    {"src-archives", 0, false, Opt::SourceArchives, true},
+    {"dest-archives", 0, false, Opt::DestArchives, true},
+    {"members-individually", 0, false, Opt::MembersIndividually},
+    {"sfx", 0, false, Opt::Sfx},
+    {"stop-on-extract-error", 0, false, Opt::StopOnExtractError},
 };
+
+constexpr std::string_view kArchiveKindNames[6] = {"lzh", "zip", "rar", "cab", "tar", "7z"};
 
 const OptionInfo* findLong(std::string_view name)
 {
@@ -266,6 +281,37 @@ std::string apply(const OptionInfo& option,
             parsed.Action = ConsoleAction::Version;
         }
         break;
+    case Opt::SourceArchives:
+    case Opt::DestArchives: {
+        std::optional<std::array<bool, 6>> kinds = std::array<bool, 6>{};
+        if (value.empty()) {
+            kinds->fill(true);
+        } else {
+            kinds = parseArchiveKinds(value);
+        }
+        if (!kinds) {
+            return "invalid value " + quoted(value) + " for " + quoted(spelled)
+                   + ": archive kinds from lzh,zip,rar,cab,tar,7z separated by commas are "
+                     "expected";
+        }
+        auto& side = option.id == Opt::SourceArchives ? o.SourceArchives : o.DestArchives;
+        if (!side) {
+            side = std::array<bool, 6>{};
+        }
+        for (size_t k = 0; k < kinds->size(); ++k) {
+            (*side)[k] = (*side)[k] || (*kinds)[k];
+        }
+        break;
+    }
+    case Opt::MembersIndividually:
+        o.MembersIndividually = true;
+        break;
+    case Opt::Sfx:
+        o.Sfx = true;
+        break;
+    case Opt::StopOnExtractError:
+        o.StopOnExtractError = true;
+        break;
     }
     return {};
 }
@@ -298,8 +344,20 @@ std::string parseOne(const std::vector<std::string>& args,
             return "unknown option " + quoted(spelled);
         }
         if (equals != std::string::npos) {
-            return option->takesValue ? apply(*option, spelled, arg.substr(equals + 1), parsed)
-                                      : "option " + quoted(spelled) + " takes no value";
+            if (option->optionalValue && equals + 1 == arg.size()) {
+                return "option " + quoted(spelled) + " needs a non-empty value after '='";
+            }
+            return option->takesValue || option->optionalValue
+                       ? apply(*option, spelled, arg.substr(equals + 1), parsed)
+                       : "option " + quoted(spelled) + " takes no value";
+        }
+        if (option->optionalValue) {
+            // The next argument is the value only when it reads as one; a folder named like
+            // a kind is written "./zip".
+            if (!optionsEnded && i + 1 < args.size() && parseArchiveKinds(args[i + 1])) {
+                return apply(*option, spelled, args[++i], parsed);
+            }
+            return apply(*option, spelled, std::string(), parsed);
         }
         if (!option->takesValue) {
             return apply(*option, spelled, std::string(), parsed);
@@ -355,11 +413,55 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
                 + " given as an argument together with -s/-d: name every folder with -s and -d, "
                   "or all of them as arguments";
     }
+    if (error.empty() && !o.searchesArchives()) {
+        const std::pair<bool, const char*> needArchives[] = {
+            {o.MembersIndividually, "--members-individually"},
+            {o.Sfx, "--sfx"},
+            {o.StopOnExtractError, "--stop-on-extract-error"}};
+        for (const auto& [given, name] : needArchives) {
+            if (given) {
+                error = std::string("option '") + name
+                        + "' applies only when archives are searched: add --src-archives or "
+                          "--dest-archives";
+                break;
+            }
+        }
+    }
+    if (error.empty() && o.MembersIndividually && o.Folders.empty()
+        && (!o.SourceArchives || !o.DestArchives)) {
+        error = "option '--members-individually' compares members with members: it needs both "
+                "--src-archives and --dest-archives";
+    }
     if (!error.empty()) {
         parsed.Action = ConsoleAction::UsageError;
         parsed.Error = error;
     }
     return parsed;
+}
+
+std::optional<std::array<bool, 6>> parseArchiveKinds(std::string_view text)
+{
+    std::array<bool, 6> kinds{};
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string_view::npos) {
+            comma = text.size();
+        }
+        const std::string_view item = trimBlanks(text.substr(start, comma - start));
+        start = comma + 1;
+        bool known = false;
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            if (equalsIgnoreAsciiCase(item, kArchiveKindNames[k])) {
+                kinds[k] = true;
+                known = true;
+            }
+        }
+        if (!known) {
+            return std::nullopt;
+        }
+    }
+    return kinds;
 }
 
 Language
@@ -513,12 +615,44 @@ std::string buildJob(const ConsoleOptions& o, const std::string& cwd, CompareJob
     job.IncludeMask = {include, include};
     job.ExcludeMask = {exclude, exclude};
     job.FinishSound.clear();
+
+    // Archives. One set of folders searches archives when either side asks, with the kinds of
+    // both (the destination list is a copy of the source list).
+    std::array<bool, 6> sourceKinds = o.SourceArchives.value_or(std::array<bool, 6>{});
+    std::array<bool, 6> destKinds = o.DestArchives.value_or(std::array<bool, 6>{});
+    if (same) {
+        for (size_t k = 0; k < sourceKinds.size(); ++k) {
+            sourceKinds[k] = sourceKinds[k] || destKinds[k];
+        }
+        destKinds = sourceKinds;
+    }
+    job.ArchiveTypes = {sourceKinds, destKinds};
+    job.ArcMembersIndividually = o.MembersIndividually;
+    job.ArcIncludeSfx = o.Sfx;
+    job.ArcIgnoreErrors = !o.StopOnExtractError;
+    return {};
+}
+
+std::string_view askingOption(const ConsoleOptions& options)
+{
+    if (options.Yes) {
+        return {};
+    }
+    if (options.Delete) {
+        return "--delete";
+    }
+    if (options.DeleteEmptyFolders) {
+        return "--delete-empty-folders";
+    }
+    if (options.StopOnExtractError && options.searchesArchives()) {
+        return "--stop-on-extract-error";
+    }
     return {};
 }
 
 bool mayAskQuestions(const ConsoleOptions& options)
 {
-    return (options.Delete || options.DeleteEmptyFolders) && !options.Yes;
+    return !askingOption(options).empty();
 }
 
 } // namespace vesk

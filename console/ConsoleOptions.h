@@ -5,6 +5,7 @@
 
 #include "settings/Messages.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,17 @@ struct ConsoleOptions
     std::string LogFile;
     std::string CsvFile;
     std::string JsonFile;
+    // Archives: the kinds (lzh, zip, rar, cab, tar, 7z) searched inside on each side; not set
+    // when the side does not search archives. With folders as arguments (one set of folders)
+    // either option searches that set, with the kinds of both.
+    std::optional<std::array<bool, 6>> SourceArchives;
+    std::optional<std::array<bool, 6>> DestArchives;
+    bool MembersIndividually = false;
+    bool Sfx = false;
+    bool StopOnExtractError = false;
+
+    // Whether any side searches inside archives.
+    bool searchesArchives() const { return SourceArchives || DestArchives; }
 };
 
 enum class ConsoleAction
@@ -84,5 +96,13 @@ std::string buildJob(const ConsoleOptions& options, const std::string& cwd, Comp
 
 // Whether a run with these options may have to ask a question on the terminal.
 bool mayAskQuestions(const ConsoleOptions& options);
+
+// The option that makes a run ask on the terminal ("--delete", "--delete-empty-folders" or
+// "--stop-on-extract-error"); empty when none does.
+std::string_view askingOption(const ConsoleOptions& options);
+
+// The archive kinds of a KINDS value: names from lzh, zip, rar, cab, tar, 7z separated by
+// commas (ASCII case ignored); nothing when a name is unknown or missing.
+std::optional<std::array<bool, 6>> parseArchiveKinds(std::string_view text);
 
 } // namespace vesk

@@ -37,6 +37,17 @@ Folders:
   -d, --dest FOLDER           a destination folder (repeat for more)
   -r, --recursive             include subfolders
 
+Archives:
+      --src-archives[=KINDS]  compare the files inside the source archives instead of the
+                              archive files; KINDS: lzh,zip,rar,cab,tar,7z (default all)
+      --dest-archives[=KINDS] the same for the destination archives
+      --members-individually  with both: compare member by member and only list (otherwise
+                              archives are compared as wholes)
+      --sfx                   also open self-extracting .exe files as archives
+      --stop-on-extract-error ask whether to go on when a member cannot be extracted (a No
+                              stops the run; with --yes the run stops without asking);
+                              otherwise such members are reported and skipped
+
 Filters (the same for both sides):
       --include MASK          file names to take, e.g. "*.jpg;*.png" (repeatable; default all)
       --exclude MASK          file names to leave out (repeatable; "*" excludes nothing)
@@ -70,15 +81,21 @@ Output:
   -h, --help                  show this help and exit
       --version               show the version and exit
 
-Questions (--delete or --delete-empty-folders without --yes) are answered on the terminal;
-such a run is refused when standard input is not a terminal. End of input answers Cancel.
-Ctrl-C stops the run as the Stop button does.
+Source archives: a destination file found inside a source archive is deleted with
+--delete. Destination archives: an archive all of whose files are found on the source is
+deleted as a whole with --delete. Member by member: nothing is deleted. With folders as
+arguments either archive option searches the archives of that set.
+
+Questions (--delete, --delete-empty-folders or --stop-on-extract-error without --yes) are
+answered on the terminal; such a run is refused when standard input is not a terminal. End
+of input answers Cancel. Ctrl-C stops the run as the Stop button does.
 
 JSON: {"pairs":[{"kept":PATH,"listed":PATH,"size":N,"mirror":BOOL},...],
        "unmatched":[PATH,...]}
 "pairs" are the identical pairs that were not deleted ("listed" is the copy that was, or
 would have been, deleted); "unmatched" are the destination files identical to no other
-file, listed only when the run finished. File names that are not valid UTF-8 keep every
+file, listed only when the run finished. A file inside an archive is written as the
+archive's path, "/" and its path inside the archive. File names that are not valid UTF-8 keep every
 byte: each byte outside valid UTF-8 is written as \udcXX (XX the byte, 80-ff).
 
 Exit status: 0 finished, 1 a file could not be written, 2 bad arguments or a refused start,
@@ -134,13 +151,13 @@ std::vector<std::string> unmatchedFiles(CompareEngine& engine,
     std::unordered_set<std::string> inPairs;
     for (const auto* pairs : {&listed, &deleted}) {
         for (const SamePair& p : *pairs) {
-            inPairs.insert(p.KeepFolder + p.KeepName);
-            inPairs.insert(p.DeleteFolder + p.DeleteName);
+            inPairs.insert(pairPath(p.KeepFolder, p.KeepName));
+            inPairs.insert(pairPath(p.DeleteFolder, p.DeleteName));
         }
     }
     FileList& list = engine.sourceList();
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!inPairs.count(e->Path)) {
+        if (!inPairs.count(displayPath(*e))) {
             paths.push_back(displayPath(*e));
         }
     }
@@ -199,9 +216,9 @@ int runConsole(const std::vector<std::string>& args)
     }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     if (mayAskQuestions(options) && !inputIsTerminal) {
-        printError(std::string(options.Delete ? "--delete" : "--delete-empty-folders")
-                   + " asks on the terminal before it acts, but standard input is not a "
-                     "terminal; add --yes to go ahead without asking");
+        printError(std::string(askingOption(options))
+                   + " asks on the terminal, but standard input is not a terminal; add --yes "
+                     "to go ahead without asking");
         return kExitRefused;
     }
     // Files that cannot be written stop the program before anything is deleted.
@@ -224,6 +241,7 @@ int runConsole(const std::vector<std::string>& args)
     settings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
     settings.InputIsTerminal = inputIsTerminal;
     settings.AnswerYes = options.Yes;
+    settings.StopOnExtractError = options.StopOnExtractError && options.Yes;
     settings.LogFile = options.LogFile;
     ConsoleUi ui(*engine, settings);
     ui.run();
@@ -241,6 +259,9 @@ int runConsole(const std::vector<std::string>& args)
         for (SamePair& pair : engine->deletedPairQueue().TakeAll()) {
             deleted.push_back(std::move(pair));
         }
+        // The pairs of archives deleted as a whole.
+        deleted.insert(
+            deleted.end(), ui.deletedArchivePairs().begin(), ui.deletedArchivePairs().end());
         const std::vector<std::string> unmatched =
             stopped ? std::vector<std::string>{} : unmatchedFiles(*engine, ui.pairs(), deleted);
         if (const Status written = writeJson(options.JsonFile, ui.pairs(), deleted, unmatched);

@@ -233,6 +233,14 @@ std::string jsonString(std::string_view bytes)
     return out;
 }
 
+std::string pairPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
 std::string resultsJson(const std::vector<SamePair>& pairs,
                         const std::vector<SamePair>& deleted,
                         const std::vector<std::string>& unmatched)
@@ -243,8 +251,9 @@ std::string resultsJson(const std::vector<SamePair>& pairs,
         for (const SamePair& p : list) {
             out += first ? "{" : ",{";
             first = false;
-            out += "\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
-            out += ",\"" + std::string(role) + "\":" + jsonString(p.DeleteFolder + p.DeleteName);
+            out += "\"kept\":" + jsonString(pairPath(p.KeepFolder, p.KeepName));
+            out += ",\"" + std::string(role)
+                   + "\":" + jsonString(pairPath(p.DeleteFolder, p.DeleteName));
             out += ",\"size\":" + std::to_string(p.Size);
             out += ",\"mirror\":";
             out += p.MirrorPair ? "true}" : "false}";
