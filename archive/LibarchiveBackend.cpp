@@ -467,12 +467,99 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::readerOver(const StoredBytes& byte
     return reader;
 }
 
+// The forward-only reader of one 7z or cab archive and the members it decoded on the way.
+struct LibarchiveBackend::SolidCursor
+{
+    std::unique_ptr<OpenedArchive> arc; // null before the first read and after the end
+    bool ended = false;
+    std::map<std::string, StoredBytes> members; // first file of each path, decoded
+    std::unordered_set<std::string> failed;     // files that could not be decoded
+};
+
+size_t LibarchiveBackend::solidCacheSize() const
+{
+    size_t n = 0;
+    for (const auto& [path, cursor] : m_solidCache) {
+        n += cursor->members.size();
+    }
+    return n;
+}
+
+std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
+                                                                const std::string& archivePath,
+                                                                const std::string& memberPath)
+{
+    std::unique_ptr<SolidCursor>& slot = m_solidCache[archivePath];
+    if (!slot) {
+        slot = std::make_unique<SolidCursor>();
+    }
+    SolidCursor& cursor = *slot;
+    const std::string wanted = NormalizeSeparators(memberPath);
+    if (auto kept = cursor.members.find(wanted); kept != cursor.members.end()) {
+        return readerOver(kept->second);
+    }
+    if (cursor.failed.count(wanted) != 0 || cursor.ended) {
+        return nullptr;
+    }
+    ScopedUtf8Locale utf8;
+    if (!cursor.arc) {
+        cursor.arc = openByKind(kind, archivePath);
+        if (!cursor.arc) {
+            cursor.ended = true;
+            return nullptr;
+        }
+    }
+    OpenedArchive& arc = *cursor.arc;
+    for (;;) {
+        if (arc.delivered) {
+            // libarchive 3.6 skips badly in these kinds: a member of a compressed CAB folder
+            // after a skipped folder comes out wrong, and a 7z member after a skipped one of
+            // its solid block fails. Reading what is left of an entry through instead keeps
+            // the decoder in step (in a solid block a skip decodes it anyway).
+            while (archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
+                   > 0) {
+            }
+            arc.advance();
+        }
+        arc.delivered = true;
+        if (!headerRead(arc.status)) {
+            cursor.ended = true;
+            cursor.arc.reset();
+            return nullptr;
+        }
+        std::optional<ArchiveItem> item = itemOf(kind, arc.entry);
+        if (!item || cursor.members.count(item->Path) != 0
+            || cursor.failed.count(item->Path) != 0) {
+            continue;
+        }
+        StoredBytes bytes;
+        if (!extract(arc,
+                     item->Size,
+                     recordedCrcs(kind, archivePath).find(item->Path, item->Size),
+                     bytes)) {
+            cursor.failed.insert(item->Path);
+            if (item->Path == wanted) {
+                return nullptr;
+            }
+            continue;
+        }
+        m_memoryInUse += bytes.memoryUsed();
+        auto stored = cursor.members.emplace(item->Path, std::move(bytes)).first;
+        if (item->Path == wanted) {
+            return readerOver(stored->second);
+        }
+    }
+}
+
 std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,
                                                                const std::string& archivePath,
                                                                const std::string& memberPath)
 {
     if (!IsTypeSupported(kind) || memberPath.empty()) {
         return nullptr;
+    }
+    if (kind == kArchiveCab || kind == kArchive7z) {
+        return solidMemberReader(kind, archivePath, memberPath);
     }
     std::pair<std::string, std::string> key(archivePath, NormalizeSeparators(memberPath));
     if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
@@ -485,16 +572,6 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,
     }
     for (;;) {
         if (arc->delivered) {
-            if (kind == kArchiveCab || kind == kArchive7z) {
-                // libarchive 3.6 skips badly in these: a member of a compressed CAB folder
-                // after a skipped folder comes out wrong, and a 7z member after a skipped one
-                // of its solid block fails. Reading the members before it through instead
-                // keeps the decoder in step (in a solid block a skip decodes them anyway).
-                while (
-                    archive_read_data(arc->reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
-                    > 0) {
-                }
-            }
             arc->advance();
         }
         arc->delivered = true;
@@ -537,6 +614,12 @@ void LibarchiveBackend::ClearAllCaches()
         m_memoryInUse -= bytes.memoryUsed();
     }
     m_tarCache.clear();
+    for (const auto& [path, cursor] : m_solidCache) {
+        for (const auto& [member, bytes] : cursor->members) {
+            m_memoryInUse -= bytes.memoryUsed();
+        }
+    }
+    m_solidCache.clear();
 }
 
 bool LibarchiveBackend::memberCachedInFile(const std::string& archivePath,

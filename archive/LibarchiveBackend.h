@@ -11,7 +11,14 @@
 // so it is read from the archive's own headers for zip, rar and 7z (ArchiveCrcs.h).
 //
 // An extracted member is kept for the rest of its size group (the member cache) in memory when
-// it is at most 32 MiB, otherwise in a temporary file of the private folder (TempFolder.h). A
+// it is at most 32 MiB, otherwise in a temporary file of the private folder (TempFolder.h).
+//
+// 7z and cab archives are read through from their start to reach a member (libarchive cannot
+// skip within them reliably, and a solid block must be decoded from its start anyway), so
+// reading their members one by one, group after group, would decode an archive once per
+// member. For these kinds the backend keeps, per archive, a reader that moves forward only
+// (the solid cursor) and keeps every member it decodes on the way for the rest of the run, like
+// the unpacked copy of a compressed tar: each such archive is decoded at most once per run. A
 // member whose data turns out longer or shorter than its listed size, or whose bytes do not have
 // the CRC-32 the archive records, fails to extract. The member cache and the tar cache together
 // hold at most a memory budget in memory; past it, new data goes to temporary files.
@@ -74,6 +81,8 @@ public:
     uint64_t tarUnpackCount() const { return m_tarUnpacks; }
     size_t memberCacheSize() const { return m_memberCache.size(); }
     size_t tarCacheSize() const { return m_tarCache.size(); }
+    // Members kept by the solid cursors (7z and cab), in all archives.
+    size_t solidCacheSize() const;
     // Whether a cached member is held in a temporary file; false when it is in memory or not
     // cached.
     bool memberCachedInFile(const std::string& archivePath, const std::string& memberPath) const;
@@ -96,6 +105,11 @@ private:
     std::unique_ptr<Listing> m_listing;
     std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;
     std::map<std::string, StoredBytes> m_tarCache;
+    struct SolidCursor;
+    // Per 7z or cab archive path; freed with the tar cache.
+    std::map<std::string, std::unique_ptr<SolidCursor>> m_solidCache;
+    std::unique_ptr<TVeskRead>
+    solidMemberReader(int kind, const std::string& archivePath, const std::string& memberPath);
     std::map<std::string, MemberCrcs> m_crcCache;
     std::vector<uint8_t> m_copyBuffer;
     uint64_t m_memoryBudget = kDefaultMemoryBudget;
