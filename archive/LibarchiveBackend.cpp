@@ -470,8 +470,10 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::readerOver(const StoredBytes& byte
 // The forward-only reader of one 7z or cab archive and the members it decoded on the way.
 struct LibarchiveBackend::SolidCursor
 {
+    int kind = 0;
     std::unique_ptr<OpenedArchive> arc; // null before the first read and after the end
     bool ended = false;
+    uint64_t lastUse = 0;
     std::map<std::string, StoredBytes> members; // first file of each path, decoded
     std::unordered_set<std::string> failed;     // files that could not be decoded
 };
@@ -485,25 +487,16 @@ size_t LibarchiveBackend::solidCacheSize() const
     return n;
 }
 
-std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
-                                                                const std::string& archivePath,
-                                                                const std::string& memberPath)
+const StoredBytes* LibarchiveBackend::solidAdvance(const std::string& archivePath,
+                                                   SolidCursor& cursor,
+                                                   const std::string& wanted)
 {
-    std::unique_ptr<SolidCursor>& slot = m_solidCache[archivePath];
-    if (!slot) {
-        slot = std::make_unique<SolidCursor>();
-    }
-    SolidCursor& cursor = *slot;
-    const std::string wanted = NormalizeSeparators(memberPath);
-    if (auto kept = cursor.members.find(wanted); kept != cursor.members.end()) {
-        return readerOver(kept->second);
-    }
-    if (cursor.failed.count(wanted) != 0 || cursor.ended) {
+    if (cursor.ended) {
         return nullptr;
     }
     ScopedUtf8Locale utf8;
     if (!cursor.arc) {
-        cursor.arc = openByKind(kind, archivePath);
+        cursor.arc = openByKind(cursor.kind, archivePath);
         if (!cursor.arc) {
             cursor.ended = true;
             return nullptr;
@@ -527,7 +520,7 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
             cursor.arc.reset();
             return nullptr;
         }
-        std::optional<ArchiveItem> item = itemOf(kind, arc.entry);
+        std::optional<ArchiveItem> item = itemOf(cursor.kind, arc.entry);
         if (!item || cursor.members.count(item->Path) != 0
             || cursor.failed.count(item->Path) != 0) {
             continue;
@@ -535,7 +528,7 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
         StoredBytes bytes;
         if (!extract(arc,
                      item->Size,
-                     recordedCrcs(kind, archivePath).find(item->Path, item->Size),
+                     recordedCrcs(cursor.kind, archivePath).find(item->Path, item->Size),
                      bytes)) {
             cursor.failed.insert(item->Path);
             if (item->Path == wanted) {
@@ -546,9 +539,50 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
         m_memoryInUse += bytes.memoryUsed();
         auto stored = cursor.members.emplace(item->Path, std::move(bytes)).first;
         if (item->Path == wanted) {
-            return readerOver(stored->second);
+            return &stored->second;
         }
     }
+}
+
+std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
+                                                                const std::string& archivePath,
+                                                                const std::string& memberPath)
+{
+    std::unique_ptr<SolidCursor>& slot = m_solidCache[archivePath];
+    if (!slot) {
+        slot = std::make_unique<SolidCursor>();
+        slot->kind = kind;
+    }
+    SolidCursor& cursor = *slot;
+    cursor.lastUse = ++m_solidUses;
+    const std::string wanted = NormalizeSeparators(memberPath);
+    if (auto kept = cursor.members.find(wanted); kept != cursor.members.end()) {
+        return readerOver(kept->second);
+    }
+    if (cursor.kind != kind || cursor.failed.count(wanted) != 0 || cursor.ended) {
+        return nullptr;
+    }
+    if (!cursor.arc) {
+        // Each open cursor holds a file and a decoder: past the limit, the one used longest
+        // ago is read to its end and closed, so no archive is decoded twice.
+        size_t open = 0;
+        SolidCursor* oldest = nullptr;
+        std::string oldestPath;
+        for (auto& [path, other] : m_solidCache) {
+            if (other->arc) {
+                ++open;
+                if (!oldest || other->lastUse < oldest->lastUse) {
+                    oldest = other.get();
+                    oldestPath = path;
+                }
+            }
+        }
+        if (open >= kMaxOpenSolidArchives && oldest) {
+            solidAdvance(oldestPath, *oldest, std::string());
+        }
+    }
+    const StoredBytes* bytes = solidAdvance(archivePath, cursor, wanted);
+    return bytes ? readerOver(*bytes) : nullptr;
 }
 
 std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,

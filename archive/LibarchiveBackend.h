@@ -18,10 +18,14 @@
 // reading their members one by one, group after group, would decode an archive once per
 // member. For these kinds the backend keeps, per archive, a reader that moves forward only
 // (the solid cursor) and keeps every member it decodes on the way for the rest of the run, like
-// the unpacked copy of a compressed tar: each such archive is decoded at most once per run. A
-// member whose data turns out longer or shorter than its listed size, or whose bytes do not have
-// the CRC-32 the archive records, fails to extract. The member cache and the tar cache together
-// hold at most a memory budget in memory; past it, new data goes to temporary files.
+// the unpacked copy of a compressed tar: each such archive is decoded at most once per run. At
+// most kMaxOpenSolidArchives cursors are open at a time; the one used longest ago is read to its
+// end and closed to make room.
+//
+// A member whose data turns out longer or shorter than its listed size, or whose bytes do not
+// have the CRC-32 the archive records, fails to extract. The member cache, the tar cache and the
+// solid cursors' members together hold at most a memory budget in memory; past it, new data
+// goes to temporary files.
 //
 // Not thread-safe: during a run only the worker thread uses the backend.
 
@@ -45,6 +49,8 @@ class LibarchiveBackend final : public IArchiveBackend
 {
 public:
     static constexpr uint64_t kDefaultMemoryBudget = 256u << 20;
+    // Solid cursors (see above) open at a time.
+    static constexpr size_t kMaxOpenSolidArchives = 4;
 
     LibarchiveBackend();
     ~LibarchiveBackend() override;
@@ -110,6 +116,11 @@ private:
     std::map<std::string, std::unique_ptr<SolidCursor>> m_solidCache;
     std::unique_ptr<TVeskRead>
     solidMemberReader(int kind, const std::string& archivePath, const std::string& memberPath);
+    // Decodes the cursor's members in order, keeping each, until `wanted` is kept (its bytes
+    // are returned) or the archive ends (null); an empty `wanted` reads to the end.
+    const StoredBytes*
+    solidAdvance(const std::string& archivePath, SolidCursor& cursor, const std::string& wanted);
+    uint64_t m_solidUses = 0;
     std::map<std::string, MemberCrcs> m_crcCache;
     std::vector<uint8_t> m_copyBuffer;
     uint64_t m_memoryBudget = kDefaultMemoryBudget;

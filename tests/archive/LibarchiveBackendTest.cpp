@@ -391,6 +391,37 @@ TEST(LibarchiveBackendTest, SolidKindsAreDecodedOncePerRun)
     }
 }
 
+// Only a few solid cursors stay open: making room reads the oldest to its end, so none of its
+// members is decoded again later.
+TEST(LibarchiveBackendTest, SolidCursorsMakeRoomByReadingToTheEnd)
+{
+    ScopedTmpdir tmp;
+    LibarchiveBackend backend;
+    std::vector<std::string> archives;
+    for (size_t i = 0; i <= LibarchiveBackend::kMaxOpenSolidArchives; ++i) {
+        archives.push_back(tmp.path() + "a" + std::to_string(i) + ".7z");
+        writeArchive(archives.back(),
+                     "7zip",
+                     "",
+                     {{"m0", "first " + std::to_string(i)},
+                      {"m1", "second " + std::to_string(i)},
+                      {"m2", "third " + std::to_string(i)}});
+    }
+    for (const std::string& archive : archives) {
+        EXPECT_TRUE(memberBytes(backend, kArchive7z, archive, "m0"));
+    }
+    // The first archive made room for the last: its two other members were decoded then.
+    const uint64_t opened = LibarchiveBackend::kMaxOpenSolidArchives + 1;
+    EXPECT_EQ(backend.extractionCount(), opened + 2);
+    EXPECT_EQ(memberBytes(backend, kArchive7z, archives[0], "m2"), "third 0");
+    EXPECT_EQ(backend.extractionCount(), opened + 2);
+    // An archive still open goes on from where it stopped.
+    EXPECT_EQ(memberBytes(backend, kArchive7z, archives[1], "m2"), "third 1");
+    EXPECT_EQ(backend.extractionCount(), opened + 4);
+    EXPECT_EQ(memberBytes(backend, kArchive7z, archives[1], "m1"), "second 1");
+    EXPECT_EQ(backend.extractionCount(), opened + 4);
+}
+
 // Members up to 32 MiB stay in memory, larger ones go to a temporary file of the private folder;
 // readers of one member each read from the start on their own.
 TEST(LibarchiveBackendTest, MemberOver32MiBIsHeldInATemporaryFile)
