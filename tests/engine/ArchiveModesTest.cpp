@@ -16,6 +16,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -654,6 +657,72 @@ TEST_F(ArchiveModesTest, ArchiveThatCannotBeOpenedIsReportedAndSkipped)
     EXPECT_TRUE(logged("Found 0 source files."));
     EXPECT_EQ(engine.phase(), kPhaseFinished);
 }
+
+// ---- Bad archives ----
+
+// Damaged, truncated, encrypted, malformed and path-traversal archives from the shared
+// fixtures, two copies of each compared as whole archives (so every member that lists is
+// extracted): the run finishes, reports what it cannot read, writes nothing outside the
+// temporary folder and deletes nothing.
+class BadArchives : public ArchiveModesTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(BadArchives, NeverCrashWriteOutsideOrDelete)
+{
+    const char* fixtures = std::getenv("VESK_FIXTURES");
+    if (!fixtures) {
+        GTEST_SKIP() << "VESK_FIXTURES is not set";
+    }
+    const std::string name = GetParam();
+    const std::string bytes = test::readFile(std::string(fixtures) + "/archives/" + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    tree.file("src/" + name, bytes).file("dst/" + name, bytes);
+    for (Mode mode : {Mode::Whole, Mode::Members}) {
+        SCOPED_TRACE(mode == Mode::Whole ? "whole archives" : "member by member");
+        host.lines.clear();
+        setMode(mode);
+        job().NoDelete = false;
+
+        run();
+
+        EXPECT_EQ(engine.phase(), kPhaseFinished);
+        EXPECT_TRUE(exists(src + name));
+        EXPECT_TRUE(exists(dst + name));
+        EXPECT_FALSE(std::any_of(host.lines.begin(), host.lines.end(), [](const std::string& l) {
+            return l.rfind("Deleted ", 0) == 0;
+        }));
+        EXPECT_EQ(tmp.programEntryCount(), 0u);
+    }
+    // Nothing appeared beside the two copies.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures,
+                         BadArchives,
+                         ::testing::Values("zip-encrypted.zip",
+                                           "7z-encrypted.7z",
+                                           "rar4-encrypted.rar",
+                                           "rar5-encrypted.rar",
+                                           "rar4-encrypted-headers.rar",
+                                           "zip-malformed.zip",
+                                           "7z-malformed.7z",
+                                           "zip-badcrc.zip",
+                                           "rar4-corrupt.rar",
+                                           "own-zip-truncated.zip",
+                                           "own-cab-truncated.cab",
+                                           "own-zip-slip.zip",
+                                           "own-tar-slip.tar"),
+                         [](const auto& i) {
+                             std::string n = i.param;
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return n;
+                         });
 
 // ---- Temporary files ----
 
