@@ -49,6 +49,12 @@ public:
     virtual bool FirstItem(ArchiveItem& item) = 0;
     virtual bool NextItem(ArchiveItem& item) = 0;
     virtual void CloseArchive() = 0;
+    // Once FirstItem or NextItem has returned false: whether the listing delivered every file of
+    // the archive, reaching its end without an error and leaving out nothing but folders and hard
+    // links to files it delivered. False while a listing goes on, after CloseArchive, and for a
+    // backend that cannot tell. Nothing is ever deleted on the strength of a listing that is not
+    // complete.
+    virtual bool ListingComplete() const { return false; }
 
     // A new reader over the bytes of one member, extracted (or taken from the member cache) into
     // memory or a temporary file; null when the member cannot be extracted. The caller owns the

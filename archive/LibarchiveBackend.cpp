@@ -143,6 +143,7 @@ struct LibarchiveBackend::Listing
     std::unordered_set<std::string> seen; // paths delivered
     MemberCrcs crcs;
     bool ended = false;
+    bool intact = true; // nothing but folders and hard links to delivered files was left out
 };
 
 namespace {
@@ -167,6 +168,16 @@ std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
         item.Size = static_cast<uint64_t>(archive_entry_size(entry));
     }
     return item;
+}
+
+// Whether leaving out a header the listing does not deliver loses nothing of the archive's
+// contents: a folder, or a hard link to a file already delivered.
+bool skippedWithoutLoss(int kind, archive_entry* entry, const std::unordered_set<std::string>& seen)
+{
+    if (const char* target = archive_entry_hardlink(entry)) {
+        return seen.count(memberPathFromArchive(kind, target)) != 0;
+    }
+    return archive_entry_filetype(entry) == AE_IFDIR;
 }
 
 bool recordsCrcs(int kind)
@@ -335,6 +346,7 @@ bool LibarchiveBackend::FirstItem(ArchiveItem& item)
         m_listing->arc = std::move(again);
         m_listing->seen.clear();
         m_listing->ended = false;
+        m_listing->intact = true;
     }
     return NextItem(item);
 }
@@ -353,10 +365,20 @@ bool LibarchiveBackend::NextItem(ArchiveItem& item)
         arc.delivered = true;
         if (!headerRead(arc.status)) {
             m_listing->ended = true; // the end, or a damaged archive: what came before stands
+            if (arc.status != ARCHIVE_EOF) {
+                m_listing->intact = false;
+            }
             return false;
         }
         std::optional<ArchiveItem> next = itemOf(m_listing->kind, arc.entry);
-        if (!next || !m_listing->seen.insert(next->Path).second) {
+        if (!next) {
+            if (!skippedWithoutLoss(m_listing->kind, arc.entry, m_listing->seen)) {
+                m_listing->intact = false;
+            }
+            continue;
+        }
+        if (!m_listing->seen.insert(next->Path).second) {
+            m_listing->intact = false; // a later file of the same path
             continue;
         }
         if (std::optional<uint32_t> crc = m_listing->crcs.find(next->Path, next->Size)) {
@@ -371,6 +393,11 @@ bool LibarchiveBackend::NextItem(ArchiveItem& item)
 void LibarchiveBackend::CloseArchive()
 {
     m_listing.reset();
+}
+
+bool LibarchiveBackend::ListingComplete() const
+{
+    return m_listing && m_listing->ended && m_listing->intact;
 }
 
 uint64_t LibarchiveBackend::memoryLimit() const
@@ -440,12 +467,133 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::readerOver(const StoredBytes& byte
     return reader;
 }
 
+// The forward-only reader of one 7z or cab archive and the members it decoded on the way.
+struct LibarchiveBackend::SolidCursor
+{
+    int kind = 0;
+    std::unique_ptr<OpenedArchive> arc; // null before the first read and after the end
+    bool ended = false;
+    uint64_t lastUse = 0;
+    std::map<std::string, StoredBytes> members; // first file of each path, decoded
+    std::unordered_set<std::string> failed;     // files that could not be decoded
+};
+
+size_t LibarchiveBackend::solidCacheSize() const
+{
+    size_t n = 0;
+    for (const auto& [path, cursor] : m_solidCache) {
+        n += cursor->members.size();
+    }
+    return n;
+}
+
+const StoredBytes* LibarchiveBackend::solidAdvance(const std::string& archivePath,
+                                                   SolidCursor& cursor,
+                                                   const std::string& wanted)
+{
+    if (cursor.ended) {
+        return nullptr;
+    }
+    ScopedUtf8Locale utf8;
+    if (!cursor.arc) {
+        cursor.arc = openByKind(cursor.kind, archivePath);
+        if (!cursor.arc) {
+            cursor.ended = true;
+            return nullptr;
+        }
+    }
+    OpenedArchive& arc = *cursor.arc;
+    for (;;) {
+        if (arc.delivered) {
+            // libarchive 3.6 skips badly in these kinds: a member of a compressed CAB folder
+            // after a skipped folder comes out wrong, and a 7z member after a skipped one of
+            // its solid block fails. Reading what is left of an entry through instead keeps
+            // the decoder in step (in a solid block a skip decodes it anyway).
+            while (archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
+                   > 0) {
+            }
+            arc.advance();
+        }
+        arc.delivered = true;
+        if (!headerRead(arc.status)) {
+            cursor.ended = true;
+            cursor.arc.reset();
+            return nullptr;
+        }
+        std::optional<ArchiveItem> item = itemOf(cursor.kind, arc.entry);
+        if (!item || cursor.members.count(item->Path) != 0
+            || cursor.failed.count(item->Path) != 0) {
+            continue;
+        }
+        StoredBytes bytes;
+        if (!extract(arc,
+                     item->Size,
+                     recordedCrcs(cursor.kind, archivePath).find(item->Path, item->Size),
+                     bytes)) {
+            cursor.failed.insert(item->Path);
+            if (item->Path == wanted) {
+                return nullptr;
+            }
+            continue;
+        }
+        m_memoryInUse += bytes.memoryUsed();
+        auto stored = cursor.members.emplace(item->Path, std::move(bytes)).first;
+        if (item->Path == wanted) {
+            return &stored->second;
+        }
+    }
+}
+
+std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
+                                                                const std::string& archivePath,
+                                                                const std::string& memberPath)
+{
+    std::unique_ptr<SolidCursor>& slot = m_solidCache[archivePath];
+    if (!slot) {
+        slot = std::make_unique<SolidCursor>();
+        slot->kind = kind;
+    }
+    SolidCursor& cursor = *slot;
+    cursor.lastUse = ++m_solidUses;
+    const std::string wanted = NormalizeSeparators(memberPath);
+    if (auto kept = cursor.members.find(wanted); kept != cursor.members.end()) {
+        return readerOver(kept->second);
+    }
+    if (cursor.kind != kind || cursor.failed.count(wanted) != 0 || cursor.ended) {
+        return nullptr;
+    }
+    if (!cursor.arc) {
+        // Each open cursor holds a file and a decoder: past the limit, the one used longest
+        // ago is read to its end and closed, so no archive is decoded twice.
+        size_t open = 0;
+        SolidCursor* oldest = nullptr;
+        std::string oldestPath;
+        for (auto& [path, other] : m_solidCache) {
+            if (other->arc) {
+                ++open;
+                if (!oldest || other->lastUse < oldest->lastUse) {
+                    oldest = other.get();
+                    oldestPath = path;
+                }
+            }
+        }
+        if (open >= kMaxOpenSolidArchives && oldest) {
+            solidAdvance(oldestPath, *oldest, std::string());
+        }
+    }
+    const StoredBytes* bytes = solidAdvance(archivePath, cursor, wanted);
+    return bytes ? readerOver(*bytes) : nullptr;
+}
+
 std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,
                                                                const std::string& archivePath,
                                                                const std::string& memberPath)
 {
     if (!IsTypeSupported(kind) || memberPath.empty()) {
         return nullptr;
+    }
+    if (kind == kArchiveCab || kind == kArchive7z) {
+        return solidMemberReader(kind, archivePath, memberPath);
     }
     std::pair<std::string, std::string> key(archivePath, NormalizeSeparators(memberPath));
     if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
@@ -458,16 +606,6 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,
     }
     for (;;) {
         if (arc->delivered) {
-            if (kind == kArchiveCab || kind == kArchive7z) {
-                // libarchive 3.6 skips badly in these: a member of a compressed CAB folder
-                // after a skipped folder comes out wrong, and a 7z member after a skipped one
-                // of its solid block fails. Reading the members before it through instead
-                // keeps the decoder in step (in a solid block a skip decodes them anyway).
-                while (
-                    archive_read_data(arc->reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
-                    > 0) {
-                }
-            }
             arc->advance();
         }
         arc->delivered = true;
@@ -510,6 +648,12 @@ void LibarchiveBackend::ClearAllCaches()
         m_memoryInUse -= bytes.memoryUsed();
     }
     m_tarCache.clear();
+    for (const auto& [path, cursor] : m_solidCache) {
+        for (const auto& [member, bytes] : cursor->members) {
+            m_memoryInUse -= bytes.memoryUsed();
+        }
+    }
+    m_solidCache.clear();
 }
 
 bool LibarchiveBackend::memberCachedInFile(const std::string& archivePath,

@@ -11,10 +11,21 @@
 // so it is read from the archive's own headers for zip, rar and 7z (ArchiveCrcs.h).
 //
 // An extracted member is kept for the rest of its size group (the member cache) in memory when
-// it is at most 32 MiB, otherwise in a temporary file of the private folder (TempFolder.h). A
-// member whose data turns out longer or shorter than its listed size, or whose bytes do not have
-// the CRC-32 the archive records, fails to extract. The member cache and the tar cache together
-// hold at most a memory budget in memory; past it, new data goes to temporary files.
+// it is at most 32 MiB, otherwise in a temporary file of the private folder (TempFolder.h).
+//
+// 7z and cab archives are read through from their start to reach a member (libarchive cannot
+// skip within them reliably, and a solid block must be decoded from its start anyway), so
+// reading their members one by one, group after group, would decode an archive once per
+// member. For these kinds the backend keeps, per archive, a reader that moves forward only
+// (the solid cursor) and keeps every member it decodes on the way for the rest of the run, like
+// the unpacked copy of a compressed tar: each such archive is decoded at most once per run. At
+// most kMaxOpenSolidArchives cursors are open at a time; the one used longest ago is read to its
+// end and closed to make room.
+//
+// A member whose data turns out longer or shorter than its listed size, or whose bytes do not
+// have the CRC-32 the archive records, fails to extract. The member cache, the tar cache and the
+// solid cursors' members together hold at most a memory budget in memory; past it, new data
+// goes to temporary files.
 //
 // Not thread-safe: during a run only the worker thread uses the backend.
 
@@ -38,6 +49,8 @@ class LibarchiveBackend final : public IArchiveBackend
 {
 public:
     static constexpr uint64_t kDefaultMemoryBudget = 256u << 20;
+    // Solid cursors (see above) open at a time.
+    static constexpr size_t kMaxOpenSolidArchives = 4;
 
     LibarchiveBackend();
     ~LibarchiveBackend() override;
@@ -56,6 +69,7 @@ public:
     bool FirstItem(ArchiveItem& item) override;
     bool NextItem(ArchiveItem& item) override;
     void CloseArchive() override;
+    bool ListingComplete() const override;
 
     std::unique_ptr<TVeskRead> OpenMemberReader(int kind,
                                                 const std::string& archivePath,
@@ -73,6 +87,8 @@ public:
     uint64_t tarUnpackCount() const { return m_tarUnpacks; }
     size_t memberCacheSize() const { return m_memberCache.size(); }
     size_t tarCacheSize() const { return m_tarCache.size(); }
+    // Members kept by the solid cursors (7z and cab), in all archives.
+    size_t solidCacheSize() const;
     // Whether a cached member is held in a temporary file; false when it is in memory or not
     // cached.
     bool memberCachedInFile(const std::string& archivePath, const std::string& memberPath) const;
@@ -95,6 +111,16 @@ private:
     std::unique_ptr<Listing> m_listing;
     std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;
     std::map<std::string, StoredBytes> m_tarCache;
+    struct SolidCursor;
+    // Per 7z or cab archive path; freed with the tar cache.
+    std::map<std::string, std::unique_ptr<SolidCursor>> m_solidCache;
+    std::unique_ptr<TVeskRead>
+    solidMemberReader(int kind, const std::string& archivePath, const std::string& memberPath);
+    // Decodes the cursor's members in order, keeping each, until `wanted` is kept (its bytes
+    // are returned) or the archive ends (null); an empty `wanted` reads to the end.
+    const StoredBytes*
+    solidAdvance(const std::string& archivePath, SolidCursor& cursor, const std::string& wanted);
+    uint64_t m_solidUses = 0;
     std::map<std::string, MemberCrcs> m_crcCache;
     std::vector<uint8_t> m_copyBuffer;
     uint64_t m_memoryBudget = kDefaultMemoryBudget;

@@ -41,7 +41,12 @@ enum class Opt
     Csv,
     Json,
     Help,
-    Version
+    Version,
+    SourceArchives,
+    DestArchives,
+    MembersIndividually,
+    Sfx,
+    StopOnExtractError
 };
 
 struct OptionInfo
@@ -50,6 +55,9 @@ struct OptionInfo
     char shortName;
     bool takesValue;
     Opt id;
+    // The value may be left out; it is then taken after "=", or from the next argument when
+    // that argument reads as one (see parseOne).
+    bool optionalValue = false;
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -77,7 +85,14 @@ constexpr OptionInfo kOptions[] = {
     {"json", 0, true, Opt::Json},
     {"help", 'h', false, Opt::Help},
     {"version", 0, false, Opt::Version},
+    {"src-archives", 0, false, Opt::SourceArchives, true},
+    {"dest-archives", 0, false, Opt::DestArchives, true},
+    {"members-individually", 0, false, Opt::MembersIndividually},
+    {"sfx", 0, false, Opt::Sfx},
+    {"stop-on-extract-error", 0, false, Opt::StopOnExtractError},
 };
+
+constexpr std::string_view kArchiveKindNames[6] = {"lzh", "zip", "rar", "cab", "tar", "7z"};
 
 const OptionInfo* findLong(std::string_view name)
 {
@@ -272,6 +287,37 @@ std::string apply(const OptionInfo& option,
             parsed.Action = ConsoleAction::Version;
         }
         break;
+    case Opt::SourceArchives:
+    case Opt::DestArchives: {
+        std::optional<std::array<bool, 6>> kinds = std::array<bool, 6>{};
+        if (value.empty()) {
+            kinds->fill(true);
+        } else {
+            kinds = parseArchiveKinds(value);
+        }
+        if (!kinds) {
+            return "invalid value " + quoted(value) + " for " + quoted(spelled)
+                   + ": archive kinds from lzh,zip,rar,cab,tar,7z separated by commas are "
+                     "expected";
+        }
+        auto& side = option.id == Opt::SourceArchives ? o.SourceArchives : o.DestArchives;
+        if (!side) {
+            side = std::array<bool, 6>{};
+        }
+        for (size_t k = 0; k < kinds->size(); ++k) {
+            (*side)[k] = (*side)[k] || (*kinds)[k];
+        }
+        break;
+    }
+    case Opt::MembersIndividually:
+        o.MembersIndividually = true;
+        break;
+    case Opt::Sfx:
+        o.Sfx = true;
+        break;
+    case Opt::StopOnExtractError:
+        o.StopOnExtractError = true;
+        break;
     }
     return {};
 }
@@ -304,8 +350,20 @@ std::string parseOne(const std::vector<std::string>& args,
             return "unknown option " + quoted(spelled);
         }
         if (equals != std::string::npos) {
-            return option->takesValue ? apply(*option, spelled, arg.substr(equals + 1), parsed)
-                                      : "option " + quoted(spelled) + " takes no value";
+            if (option->optionalValue && equals + 1 == arg.size()) {
+                return "option " + quoted(spelled) + " needs a non-empty value after '='";
+            }
+            return option->takesValue || option->optionalValue
+                       ? apply(*option, spelled, arg.substr(equals + 1), parsed)
+                       : "option " + quoted(spelled) + " takes no value";
+        }
+        if (option->optionalValue) {
+            // The next argument is the value only when it reads as one; a folder named like
+            // a kind is written "./zip".
+            if (!optionsEnded && i + 1 < args.size() && parseArchiveKinds(args[i + 1])) {
+                return apply(*option, spelled, args[++i], parsed);
+            }
+            return apply(*option, spelled, std::string(), parsed);
         }
         if (!option->takesValue) {
             return apply(*option, spelled, std::string(), parsed);
@@ -361,11 +419,55 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
                 + " given as an argument together with -s/-d: name every folder with -s and -d, "
                   "or all of them as arguments";
     }
+    if (error.empty() && !o.searchesArchives()) {
+        const std::pair<bool, const char*> needArchives[] = {
+            {o.MembersIndividually, "--members-individually"},
+            {o.Sfx, "--sfx"},
+            {o.StopOnExtractError, "--stop-on-extract-error"}};
+        for (const auto& [given, name] : needArchives) {
+            if (given) {
+                error = std::string("option '") + name
+                        + "' applies only when archives are searched: add --src-archives or "
+                          "--dest-archives";
+                break;
+            }
+        }
+    }
+    if (error.empty() && o.MembersIndividually && o.Folders.empty()
+        && (!o.SourceArchives || !o.DestArchives)) {
+        error = "option '--members-individually' compares members with members: it needs both "
+                "--src-archives and --dest-archives";
+    }
     if (!error.empty()) {
         parsed.Action = ConsoleAction::UsageError;
         parsed.Error = error;
     }
     return parsed;
+}
+
+std::optional<std::array<bool, 6>> parseArchiveKinds(std::string_view text)
+{
+    std::array<bool, 6> kinds{};
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string_view::npos) {
+            comma = text.size();
+        }
+        const std::string_view item = trimBlanks(text.substr(start, comma - start));
+        start = comma + 1;
+        bool known = false;
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            if (equalsIgnoreAsciiCase(item, kArchiveKindNames[k])) {
+                kinds[k] = true;
+                known = true;
+            }
+        }
+        if (!known) {
+            return std::nullopt;
+        }
+    }
+    return kinds;
 }
 
 Language
@@ -593,6 +695,33 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
     if (c.DeleteEmptyFolders) {
         o.CheckDelDir = true;
     }
+    // Archives: a side searches inside the kinds named. One set of folders searches when
+    // either side asks, with the kinds of both.
+    std::optional<std::array<bool, 6>> kinds[2] = {c.SourceArchives, c.DestArchives};
+    if (o.CheckSame && (kinds[0] || kinds[1])) {
+        std::array<bool, 6> both{};
+        for (const auto& side : kinds) {
+            for (size_t k = 0; side && k < both.size(); ++k) {
+                both[k] = both[k] || (*side)[k];
+            }
+        }
+        kinds[0] = kinds[1] = both;
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (kinds[side]) {
+            o.Side[side].ArcChk = true;
+            o.Side[side].ArcTypeChk = *kinds[side];
+        }
+    }
+    if (c.MembersIndividually) {
+        o.ArcAllChk = true;
+    }
+    if (c.Sfx) {
+        o.ArcExeChk = true;
+    }
+    if (c.StopOnExtractError) {
+        o.ArcErrChk = false;
+    }
     return {};
 }
 
@@ -652,7 +781,9 @@ std::string buildJob(const ConsoleOptions& options,
 
 bool mayAskQuestions(const CompareJob& job, const ConsoleOptions& options)
 {
-    return (!job.NoDelete && job.ConfirmDelete) || (job.DeleteEmptyFolders && !options.Yes);
+    const bool archives = job.searchesArchives(kSource) || job.searchesArchives(kDestination);
+    return (!job.NoDelete && job.ConfirmDelete) || (job.DeleteEmptyFolders && !options.Yes)
+           || (archives && !job.ArcIgnoreErrors && !options.Yes);
 }
 
 } // namespace vesk

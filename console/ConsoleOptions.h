@@ -46,6 +46,17 @@ struct ConsoleOptions
     std::string LogFile;
     std::string CsvFile;
     std::string JsonFile;
+    // Archives: the kinds (lzh, zip, rar, cab, tar, 7z) searched inside on each side; not set
+    // when the side does not search archives. With folders as arguments (one set of folders)
+    // either option searches that set, with the kinds of both.
+    std::optional<std::array<bool, 6>> SourceArchives;
+    std::optional<std::array<bool, 6>> DestArchives;
+    bool MembersIndividually = false;
+    bool Sfx = false;
+    bool StopOnExtractError = false;
+
+    // Whether any side searches inside archives.
+    bool searchesArchives() const { return SourceArchives || DestArchives; }
 };
 
 enum class ConsoleAction
@@ -123,7 +134,12 @@ std::string buildJob(const ConsoleOptions& options,
                      RunDisplaySettings& display);
 
 // Whether a run of this job may have to ask a question on the terminal: deleting with
-// confirmation, or removing empty folders without --yes.
+// confirmation, removing empty folders, or an archive member that cannot be extracted while
+// errors are not ignored; --yes answers the last two without asking.
 bool mayAskQuestions(const CompareJob& job, const ConsoleOptions& options);
+
+// The archive kinds of a KINDS value: names from lzh, zip, rar, cab, tar, 7z separated by
+// commas (ASCII case ignored); nothing when a name is unknown or missing.
+std::optional<std::array<bool, 6>> parseArchiveKinds(std::string_view text);
 
 } // namespace vesk

@@ -49,6 +49,17 @@ Folders:
   -d, --dest FOLDER           a destination folder (repeat for more)
   -r, --recursive             include subfolders
 
+Archives:
+      --src-archives[=KINDS]  compare the files inside the source archives instead of the
+                              archive files; KINDS: lzh,zip,rar,cab,tar,7z (default all)
+      --dest-archives[=KINDS] the same for the destination archives
+      --members-individually  with both: compare member by member and only list (otherwise
+                              archives are compared as wholes)
+      --sfx                   also open self-extracting .exe files as archives
+      --stop-on-extract-error ask whether to go on when a member cannot be extracted (a No
+                              stops the run; with --yes the run stops without asking);
+                              otherwise such members are reported and skipped
+
 Filters (the same for both sides):
       --include MASK          file names to take, e.g. "*.jpg;*.png" (repeatable; default all)
       --exclude MASK          file names to leave out (repeatable; "*" excludes nothing)
@@ -82,15 +93,21 @@ Output:
   -h, --help                  show this help and exit
       --version               show the version and exit
 
-Questions (--delete or --delete-empty-folders without --yes) are answered on the terminal;
-such a run is refused when standard input is not a terminal. End of input answers Cancel.
-Ctrl-C stops the run as the Stop button does.
+Source archives: a destination file found inside a source archive is deleted with
+--delete. Destination archives: an archive all of whose files are found on the source is
+deleted as a whole with --delete. Member by member: nothing is deleted. With folders as
+arguments either archive option searches the archives of that set.
+
+Questions (--delete, --delete-empty-folders or --stop-on-extract-error without --yes) are
+answered on the terminal; such a run is refused when standard input is not a terminal. End
+of input answers Cancel. Ctrl-C stops the run as the Stop button does.
 
 JSON: {"pairs":[{"kept":PATH,"listed":PATH,"size":N,"mirror":BOOL},...],
        "unmatched":[PATH,...]}
 "pairs" are the identical pairs that were not deleted ("listed" is the copy that was, or
 would have been, deleted); "unmatched" are the destination files identical to no other
-file, listed only when the run finished. File names that are not valid UTF-8 keep every
+file, listed only when the run finished. A file inside an archive is written as the
+archive's path, "/" and its path inside the archive. File names that are not valid UTF-8 keep every
 byte: each byte outside valid UTF-8 is written as \udcXX (XX the byte, 80-ff).
 
 Exit status: 0 finished, 1 a file could not be written, 2 bad arguments or a refused start,
@@ -156,13 +173,13 @@ std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
     std::unordered_set<std::string> inPairs;
     for (const auto* pairs : {&listed, &deleted}) {
         for (const SamePair& p : *pairs) {
-            inPairs.insert(p.KeepFolder + p.KeepName);
-            inPairs.insert(p.DeleteFolder + p.DeleteName);
+            inPairs.insert(pairPath(p.KeepFolder, p.KeepName));
+            inPairs.insert(pairPath(p.DeleteFolder, p.DeleteName));
         }
     }
     FileList& list = engine.sourceList();
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!inPairs.count(e->Path)) {
+        if (!inPairs.count(displayPath(*e))) {
             add(*e);
         }
     }
@@ -246,6 +263,7 @@ int runConsole(const std::vector<std::string>& args)
     if (mayAskQuestions(engine->job(), options) && !inputIsTerminal) {
         const std::string asking = options.Delete               ? "--delete"
                                    : options.DeleteEmptyFolders ? "--delete-empty-folders"
+                                   : options.StopOnExtractError ? "--stop-on-extract-error"
                                                                 : "the settings file";
         printError(asking
                    + " asks on the terminal before it acts, but standard input is not a "
@@ -272,6 +290,7 @@ int runConsole(const std::vector<std::string>& args)
     uiSettings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
     uiSettings.InputIsTerminal = inputIsTerminal;
     uiSettings.AnswerYes = options.Yes;
+    uiSettings.StopOnExtractError = options.StopOnExtractError && options.Yes;
     uiSettings.LogFile = logFile;
     ConsoleUi ui(*engine, uiSettings);
     ui.run();
@@ -289,6 +308,9 @@ int runConsole(const std::vector<std::string>& args)
         for (SamePair& pair : engine->deletedPairQueue().TakeAll()) {
             deleted.push_back(std::move(pair));
         }
+        // The pairs of archives deleted as a whole.
+        deleted.insert(
+            deleted.end(), ui.deletedArchivePairs().begin(), ui.deletedArchivePairs().end());
         std::deque<std::string> storage;
         const std::vector<std::string_view> unmatched =
             stopped ? std::vector<std::string_view>{}

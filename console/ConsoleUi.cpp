@@ -96,7 +96,13 @@ void ConsoleUi::run()
     // Archives deleted whole take their members' pairs with them.
     std::string archive;
     while (m_engine.deletedArchiveQueue().Pop(archive)) {
-        std::erase_if(m_pairs, [&](const SamePair& p) { return p.DeleteFolder == archive; });
+        std::erase_if(m_pairs, [&](const SamePair& p) {
+            if (p.DeleteFolder != archive) {
+                return false;
+            }
+            m_deletedArchivePairs.push_back(p);
+            return true;
+        });
     }
     clearProgress();
 }
@@ -208,6 +214,12 @@ int ConsoleUi::ShowMessageBox(const std::string& text,
     const int refusal = withCancel ? kAnswerCancel : kAnswerNo;
     if (m_settings.AnswerYes && text == MessageText(kMsgAskDeleteEmptyFolders)) {
         return kAnswerYes;
+    }
+    // The only other Yes/No question: go on after a member could not be extracted?
+    if (m_settings.StopOnExtractError && buttons == MessageBoxButtons::YesNo) {
+        clearProgress();
+        std::fprintf(stderr, "vesk: %s\nvesk: stopping (--stop-on-extract-error)\n", shown.c_str());
+        return kAnswerNo;
     }
     if (m_failed) {
         return refusal;

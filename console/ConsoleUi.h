@@ -25,7 +25,10 @@ struct ConsoleUiSettings
     bool ShowProgress = false;    // draw the progress line on standard error
     bool InputIsTerminal = false; // questions may be asked on standard input
     bool AnswerYes = false;       // --yes: the empty-folders question is answered Yes
-    std::string LogFile;          // empty: no log file
+    // --stop-on-extract-error with --yes: a member that cannot be extracted stops the run
+    // without a question.
+    bool StopOnExtractError = false;
+    std::string LogFile; // empty: no log file
 };
 
 class ConsoleUi final : public IUserInterface
@@ -42,6 +45,9 @@ public:
 
     // The identical pairs the run reported, in order.
     const std::vector<SamePair>& pairs() const { return m_pairs; }
+    // The pairs of archives deleted as a whole (destination-archive mode), taken out of
+    // pairs() at the end of the run.
+    const std::vector<SamePair>& deletedArchivePairs() const { return m_deletedArchivePairs; }
     // Whether the log file failed; the reason was printed and the run asked to stop.
     bool failed() const { return m_failed; }
 
@@ -67,6 +73,7 @@ private:
     UiCalls m_calls;
 
     std::vector<SamePair> m_pairs;
+    std::vector<SamePair> m_deletedArchivePairs;
     bool m_failed = false;
     bool m_progressShown = false;
     std::string m_progressLine;

@@ -244,6 +244,14 @@ std::string jsonString(std::string_view bytes)
     return out;
 }
 
+std::string pairPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/') {
+        return folder + name;
+    }
+    return folder + "/" + name;
+}
+
 namespace {
 
 // Writes the JSON of a run through `emit`, piece by piece, so a large result is never held
@@ -260,8 +268,9 @@ void emitResultsJson(const std::vector<SamePair>& pairs,
         for (const SamePair& p : list) {
             std::string item = first ? "{" : ",{";
             first = false;
-            item += "\"kept\":" + jsonString(p.KeepFolder + p.KeepName);
-            item += ",\"" + std::string(role) + "\":" + jsonString(p.DeleteFolder + p.DeleteName);
+            item += "\"kept\":" + jsonString(pairPath(p.KeepFolder, p.KeepName));
+            item += ",\"" + std::string(role)
+                    + "\":" + jsonString(pairPath(p.DeleteFolder, p.DeleteName));
             item += ",\"size\":" + std::to_string(p.Size);
             item += ",\"mirror\":";
             item += p.MirrorPair ? "true}" : "false}";

@@ -38,6 +38,11 @@ Status writeCsv(const std::string& path, const std::vector<SamePair>& pairs);
 // bytes can be recovered exactly.
 std::string jsonString(std::string_view bytes);
 
+// A same-files record's folder and name as one path: joined with "/" unless the folder ends in
+// one. Archive modes give folders without the "/" and members as archive path and member path,
+// which so become "archive/member".
+std::string pairPath(const std::string& folder, const std::string& name);
+
 // {"pairs":[{"kept":...,"deleted":...,"size":n,"mirror":b},...,{"kept":...,"listed":...,...}],
 // "unmatched":[...]} followed by a line feed, replacing any earlier contents: the pairs whose
 // copy was deleted during the run first, then the pairs only listed. Paths are folder + name.

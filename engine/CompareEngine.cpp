@@ -1,11 +1,13 @@
 #include "engine/CompareEngine.h"
 
+#include "archive/TempFolder.h"
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
 #include "engine/TimeText.h"
 #include "settings/Messages.h"
 
 #include <cctype>
+#include <exception>
 
 namespace vesk {
 
@@ -170,12 +172,31 @@ void CompareEngine::RunJob()
 {
     const CompareJob& job = m_job;
     const bool searchSource = job.searchesArchives(kSource);
-    const bool searchDest = job.searchesArchives(kDestination);
+    // With the same options the destination list is a copy of the source list, so it holds what
+    // the source scan made of archives whatever the destination's own types say.
+    const bool searchDest = job.SameOptions ? searchSource : job.searchesArchives(kDestination);
+
+    // Should the run end in an exception, its temporary files still go (step 17).
+    struct CleanUpOnUnwind
+    {
+        int exceptions = std::uncaught_exceptions();
+        ~CleanUpOnUnwind()
+        {
+            if (std::uncaught_exceptions() > exceptions) {
+                try {
+                    CleanUpTemporaryFiles();
+                } catch (...) {
+                }
+            }
+        }
+    } cleanUpOnUnwind;
 
     // 1. Forget the previous run's pair and deleted archives.
     ResetCurrentPair();
     m_deletedArchiveQueue.Clear();
     m_deletedPairQueue.Clear();
+    m_memberTwins.clear();
+    m_worker.ForgetArchiveListings();
     m_comparisonsDone = 0;
     m_comparisonsTotal = 0;
     m_currentSize = 0;
@@ -195,6 +216,13 @@ void CompareEngine::RunJob()
     PublishProgress();
     const auto start = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
     log(MessageText(kMsgStarted, DateTimeText(start)));
+
+    // 5. A run that searches archives needs its work folders; without them it ends at once.
+    m_worker.WorkFolder = {};
+    if ((searchSource || searchDest) && !PrepareWorkFolders(m_worker.WorkFolder, m_host)) {
+        finishRun(start);
+        return;
+    }
 
     auto loadSide = [this, &job](int side) {
         m_worker.IncludeSubfolders = job.IncludeSubfolders[side];
@@ -246,18 +274,37 @@ void CompareEngine::RunJob()
             log(MessageText(kMsgFoundDest, std::to_string(m_destList.Total())));
 
             // 13-15. Comparing begins.
+            m_sourceSideIsFile = true;
             SetPhase(kPhaseComparing);
             if (m_sourceList.Total() >= 1 && m_destList.Total() >= 1) {
-                // 15-16. Count, then pair. Whole archives pair like files; the member modes
-                // arrive with the archive backend.
+                // 15-16. Count, then pair with the strategy of the two sides.
                 CountComparisons();
                 PublishProgress();
-                if (searchSource == searchDest && !(searchSource && job.ArcMembersIndividually)) {
+                if (searchSource && !searchDest) {
+                    PairSourceArchives();
+                    m_sourceSideIsFile = false;
+                    PublishProgress();
+                } else if (!searchSource && searchDest) {
+                    PairDestinationArchives();
+                } else if (searchSource && job.ArcMembersIndividually) {
+                    PairArchiveMembers();
+                } else {
+                    // Plain files, or whole archives paired like files.
                     PairPlainFiles();
                 }
             }
         }
     }
+    finishRun(start);
+}
+
+void CompareEngine::finishRun(LocalClock::time_point start)
+{
+    const CompareJob& job = m_job;
+    // 17. The archive caches and every temporary file of the run go, however it ended.
+    m_memberTwins.clear();
+    CleanUpTemporaryFiles();
+    m_worker.WorkFolder = {};
 
     // 18. Offer to remove destination folders left empty.
     if (!m_stopRequested && job.DeleteEmptyFolders && m_worker.HasEmptySubfolder(job.DestFolders)

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vesk {
 
@@ -79,6 +81,25 @@ public:
     // null when nothing was deleted.
     FileEntry* HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size);
 
+    // ---- Archive modes (ArchiveModes.cpp) ----
+    // Members of source archives against plain destination files; a destination file found in
+    // a source archive is deleted (or asked about, or listed).
+    void PairSourceArchives();
+    // Plain source files against members of destination archives; nothing is deleted during
+    // the pairing, then DeleteFullyMatchedArchives unless the run was cancelled.
+    void PairDestinationArchives();
+    // Deletes each destination archive all of whose members were found on the source: only
+    // when its listing was complete and took every file, the archive is still the file listed,
+    // and the source files its members matched are still as scanned. Deleted archives go to
+    // DeletedArchiveQueue.
+    void DeleteFullyMatchedArchives();
+    // Members of source archives against members of destination archives: results only.
+    void PairArchiveMembers();
+    // Whether the kept copy of every queued pair is a plain file (false after the
+    // source-archive mode, whose kept copies are members).
+    bool sourceSideIsFile() const { return m_sourceSideIsFile.load(); }
+    // ---- end of archive modes ----
+
     // The FileWorker's compare buffer; false when the memory cannot be had. Runs ask for
     // kCompareBufferSize bytes before they start.
     bool AllocateCompareBuffer(uint64_t bytes);
@@ -118,6 +139,9 @@ private:
     bool oneFileOnly();
     void log(const std::string& line);
     void finishSound();
+    // Steps 17 to 21 of a run: clean-up, the empty-folder question, the closing lines, the
+    // sound and the final phase.
+    void finishRun(LocalClock::time_point start);
 
     CompareJob m_job;
     FileWorker m_worker;
@@ -138,6 +162,21 @@ private:
     std::atomic<uint64_t> m_comparisonsDone{0};
     // Start of the run, as ticks of LocalClock (read by a stop request at any time).
     std::atomic<LocalClock::rep> m_startTicks{0};
+
+    // Archive modes: the merge walk over the size groups both lists hold (the group step runs
+    // with both cursors on the group, then the member cache is cleared after every step), and,
+    // per destination archive, its members matched in destination-archive mode with the source
+    // file each matched and the size.
+    using GroupStep = std::function<void(uint64_t size)>;
+    void walkCommonGroups(const GroupStep& step);
+    struct MemberTwin
+    {
+        FileEntry* member;
+        FileEntry* source;
+        uint64_t size;
+    };
+    std::unordered_map<std::string, std::vector<MemberTwin>> m_memberTwins;
+    std::atomic<bool> m_sourceSideIsFile{true};
 
     LogQueue m_logQueue;
     SamePairQueue m_samePairQueue;

@@ -13,6 +13,7 @@
 // - Two entries with the same device and inode are the same file: marked matched, never
 //   compared, never deleted.
 
+#include "archive/IArchiveBackend.h"
 #include "engine/CompareEngine.h"
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
@@ -230,6 +231,8 @@ void CompareEngine::PairPlainFiles()
         return;
     }
     GroupIndex index;
+    // Members extracted for whole archives are kept for one group step only.
+    IArchiveBackend& backend = archiveBackend();
     while (true) {
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
@@ -240,15 +243,20 @@ void CompareEngine::PairPlainFiles()
                 m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
             }
             pairGroup(sourceKey, index);
+            backend.ClearMemberCache();
             if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
                 return;
             }
         } else if (sourceKey < destKey) {
+            backend.ClearMemberCache();
             if (!m_sourceList.NextGroup(sourceKey)) {
                 return;
             }
-        } else if (!m_destList.NextGroup(destKey)) {
-            return;
+        } else {
+            backend.ClearMemberCache();
+            if (!m_destList.NextGroup(destKey)) {
+                return;
+            }
         }
         if (m_stopRequested) {
             return;
@@ -383,6 +391,13 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                     if (b->Active && a->Active) {
                         identical ? index.proveEqual(*a, *b) : index.proveDifferent(*a, *b);
                     }
+                } else if (a->isWholeArchive() && b->isWholeArchive()) {
+                    identical = m_worker.CompareWholeArchives(*a, *b);
+                    // An extraction error answered No ends the run.
+                    if (m_worker.CancelRequested && !m_stopRequested) {
+                        m_stopRequested = true;
+                        PublishProgress();
+                    }
                 }
                 if (identical) {
                     a->Matched = true;
@@ -457,7 +472,12 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         PublishProgress();
     };
 
-    bool deleteNow = !m_job.NoDelete;
+    // A whole archive goes only when its listing was complete and took every file: otherwise
+    // it may hold more than the members found identical.
+    auto wholeArchiveMayGo = [this](const FileEntry* e) {
+        return !e->isWholeArchive() || m_worker.ArchiveWhollyListed(e->Path);
+    };
+    bool deleteNow = !m_job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
     if (deleteNow && m_job.ConfirmDelete && m_host) {
         if (!mirror) {
             // The question starts with a line feed.

@@ -1,10 +1,38 @@
+// Archives met by the scan: each archive file of an enabled kind is listed through the archive
+// backend, and its members (or, with WholeArchives, the archive as one entry with its member
+// list) take the place of the file in the list.
+//
+// Next to the entries, the scan remembers for every archive it listed whether the listing was
+// complete and took every file, and the identity of the file listed: deleting an archive as a
+// whole is allowed only on that ground (see ArchiveWhollyListed).
+
 #include "files/FileWorker.h"
 
+#include "archive/IArchiveBackend.h"
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
 #include "settings/Messages.h"
 
+#include <sys/stat.h>
+
 namespace vesk {
+
+namespace {
+
+// The file-name part of a member path: after its last "/" (member paths use "/"; a ":" never
+// reaches here, the backend delivers no path holding one).
+std::string_view memberName(std::string_view memberPath)
+{
+    const size_t slash = memberPath.find_last_of("/:");
+    return slash == std::string_view::npos ? memberPath : memberPath.substr(slash + 1);
+}
+
+bool statNoFollow(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
 
 void FileWorker::logLine(const std::string& text)
 {
@@ -13,17 +41,140 @@ void FileWorker::logLine(const std::string& text)
     }
 }
 
-void FileWorker::AddArchive(const std::string& path,
-                            FileList& /*list*/,
-                            uint64_t /*modified*/,
-                            uint64_t /*device*/,
-                            uint64_t /*inode*/)
+void FileWorker::AddArchive(
+    const std::string& path, FileList& list, uint64_t modified, uint64_t device, uint64_t inode)
 {
-    // No archive backend is loaded in this build, so no archive can be opened: say so for
-    // every archive the side would have searched, as for any archive that cannot be opened.
     const int kind = ArchiveKindOf(path);
     if (kind >= 0) {
+        ScanArchive(path, list, kind, modified, device, inode);
+        return;
+    }
+    if (kind == kSfxCandidate) {
+        // A self-extracting candidate: the first enabled kind the backend accepts.
+        IArchiveBackend& backend = archiveBackend();
+        for (int k = 0; k < kArchiveKindCount; ++k) {
+            if (ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
+                ScanArchive(path, list, k, modified, device, inode);
+                return;
+            }
+        }
+    }
+}
+
+void FileWorker::ScanArchive(const std::string& path,
+                             FileList& list,
+                             int kind,
+                             uint64_t modified,
+                             uint64_t device,
+                             uint64_t inode)
+{
+    const uintptr_t owner = OwnerWindow != 0 ? OwnerWindow : (Host ? Host->MainWindowHandle() : 0);
+    IArchiveBackend& backend = archiveBackend();
+    // The file as it is before the listing: with the same identity after it, the listing read
+    // this very file.
+    struct stat before
+    {
+    };
+    const bool statBefore = statNoFollow(path, before);
+    if (!backend.OpenArchive(kind, owner, path)) {
         logLine(MessageText(kMsgCannotOpenArchive, path));
+        return;
+    }
+
+    FileEntry whole;
+    if (WholeArchives) {
+        whole.Path = path;
+        whole.ArchiveKind = kind;
+        whole.DirLength = CurrentDirLength;
+        whole.RootLength = CurrentRootLength;
+        whole.Modified = modified;
+        whole.Device = device;
+        whole.Inode = inode;
+        whole.Members = std::make_unique<MemberList>();
+    }
+    uint64_t sum = 0;
+    bool everyFileTaken = true;
+    bool cancelled = false;
+    ArchiveItem item;
+    for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
+        if (CancelRequested) {
+            cancelled = true;
+            break;
+        }
+        const std::string_view name = memberName(item.Path);
+        if (name.empty() || !MatchMaskList(ArcIncludeMask, name)
+            || MatchMaskList(ArcExcludeMask, name)) {
+            everyFileTaken = false;
+            continue;
+        }
+        // The lzh format records a CRC-16, never a CRC-32.
+        const bool trusted = kind != kArchiveLzh && item.CrcValid;
+        if (WholeArchives) {
+            ArchiveMember member;
+            member.Name = item.Path;
+            member.Size = item.Size;
+            member.Crc = item.Crc;
+            member.CrcValid = trusted;
+            whole.Members->Insert(std::move(member));
+            sum += item.Size;
+            continue;
+        }
+        FileEntry entry;
+        entry.Path = path;
+        entry.MemberPath = item.Path;
+        entry.ArchiveKind = kind;
+        entry.DirLength = CurrentDirLength;
+        entry.RootLength = CurrentRootLength;
+        entry.Modified = modified;
+        entry.Device = device;
+        entry.Inode = inode;
+        FileEntry& stored = list.Add(item.Size, std::move(entry));
+        // Add resets the checksum fields.
+        stored.FullCrc = item.Crc;
+        stored.FullCrcValid = trusted;
+        stored.CrcFromArchive = trusted;
+        if (Host) {
+            Host->ReportScanCount(list.Total());
+        }
+    }
+    const bool complete = backend.ListingComplete() && !cancelled;
+    backend.CloseArchive();
+
+    struct stat after
+    {
+    };
+    ArchiveListing listing;
+    if (statBefore && statNoFollow(path, after) && before.st_dev == after.st_dev
+        && before.st_ino == after.st_ino && before.st_size == after.st_size
+        && before.st_mtim.tv_sec == after.st_mtim.tv_sec
+        && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec
+        && static_cast<uint64_t>(after.st_dev) == device
+        && static_cast<uint64_t>(after.st_ino) == inode) {
+        listing.device = device;
+        listing.inode = inode;
+        listing.size = static_cast<uint64_t>(after.st_size);
+        listing.mtimeSeconds = after.st_mtim.tv_sec;
+        listing.mtimeNanoseconds = after.st_mtim.tv_nsec;
+        listing.complete = complete;
+        listing.everyFileTaken = everyFileTaken;
+    }
+    // An archive listed twice (overlapping roots, both sides) keeps the more doubtful record.
+    auto [it, added] = m_archiveListings.try_emplace(path, listing);
+    if (!added) {
+        ArchiveListing& known = it->second;
+        const bool sameFile = known.device == listing.device && known.inode == listing.inode
+                              && known.size == listing.size
+                              && known.mtimeSeconds == listing.mtimeSeconds
+                              && known.mtimeNanoseconds == listing.mtimeNanoseconds;
+        known.complete = sameFile && known.complete && listing.complete;
+        known.everyFileTaken = sameFile && known.everyFileTaken && listing.everyFileTaken;
+    }
+
+    if (WholeArchives) {
+        list.Add(sum, std::move(whole));
+        if (Host) {
+            Host->ReportScanCount(list.Total());
+        }
     }
 }
 

@@ -215,6 +215,70 @@ public:
     // Whether two whole archives' pending members can hold the same contents.
     static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
 
+    // ---- Archives (FileWorker.cpp: scanning; FileWorkerArchive.cpp: members) ----
+    //
+    // Member paths are only ever handed to the archive backend; no path on disk is built from
+    // one. A member that cannot be extracted is reported with "Failed to extract" and, unless
+    // ArcIgnoreErrors is set, the host is first asked whether to go on: No sets CancelRequested.
+
+    // The two work folders of the run (each ending in "/"), made by the engine when a side
+    // searches archives; empty otherwise.
+    std::array<std::string, 2> WorkFolder;
+
+    // Lists one archive of `kind` through the archive backend and adds what passes the member
+    // masks: one entry per member, or with WholeArchives one whole-archive entry. An archive
+    // that cannot be opened is logged ("Cannot open archive") and adds nothing.
+    void ScanArchive(const std::string& path,
+                     FileList& list,
+                     int kind,
+                     uint64_t modified,
+                     uint64_t device,
+                     uint64_t inode);
+
+    // A reader over a member of the archive of `entry`, extracted as `kind`; null when there is
+    // none. Nothing is asked or logged when the member path is empty or kind is not an archive
+    // kind (-3: the archive was given up). Activity is 1 during the extraction.
+    std::unique_ptr<TVeskRead>
+    OpenMember(const FileEntry& entry, const std::string& memberPath, int kind);
+    // An open reader against a member of entry2's archive; memberCache is that member's
+    // HeadCache. A member that cannot be extracted or read gives up entry2 (ArchiveKind -3).
+    bool CompareReaderWithMember(TVeskRead* reader1,
+                                 const uint8_t*& cache1,
+                                 const FileEntry& entry1,
+                                 bool useSpare,
+                                 FileEntry& entry2,
+                                 const std::string& memberPath,
+                                 const uint8_t*& memberCache,
+                                 uint64_t size);
+    // The plain file of entry1 against a member of entry2's archive. A plain file that is no
+    // longer the one scanned is never identical.
+    bool CompareFileWithMember(FileEntry& entry1,
+                               FileEntry& entry2,
+                               const std::string& memberPath,
+                               const uint8_t*& memberCache,
+                               uint64_t size,
+                               bool useSpare);
+    // Two whole archives: true when every member of b has an identical member of a (their
+    // member profiles, and so their member counts, being equal).
+    bool CompareWholeArchives(FileEntry& a, FileEntry& b);
+
+    // What the scan learnt about each archive file it listed, kept until ForgetArchiveListings.
+    // An archive may be deleted as a whole only when its listing was complete (nothing damaged
+    // or left out by the backend), every file of it passed the member masks, and the file is
+    // still the one listed.
+    void ForgetArchiveListings() { m_archiveListings.clear(); }
+    // Whether the archive's listing was complete (see IArchiveBackend::ListingComplete).
+    bool ArchiveListingComplete(const std::string& path) const;
+    // Whether the archive may be deleted as a whole: complete listing and every file taken.
+    bool ArchiveWhollyListed(const std::string& path) const;
+    // Deletes a whole archive (DeletePath) only when ArchiveWhollyListed holds and the file at
+    // its path is still the one listed (device, inode, size, modification time).
+    SafeDelete DeleteArchiveIfUnchanged(const std::string& path, std::string* error = nullptr);
+    // Whether the plain file of the entry is still the one scanned, with `size` bytes; for an
+    // archive entry, whether its archive file is still the one scanned.
+    bool StillAsScanned(const FileEntry& entry, uint64_t size) const;
+    // ---- end of archives ----
+
 private:
     // One name of the folder being read: a slice of m_nameArena and its d_type.
     struct DirectoryItem
@@ -281,6 +345,19 @@ public:
 private:
     bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
     void fullCrcShared(FileEntry* entry, uint64_t size);
+
+    // ---- Archives ----
+    struct ArchiveListing
+    {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        uint64_t size = 0;
+        int64_t mtimeSeconds = 0;
+        int64_t mtimeNanoseconds = 0;
+        bool complete = false;       // the backend's listing was complete
+        bool everyFileTaken = false; // no file failed the member masks
+    };
+    std::unordered_map<std::string, ArchiveListing> m_archiveListings;
 };
 
 } // namespace vesk

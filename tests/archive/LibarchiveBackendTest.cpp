@@ -334,9 +334,9 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
 {
     REQUIRE_FIXTURES();
     LibarchiveBackend backend;
-    const std::string archive = fixture("own-set.7z");
-    std::unique_ptr<TVeskRead> first = backend.OpenMemberReader(kArchive7z, archive, "hello.txt");
-    std::unique_ptr<TVeskRead> second = backend.OpenMemberReader(kArchive7z, archive, "hello.txt");
+    const std::string archive = fixture("own-set.zip");
+    std::unique_ptr<TVeskRead> first = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+    std::unique_ptr<TVeskRead> second = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(backend.extractionCount(), 1u);
     EXPECT_EQ(readAll(*first).bytes, "hello, world\n");
@@ -344,9 +344,9 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
     first.reset();
     second.reset();
     // Another member, and the same name in another archive, are extracted on their own.
-    EXPECT_EQ(memberBytes(backend, kArchive7z, archive, "sub/deep/hello-copy.txt"),
+    EXPECT_EQ(memberBytes(backend, kArchiveZip, archive, "sub/deep/hello-copy.txt"),
               "hello, world\n");
-    EXPECT_EQ(memberBytes(backend, kArchiveZip, fixture("own-set.zip"), "hello.txt"),
+    EXPECT_EQ(memberBytes(backend, kArchiveTar, fixture("own-set.tar"), "hello.txt"),
               "hello, world\n");
     EXPECT_EQ(backend.extractionCount(), 3u);
     EXPECT_EQ(backend.memberCacheSize(), 3u);
@@ -354,8 +354,72 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
     backend.ClearMemberCache();
     EXPECT_EQ(backend.memberCacheSize(), 0u);
     EXPECT_EQ(backend.memoryInUse(), 0u);
-    EXPECT_EQ(memberBytes(backend, kArchive7z, archive, "hello.txt"), "hello, world\n");
+    EXPECT_EQ(memberBytes(backend, kArchiveZip, archive, "hello.txt"), "hello, world\n");
     EXPECT_EQ(backend.extractionCount(), 4u);
+}
+
+// 7z and cab archives are read forward only: every member is decoded at most once per run,
+// whatever order the members are asked for in, and kept until all caches go.
+TEST(LibarchiveBackendTest, SolidKindsAreDecodedOncePerRun)
+{
+    REQUIRE_FIXTURES();
+    for (const auto& [kind, name] :
+         {std::pair{kArchive7z, "own-set.7z"}, std::pair{kArchiveCab, "own-set.cab"}}) {
+        SCOPED_TRACE(name);
+        LibarchiveBackend backend;
+        const std::string archive = fixture(name);
+        std::vector<ArchiveItem> items;
+        ASSERT_TRUE(listArchive(backend, kind, archive, items));
+        ASSERT_EQ(items.size(), 5u);
+        // The last member first: the ones before it are decoded on the way and kept.
+        EXPECT_TRUE(memberBytes(backend, kind, archive, items.back().Path));
+        EXPECT_EQ(backend.extractionCount(), 5u);
+        backend.ClearMemberCache();
+        for (const ArchiveItem& item : items) {
+            EXPECT_TRUE(memberBytes(backend, kind, archive, item.Path)) << item.Path;
+        }
+        EXPECT_EQ(memberBytes(backend, kind, archive, "sub/deep/hello-copy.txt"), "hello, world\n");
+        EXPECT_EQ(backend.extractionCount(), 5u);
+        EXPECT_EQ(backend.solidCacheSize(), 5u);
+        EXPECT_FALSE(memberBytes(backend, kind, archive, "no/such/member"));
+
+        backend.ClearAllCaches();
+        EXPECT_EQ(backend.solidCacheSize(), 0u);
+        EXPECT_EQ(backend.memoryInUse(), 0u);
+        EXPECT_TRUE(memberBytes(backend, kind, archive, "hello.txt"));
+        EXPECT_GT(backend.extractionCount(), 5u);
+    }
+}
+
+// Only a few solid cursors stay open: making room reads the oldest to its end, so none of its
+// members is decoded again later.
+TEST(LibarchiveBackendTest, SolidCursorsMakeRoomByReadingToTheEnd)
+{
+    ScopedTmpdir tmp;
+    LibarchiveBackend backend;
+    std::vector<std::string> archives;
+    for (size_t i = 0; i <= LibarchiveBackend::kMaxOpenSolidArchives; ++i) {
+        archives.push_back(tmp.path() + "a" + std::to_string(i) + ".7z");
+        writeArchive(archives.back(),
+                     "7zip",
+                     "",
+                     {{"m0", "first " + std::to_string(i)},
+                      {"m1", "second " + std::to_string(i)},
+                      {"m2", "third " + std::to_string(i)}});
+    }
+    for (const std::string& archive : archives) {
+        EXPECT_TRUE(memberBytes(backend, kArchive7z, archive, "m0"));
+    }
+    // The first archive made room for the last: its two other members were decoded then.
+    const uint64_t opened = LibarchiveBackend::kMaxOpenSolidArchives + 1;
+    EXPECT_EQ(backend.extractionCount(), opened + 2);
+    EXPECT_EQ(memberBytes(backend, kArchive7z, archives[0], "m2"), "third 0");
+    EXPECT_EQ(backend.extractionCount(), opened + 2);
+    // An archive still open goes on from where it stopped.
+    EXPECT_EQ(memberBytes(backend, kArchive7z, archives[1], "m2"), "third 1");
+    EXPECT_EQ(backend.extractionCount(), opened + 4);
+    EXPECT_EQ(memberBytes(backend, kArchive7z, archives[1], "m1"), "second 1");
+    EXPECT_EQ(backend.extractionCount(), opened + 4);
 }
 
 // Members up to 32 MiB stay in memory, larger ones go to a temporary file of the private folder;

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Runs vesk in each archive mode on a tree of make_tree.py and prints a markdown table.
+
+    run.py DIR --vesk PATH [--rounds 3] [--out REPORT.md]
+
+Each mode is measured against the floor of extracting every member of the archives it reads
+once: `bsdtar -xOf ARCHIVE > /dev/null` for each of them, one after the other. Wall and CPU
+times are medians of the rounds (floor and mode alternate within a round, warm page cache);
+peak memory is GNU time's maximum resident set. Every run is checked: the identical pairs in
+its JSON must be those the tree was made with, and the program's temporary folder must be
+empty afterwards. The exit status is 1 when a check fails.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def archives_in(folder):
+    found = []
+    for root, _dirs, files in os.walk(folder):
+        found += [os.path.join(root, f) for f in files]
+    return sorted(found)
+
+
+def timed(argv_list, stdout=subprocess.DEVNULL, env=None):
+    """Runs the commands one after the other; wall, CPU (user+sys) seconds, peak RSS KiB."""
+    wall = 0.0
+    cpu = 0.0
+    peak = 0
+    for argv in argv_list:
+        with tempfile.NamedTemporaryFile("r") as tf:
+            start = time.monotonic()
+            r = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", tf.name] + argv,
+                               stdout=stdout, stderr=subprocess.PIPE, env=env)
+            wall += time.monotonic() - start
+            if r.returncode != 0:
+                raise RuntimeError(f"{' '.join(argv)}: exit {r.returncode}: {r.stderr[-500:]!r}")
+            user, system, rss = tf.read().split()[-3:]
+            cpu += float(user) + float(system)
+            peak = max(peak, int(rss))
+    return wall, cpu, peak
+
+
+def warm(folder):
+    for path in archives_in(folder):
+        with open(path, "rb") as f:
+            while f.read(1 << 20):
+                pass
+
+
+def pair_count(json_path):
+    with open(json_path, encoding="utf-8", errors="surrogateescape") as f:
+        return len(json.load(f)["pairs"])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("dir")
+    ap.add_argument("--vesk", required=True)
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--out")
+    args = ap.parse_args()
+
+    d = os.path.abspath(args.dir)
+    manifest = dict(line.split(" ", 1) for line in open(os.path.join(d, "MANIFEST")).read().split("\n") if line)
+    A, P, R = (os.path.join(d, x) for x in ("archives", "plain", "repacked"))
+    tmp = os.path.join(d + "-tmp")
+    shutil.rmtree(tmp, ignore_errors=True)
+    os.makedirs(tmp)
+    env = dict(os.environ, TMPDIR=tmp)
+    out_json = os.path.join(tmp, "..", os.path.basename(d) + "-result.json")
+    out_json = os.path.abspath(out_json)
+    vesk = [args.vesk, "-q", "-r", "--json", out_json]
+
+    copies = int(manifest["copies"])
+    modes = [
+        ("source archives", vesk + ["-s", A, "-d", P, "--src-archives"], [A], copies),
+        ("destination archives", vesk + ["-s", P, "-d", A, "--dest-archives"], [A], copies),
+        ("member by member",
+         vesk + ["-s", A, "-d", R, "--src-archives", "--dest-archives", "--members-individually"],
+         [A, R], int(manifest["repacked-members"])),
+        ("whole archives", vesk + ["-s", A, "-d", R, "--src-archives", "--dest-archives"],
+         [A, R], int(manifest["repacked-archives"])),
+    ]
+    for folder in (A, P, R):
+        warm(folder)
+
+    failed = False
+    rows = []
+    floors = {}
+    for name, argv, reads, expected_pairs in modes:
+        key = tuple(reads)
+        floor_cmds = [["bsdtar", "-xOf", a] for f in reads for a in archives_in(f)]
+        walls, cpus, fwalls, fcpus, peak = [], [], [], [], 0
+        for _ in range(args.rounds):
+            if key not in floors or len(floors[key][0]) < args.rounds:
+                w, c, _m = timed(floor_cmds)
+                floors.setdefault(key, ([], []))
+                floors[key][0].append(w)
+                floors[key][1].append(c)
+            w, c, m = timed([argv], env=env)
+            walls.append(w)
+            cpus.append(c)
+            peak = max(peak, m)
+            pairs = pair_count(out_json)
+            # The per-user folder stays; nothing may be left inside it.
+            left = sum(len(fs) + len(ds) for _r, ds, fs in os.walk(tmp) if _r != tmp)
+            if pairs != expected_pairs or left != 0:
+                failed = True
+                print(f"{name}: {pairs} pairs (expected {expected_pairs}), {left} temporary "
+                      f"entries left", file=sys.stderr)
+            print(f"{name}: {w:.2f} s", file=sys.stderr)
+        fwall = statistics.median(floors[key][0])
+        fcpu = statistics.median(floors[key][1])
+        wall = statistics.median(walls)
+        cpu = statistics.median(cpus)
+        rows.append((name, len(floor_cmds), fwall, fcpu, wall, cpu, wall / fwall, peak,
+                     expected_pairs))
+
+    members = int(manifest["members"])
+    gb = int(manifest["bytes"]) / 1e9
+    lines = [
+        f"Tree: {members:,} members, {gb:.2f} GB, in {manifest['archives']} archives (zip, 7z, "
+        f"tar.gz by thirds, made by bsdtar with its defaults), seed {manifest['seed']}; plain "
+        f"copies of {copies:,} members; {manifest['repacked-archives']} archives repacked as "
+        f"another kind. Medians of {args.rounds} rounds, warm page cache.",
+        "",
+        "| mode | archives read | floor wall | floor CPU | vesk wall | vesk CPU | vesk / floor | "
+        "vesk peak RSS | pairs |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    for name, n, fwall, fcpu, wall, cpu, ratio, peak, pairs in rows:
+        lines.append(f"| {name} | {n} | {fwall:.2f} s | {fcpu:.2f} s | {wall:.2f} s | "
+                     f"{cpu:.2f} s | {ratio:.2f} | {peak / 1024:.0f} MiB | {pairs:,} |")
+    report = "\n".join(lines) + "\n"
+    print(report)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(report)
+    shutil.rmtree(tmp, ignore_errors=True)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

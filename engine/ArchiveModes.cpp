@@ -1,0 +1,334 @@
+// The three archive modes of the pairing, chosen by which side searches inside archives:
+//
+// - source archives: members of source archives against plain destination files; a
+//   destination file found inside a source archive is deleted (the member stays);
+// - destination archives: plain source files against members of destination archives;
+//   afterwards an archive every member of which was found on the source is deleted as a whole;
+// - member by member (both sides): members against members, results only.
+//
+// All three walk the size groups both lists hold, like the pairing of plain files: each group
+// is laid out in the compare buffer, its checksums are prepared (members carry the CRC their
+// archive records, so most of them are ruled out without being extracted), and the archive
+// backend's member cache is cleared after every group step, so a member is extracted at most
+// once per group. Member paths are only handed to the archive backend; no path on disk is ever
+// built from one.
+//
+// Deleting stays on the safe side: a destination file goes only while it and the member's
+// archive are still the files scanned; a destination archive goes only when its listing was
+// complete (nothing damaged, nothing left out by the member masks), it is still the file
+// listed, and the source files its members matched are still as scanned. The member-by-member
+// mode deletes nothing.
+
+#include "archive/IArchiveBackend.h"
+#include "engine/CompareEngine.h"
+#include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
+#include "files/Paths.h"
+#include "files/VeskFile.h"
+#include "settings/Messages.h"
+
+#include <unordered_map>
+
+namespace vesk {
+
+namespace {
+
+// The same member of the same archive file reached from both lists.
+bool sameMember(const FileEntry& a, const FileEntry& b)
+{
+    return a.MemberPath == b.MemberPath
+           && (a.Path == b.Path || (a.Device == b.Device && a.Inode == b.Inode));
+}
+
+} // namespace
+
+void CompareEngine::walkCommonGroups(const GroupStep& step)
+{
+    m_comparisonsDone = 0;
+    uint64_t sourceKey = 0;
+    uint64_t destKey = 0;
+    if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey) || m_stopRequested) {
+        return;
+    }
+    IArchiveBackend& backend = archiveBackend();
+    while (true) {
+        if (sourceKey == destKey) {
+            m_currentSize = sourceKey;
+            m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
+            if (shortcuts.checksums) {
+                m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
+            }
+            step(sourceKey);
+            backend.ClearMemberCache();
+            if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
+                return;
+            }
+        } else {
+            backend.ClearMemberCache();
+            if (sourceKey < destKey ? !m_sourceList.NextGroup(sourceKey)
+                                    : !m_destList.NextGroup(destKey)) {
+                return;
+            }
+        }
+        if (m_stopRequested) {
+            return;
+        }
+    }
+}
+
+void CompareEngine::PairSourceArchives()
+{
+    auto cancelRun = [this] {
+        m_worker.CancelRequested = true;
+        m_stopRequested = true;
+        PublishProgress();
+    };
+    auto countRest = [this](FileEntry* from) {
+        for (FileEntry* b = from; b; b = m_destList.NextActive()) {
+            ++m_comparisonsDone;
+        }
+        PublishProgress();
+    };
+    walkCommonGroups([&](uint64_t size) {
+        for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
+             a = m_sourceList.NextActive()) {
+            m_currentSource = a;
+            // 1. Members no destination file can equal are not extracted.
+            if (!a->isMember() || (shortcuts.checksums && !m_worker.AnyCandidate(a, &m_destList))) {
+                countRest(m_destList.FirstActive());
+                continue;
+            }
+            std::unique_ptr<TVeskRead> reader =
+                m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
+            if (!reader) {
+                // Reported by OpenMember; the member counts as different from every file.
+                countRest(m_destList.FirstActive());
+            }
+            // A damaged archive never leads to a deletion, even through its sound members.
+            const bool mayDelete = !m_job.NoDelete && m_worker.ArchiveListingComplete(a->Path);
+            // 2. The member against each destination file of the group.
+            for (FileEntry* b = reader ? m_destList.FirstActive() : nullptr; b && !m_stopRequested;
+                 b = m_destList.NextActive()) {
+                m_currentDest = b;
+                if (b->isPlainFile() && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                    && m_worker.CompareReaderWithFile(reader.get(), a->HeadCache, *a, *b, size)) {
+                    a->Matched = true;
+                    b->Matched = true;
+                    log(PairDescription(a->Path, a->MemberPath, b->Path, {}));
+                    auto [folder, name] = SplitFolderAndName(*b);
+                    SamePair pair;
+                    pair.KeepName = a->MemberPath;
+                    pair.KeepFolder = a->Path;
+                    pair.DeleteName = std::move(name);
+                    pair.DeleteFolder = std::move(folder);
+                    pair.KeepTime = a->Modified;
+                    pair.DeleteTime = b->Modified;
+                    pair.Size = static_cast<int64_t>(size);
+                    bool deleteNow = mayDelete;
+                    if (deleteNow && m_job.ConfirmDelete && m_host) {
+                        const int answer = m_host->AskYesNoCancel(
+                            std::string(1, '\n') + MessageText(kMsgAskDelete, b->Path));
+                        if (answer == kAnswerCancel) {
+                            cancelRun();
+                        }
+                        deleteNow = answer == kAnswerYes;
+                    }
+                    // The member's archive is the twin: it must still be the file scanned.
+                    if (deleteNow
+                        && m_worker.DeleteIfUnchanged(*b, size, *a)
+                               == FileWorker::SafeDelete::Deleted) {
+                        log(MessageText(kMsgDeleted, b->Path));
+                        b->Active = false;
+                        m_deletedPairQueue.Push(std::move(pair));
+                    } else if (m_host) {
+                        m_host->AddSamePair(pair);
+                    }
+                }
+                ++m_comparisonsDone;
+                PublishProgress();
+            }
+            // 3. The reader goes before the group's member cache is cleared.
+            reader.reset();
+            if (m_worker.CancelRequested && !m_stopRequested) {
+                m_stopRequested = true;
+                PublishProgress();
+            }
+        }
+    });
+}
+
+void CompareEngine::PairDestinationArchives()
+{
+    walkCommonGroups([&](uint64_t size) {
+        for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
+             a = m_sourceList.NextActive()) {
+            m_currentSource = a;
+            for (FileEntry* b = m_destList.FirstActive(); b && !m_stopRequested;
+                 b = m_destList.NextActive()) {
+                m_currentDest = b;
+                // The source file may be the very archive that holds the member.
+                const bool ownArchive =
+                    a->Path == b->Path || (a->Device == b->Device && a->Inode == b->Inode);
+                if (!ownArchive && a->isPlainFile() && b->isMember()) {
+                    if ((!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                        && m_worker.CompareFileWithMember(
+                            *a, *b, b->MemberPath, b->HeadCache, size, true)) {
+                        a->Matched = true;
+                        b->Matched = true;
+                        m_memberTwins[b->Path].push_back(MemberTwin{b, a, size});
+                        log(PairDescription(a->Path, {}, b->Path, b->MemberPath));
+                        auto [folder, name] = SplitFolderAndName(*a);
+                        SamePair pair;
+                        pair.KeepName = std::move(name);
+                        pair.KeepFolder = std::move(folder);
+                        pair.DeleteName = b->MemberPath;
+                        pair.DeleteFolder = b->Path;
+                        pair.KeepTime = a->Modified;
+                        pair.DeleteTime = b->Modified;
+                        pair.Size = static_cast<int64_t>(size);
+                        if (m_host) {
+                            m_host->AddSamePair(pair);
+                        }
+                    }
+                    if (m_worker.CancelRequested && !m_stopRequested) {
+                        m_stopRequested = true;
+                        PublishProgress();
+                    }
+                }
+                ++m_comparisonsDone;
+                PublishProgress();
+            }
+        }
+    });
+    if (!m_worker.CancelRequested) {
+        DeleteFullyMatchedArchives();
+    }
+}
+
+void CompareEngine::DeleteFullyMatchedArchives()
+{
+    // Whether every matched member of the archive still has a source file as scanned.
+    auto twinsStillThere = [this](const std::string& archive) {
+        const auto found = m_memberTwins.find(archive);
+        if (found == m_memberTwins.end()) {
+            return false;
+        }
+        std::unordered_map<const FileEntry*, bool> memberOk;
+        for (const MemberTwin& twin : found->second) {
+            bool& ok = memberOk[twin.member];
+            ok = ok || m_worker.StillAsScanned(*twin.source, twin.size);
+        }
+        for (const auto& [member, ok] : memberOk) {
+            if (!ok) {
+                return false;
+            }
+        }
+        return true;
+    };
+
+    std::string archive;
+    while (m_destList.NextFullyMatchedArchive(archive)) {
+        log(MessageText(kMsgArchiveMembersInSource, archive));
+        if (m_job.NoDelete || m_stopRequested || !m_worker.ArchiveWhollyListed(archive)) {
+            continue;
+        }
+        if (m_job.ConfirmDelete && m_host) {
+            const int answer = m_host->AskYesNoCancel(MessageText(kMsgAskDelete, archive));
+            if (answer == kAnswerCancel) {
+                m_worker.CancelRequested = true;
+                m_stopRequested = true;
+                PublishProgress();
+                continue;
+            }
+            if (answer != kAnswerYes) {
+                continue;
+            }
+        }
+        if (twinsStillThere(archive)
+            && m_worker.DeleteArchiveIfUnchanged(archive) == FileWorker::SafeDelete::Deleted) {
+            log(MessageText(kMsgDeleted, archive));
+            m_deletedArchiveQueue.Push(archive);
+        }
+    }
+}
+
+void CompareEngine::PairArchiveMembers()
+{
+    walkCommonGroups([&](uint64_t size) {
+        for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
+             a = m_sourceList.NextActive()) {
+            m_currentSource = a;
+            // 1. A member is extracted only when some other member of the group may equal it:
+            //    meeting itself, or the mirror of a pair already found, needs no reading.
+            bool anyCandidate = false;
+            if (a->isMember()) {
+                for (FileEntry* b = m_destList.GroupHead(); b && !anyCandidate; b = b->Next) {
+                    anyCandidate = b->Active && b->isMember() && !sameMember(*a, *b)
+                                   && !a->knownEqualTo(b)
+                                   && (!shortcuts.checksums || m_worker.MayBeEqual(a, b));
+                }
+            }
+            std::unique_ptr<TVeskRead> reader;
+            if (anyCandidate) {
+                reader = m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
+                if (m_worker.CancelRequested && !m_stopRequested) {
+                    m_stopRequested = true;
+                    PublishProgress();
+                }
+            }
+            for (FileEntry* b = m_destList.FirstActive(); b && !m_stopRequested;
+                 b = m_destList.NextActive()) {
+                m_currentDest = b;
+                if (!a->isMember() || !b->isMember()) {
+                    // Only members take part in this mode.
+                } else if (sameMember(*a, *b) || a->knownEqualTo(b)) {
+                    a->Matched = true;
+                    b->Matched = true;
+                } else if (reader && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                           && m_worker.CompareReaderWithMember(reader.get(),
+                                                               a->HeadCache,
+                                                               *a,
+                                                               true,
+                                                               *b,
+                                                               b->MemberPath,
+                                                               b->HeadCache,
+                                                               size)) {
+                    a->Matched = true;
+                    b->Matched = true;
+                    // The mirror: the source list also holds b's member and the destination
+                    // list a's. The pair is then reported once.
+                    bool mirror = false;
+                    if (FileEntry* a2 = m_sourceList.FindInGroup(*b)) {
+                        a2->HeadCache = b->HeadCache;
+                        if (FileEntry* b2 = m_destList.FindInGroup(*a)) {
+                            a2->appendKnownEqual(b2);
+                            mirror = true;
+                        }
+                    }
+                    log(PairDescription(a->Path, a->MemberPath, b->Path, b->MemberPath));
+                    SamePair pair;
+                    pair.KeepName = a->MemberPath;
+                    pair.KeepFolder = a->Path;
+                    pair.DeleteName = b->MemberPath;
+                    pair.DeleteFolder = b->Path;
+                    pair.KeepTime = a->Modified;
+                    pair.DeleteTime = b->Modified;
+                    pair.Size = static_cast<int64_t>(size);
+                    pair.MirrorPair = mirror;
+                    if (m_host) {
+                        m_host->AddSamePair(pair);
+                    }
+                }
+                if (m_worker.CancelRequested && !m_stopRequested) {
+                    m_stopRequested = true;
+                    PublishProgress();
+                }
+                ++m_comparisonsDone;
+                PublishProgress();
+            }
+            reader.reset();
+        }
+    });
+}
+
+} // namespace vesk

@@ -1,0 +1,249 @@
+// Archive members in the comparison: extracting one member (through the archive backend, which
+// keeps what it extracted for the rest of the size group), comparing a reader or a plain file
+// with a member, and comparing two whole archives member by member.
+//
+// A member that cannot be extracted counts as different. Unless ArcIgnoreErrors is set the user
+// is asked whether to go on, and No sets CancelRequested, which the pairing turns into a stop.
+// An archive whose member could not be read is given up (ArchiveKind -3) for the rest of the
+// run.
+
+#include "archive/IArchiveBackend.h"
+#include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
+#include "engine/TimeText.h"
+#include "files/FileWorker.h"
+#include "files/VeskFile.h"
+#include "settings/Messages.h"
+
+#include <sys/stat.h>
+
+namespace vesk {
+
+namespace {
+
+// Activity is 1 while a member is extracted and 0 after it.
+class ExtractingActivity
+{
+public:
+    explicit ExtractingActivity(std::atomic<int32_t>& activity)
+        : m_activity(activity)
+    {
+        m_activity = kActivityExtracting;
+    }
+    ~ExtractingActivity() { m_activity = kActivityNone; }
+    ExtractingActivity(const ExtractingActivity&) = delete;
+    ExtractingActivity& operator=(const ExtractingActivity&) = delete;
+
+private:
+    std::atomic<int32_t>& m_activity;
+};
+
+// The identity of the regular file at `path`, without following a symbolic link.
+Result<FileIdentity> identityAt(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0) {
+        return errnoError(path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, path};
+    }
+    return FileIdentity{static_cast<uint64_t>(st.st_dev),
+                        static_cast<uint64_t>(st.st_ino),
+                        static_cast<uint64_t>(st.st_size),
+                        st.st_mtim.tv_sec,
+                        st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::unique_ptr<TVeskRead>
+FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, int kind)
+{
+    if (kind < 0 || kind >= kArchiveKindCount || memberPath.empty()) {
+        return nullptr;
+    }
+    std::unique_ptr<TVeskRead> reader;
+    {
+        ExtractingActivity activity(Activity);
+        if (Host) {
+            Host->PublishProgress();
+        }
+        reader = archiveBackend().OpenMemberReader(kind, entry.Path, memberPath);
+    }
+    if (reader) {
+        return reader;
+    }
+    // After a No (or a stop) nothing more is asked: the run is ending.
+    if (!ArcIgnoreErrors && !CancelRequested && Host
+        && Host->AskContinueAfterExtractError(entry.Path, memberPath) == kAnswerNo) {
+        CancelRequested = true;
+    }
+    logLine(MessageText(kMsgExtractFailed, entry.Path, memberPath));
+    return nullptr;
+}
+
+bool FileWorker::CompareReaderWithMember(TVeskRead* reader1,
+                                         const uint8_t*& cache1,
+                                         const FileEntry& entry1,
+                                         bool useSpare,
+                                         FileEntry& entry2,
+                                         const std::string& memberPath,
+                                         const uint8_t*& memberCache,
+                                         uint64_t size)
+{
+    if (entry2.ArchiveKind == kArchiveGivenUp) {
+        return false;
+    }
+    if (size == 0) {
+        // Two empty inputs are equal once the member is known to extract; the SpareHead mark
+        // records that it did.
+        if (memberCache == nullptr) {
+            if (!OpenMember(entry2, memberPath, entry2.ArchiveKind)) {
+                entry2.ArchiveKind = kArchiveGivenUp;
+                return false;
+            }
+            memberCache = SpareHead;
+        }
+        return reader1 != nullptr;
+    }
+    std::unique_ptr<TVeskRead> reader2 = OpenMember(entry2, memberPath, entry2.ArchiveKind);
+    if (!reader2) {
+        entry2.ArchiveKind = kArchiveGivenUp;
+        memberCache = nullptr;
+        return false;
+    }
+    int code = 0;
+    const bool same = CompareReaders(
+        reader1, cache1, entry1, useSpare, reader2.get(), memberCache, entry2, size, false, code);
+    reader2.reset();
+    if (!same && code == 2) {
+        entry2.ArchiveKind = kArchiveGivenUp;
+    }
+    return same;
+}
+
+bool FileWorker::CompareFileWithMember(FileEntry& entry1,
+                                       FileEntry& entry2,
+                                       const std::string& memberPath,
+                                       const uint8_t*& memberCache,
+                                       uint64_t size,
+                                       bool useSpare)
+{
+    if (entry2.ArchiveKind == kArchiveGivenUp) {
+        return false;
+    }
+    if (size == 0) {
+        const Result<FileIdentity> id1 = identityAt(entry1.Path);
+        if (!id1 || !unchangedSinceScan(entry1, *id1, 0)) {
+            return false;
+        }
+        if (memberCache != nullptr) {
+            return true;
+        }
+        TVeskMemRead empty(nullptr, 0);
+        return CompareReaderWithMember(
+            &empty, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
+    }
+    TVeskFileRead r1;
+    if (!r1.Open(entry1)) {
+        entry1.HeadCache = nullptr;
+        logLine(MessageText(kMsgReadFailed, entry1.Path));
+        return false;
+    }
+    const Result<FileIdentity> id1 = r1.identity();
+    if (!id1 || !unchangedSinceScan(entry1, *id1, size)) {
+        return false;
+    }
+    return CompareReaderWithMember(
+        &r1, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, size);
+}
+
+bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
+{
+    if (!SameMemberProfile(a, b)) {
+        return false;
+    }
+    MemberList& membersA = *a.Members;
+    MemberList& membersB = *b.Members;
+    for (ArchiveMember* ma = membersA.FirstPending(); ma; ma = membersA.NextPending()) {
+        std::unique_ptr<TVeskRead> reader = OpenMember(a, ma->Name, a.ArchiveKind);
+        if (!reader) {
+            break;
+        }
+        bool found = false;
+        for (ArchiveMember* mb = membersB.FirstPending(); mb; mb = membersB.NextPending()) {
+            if (mb->Size > ma->Size) {
+                break;
+            }
+            if (mb->Size != ma->Size || (ma->CrcValid && mb->CrcValid && ma->Crc != mb->Crc)) {
+                continue;
+            }
+            if (CompareReaderWithMember(
+                    reader.get(), ma->HeadCache, a, false, b, mb->Name, mb->HeadCache, ma->Size)) {
+                membersB.ClearPendingAtCursor();
+                found = true;
+                break;
+            }
+            if (b.ArchiveKind == kArchiveGivenUp || CancelRequested) {
+                break;
+            }
+        }
+        reader.reset();
+        // Both archives hold as many members, each member of a can take at most one of b: a
+        // member of a without an identical one in b leaves a member of b over, so the
+        // archives differ whatever the remaining members hold.
+        if (!found || CancelRequested || b.ArchiveKind == kArchiveGivenUp) {
+            break;
+        }
+    }
+    const int32_t remaining = membersB.PendingCount();
+    membersB.ResetPending();
+    return remaining == 0;
+}
+
+bool FileWorker::StillAsScanned(const FileEntry& entry, uint64_t size) const
+{
+    Result<FileIdentity> id = identityAt(entry.Path);
+    if (!id) {
+        return false;
+    }
+    if (!entry.isPlainFile()) {
+        // An archive's size key is not the archive file's size.
+        id->Size = size;
+    }
+    return unchangedSinceScan(entry, *id, size);
+}
+
+bool FileWorker::ArchiveListingComplete(const std::string& path) const
+{
+    const auto it = m_archiveListings.find(path);
+    return it != m_archiveListings.end() && it->second.complete;
+}
+
+bool FileWorker::ArchiveWhollyListed(const std::string& path) const
+{
+    const auto it = m_archiveListings.find(path);
+    return it != m_archiveListings.end() && it->second.complete && it->second.everyFileTaken;
+}
+
+FileWorker::SafeDelete FileWorker::DeleteArchiveIfUnchanged(const std::string& path,
+                                                            std::string* error)
+{
+    const auto it = m_archiveListings.find(path);
+    if (it == m_archiveListings.end() || !it->second.complete || !it->second.everyFileTaken) {
+        return SafeDelete::VictimChanged;
+    }
+    const ArchiveListing& listed = it->second;
+    const Result<FileIdentity> id = identityAt(path);
+    if (!id || id->Device != listed.device || id->Inode != listed.inode || id->Size != listed.size
+        || id->MtimeSeconds != listed.mtimeSeconds
+        || id->MtimeNanoseconds != listed.mtimeNanoseconds) {
+        return SafeDelete::VictimChanged;
+    }
+    return DeletePath(path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
+}
+
+} // namespace vesk

@@ -1,0 +1,311 @@
+// The archive options of `vesk`: parsing them into the job, the refusals, and runs of the
+// program in each archive mode with their CSV and JSON results.
+
+#include "console/ConsoleOptions.h"
+#include "console/ResultFiles.h"
+#include "engine/CompareJob.h"
+#include "settings/JobBuilder.h"
+#include "tests/console/RunVesk.h"
+#include "tests/engine/ArchiveWriter.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace vesk {
+namespace {
+
+using test::TempTree;
+using test::writeArchive;
+
+ParsedArguments parse(const std::vector<std::string>& args)
+{
+    return parseArguments(args);
+}
+
+// The job the console would run for these options.
+std::string buildJob(const ConsoleOptions& options, const std::string& cwd, CompareJob& job)
+{
+    ConsoleSettings settings;
+    if (std::string error = prepareSettings(options, cwd, settings); !error.empty()) {
+        return error;
+    }
+    RunDisplaySettings display;
+    return vesk::buildJob(options, settings, job, display);
+}
+
+using Kinds = std::array<bool, 6>;
+constexpr Kinds kAll = {true, true, true, true, true, true};
+constexpr Kinds kNone = {};
+
+TEST(ArchiveOptionsTest, KindsAreOptionalAndCommaSeparated)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::optional<Kinds> source;
+        std::optional<Kinds> dest;
+        std::vector<std::string> folders;
+    };
+    const Case cases[] = {
+        {{"--src-archives", "a"}, kAll, std::nullopt, {"a"}},
+        {{"--dest-archives=zip,7Z", "a"}, std::nullopt, Kinds{0, 1, 0, 0, 0, 1}, {"a"}},
+        {{"--src-archives", "tar, lzh", "a"}, Kinds{1, 0, 0, 0, 1, 0}, std::nullopt, {"a"}},
+        // A next argument that is no list of kinds is a folder.
+        {{"--src-archives", "zip2", "a"}, kAll, std::nullopt, {"zip2", "a"}},
+        {{"--src-archives", "./zip"}, kAll, std::nullopt, {"./zip"}},
+        // Repeated options add up.
+        {{"--src-archives=rar", "--src-archives=cab", "a"},
+         Kinds{0, 0, 1, 1, 0, 0},
+         std::nullopt,
+         {"a"}},
+    };
+    for (const Case& c : cases) {
+        const ParsedArguments p = parse(c.args);
+        ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+        EXPECT_EQ(p.Options.SourceArchives, c.source) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.Options.DestArchives, c.dest) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.Options.Folders, c.folders) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(ArchiveOptionsTest, RefusesWhatCannotApply)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string expectedInError;
+    };
+    const Case cases[] = {
+        {{"--src-archives=zip,gz", "a"}, "'--src-archives'"},
+        {{"--dest-archives=", "a"}, "'--dest-archives'"},
+        {{"--members-individually", "a"}, "'--members-individually'"},
+        {{"--sfx", "a"}, "'--sfx'"},
+        {{"--stop-on-extract-error", "a"}, "'--stop-on-extract-error'"},
+        {{"--members-individually", "--src-archives", "-s", "a", "-d", "b"},
+         "both --src-archives and --dest-archives"},
+    };
+    for (const Case& c : cases) {
+        const ParsedArguments p = parse(c.args);
+        EXPECT_EQ(p.Action, ConsoleAction::UsageError) << ::testing::PrintToString(c.args);
+        EXPECT_NE(p.Error.find(c.expectedInError), std::string::npos) << p.Error;
+    }
+}
+
+TEST(ArchiveOptionsTest, BuildsTheArchiveFieldsOfTheJob)
+{
+    TempTree tree;
+    const std::string s = tree.dir("s");
+    const std::string d = tree.dir("d");
+    ParsedArguments p = parse({"-s",
+                               s,
+                               "-d",
+                               d,
+                               "--src-archives=zip",
+                               "--dest-archives",
+                               "--members-individually",
+                               "--sfx",
+                               "--stop-on-extract-error"});
+    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    CompareJob job;
+    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    EXPECT_EQ(job.ArchiveTypes[kSource], (Kinds{0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(job.ArchiveTypes[kDestination], kAll);
+    EXPECT_TRUE(job.ArcMembersIndividually);
+    EXPECT_TRUE(job.ArcIncludeSfx);
+    EXPECT_FALSE(job.ArcIgnoreErrors);
+    EXPECT_TRUE(mayAskQuestions(job, p.Options));
+
+    // Without the options: nothing searched inside archives, errors skipped without asking.
+    p = parse({"-s", s, "-d", d});
+    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    EXPECT_EQ(job.ArchiveTypes[kSource], kNone);
+    EXPECT_EQ(job.ArchiveTypes[kDestination], kNone);
+    EXPECT_TRUE(job.ArcIgnoreErrors);
+    EXPECT_FALSE(job.ArcMembersIndividually);
+    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+
+    // --yes answers without asking.
+    p = parse({"-s", s, "-d", d, "--src-archives", "--stop-on-extract-error", "--yes"});
+    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+}
+
+TEST(ArchiveOptionsTest, OneSetOfFoldersSearchesWithTheKindsOfBothOptions)
+{
+    TempTree tree;
+    const ParsedArguments p = parse(
+        {tree.dir("a"), "--dest-archives=tar", "--src-archives=zip", "--members-individually"});
+    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    CompareJob job;
+    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    EXPECT_TRUE(job.SameOptions);
+    EXPECT_EQ(job.ArchiveTypes[kSource], (Kinds{0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(job.ArchiveTypes[kDestination], job.ArchiveTypes[kSource]);
+}
+
+TEST(ArchiveOptionsTest, PairPathsJoinArchiveAndMember)
+{
+    EXPECT_EQ(pairPath("/d/a.zip", "x/m.txt"), "/d/a.zip/x/m.txt");
+    EXPECT_EQ(pairPath("/d/", "f.txt"), "/d/f.txt");
+    EXPECT_EQ(pairPath("/d", "f.txt"), "/d/f.txt");
+    EXPECT_EQ(pairPath("/", "f.txt"), "/f.txt");
+}
+
+// ---- Runs of the program ----
+
+const std::string kAlpha = "alpha alpha alpha alpha\n";
+const std::string kBravo = "bravo bravo bravo bravo\n";
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TEST(VeskArchiveRunTest, DestinationArchiveFullyFoundIsDeletedAndReported)
+{
+    TempTree tree;
+    tree.file("src/a.txt", kAlpha).file("src/b.txt", kBravo);
+    const std::string dst = tree.dir("dst");
+    writeArchive(dst + "old.zip", "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}});
+    writeArchive(dst + "more.tar", "ustar", {{"a.txt", kAlpha}, {"c.txt", "only here\n"}});
+    const std::string json = tree.path("out.json");
+    const std::string csv = tree.path("out.csv");
+
+    const test::VeskResult r = test::runVesk({"--lang",
+                                              "en",
+                                              "-s",
+                                              tree.dir("src"),
+                                              "-d",
+                                              dst,
+                                              "--dest-archives",
+                                              "--delete",
+                                              "--yes",
+                                              "--json",
+                                              json,
+                                              "--csv",
+                                              csv});
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_FALSE(exists(dst + "old.zip"));
+    EXPECT_TRUE(exists(dst + "more.tar"));
+    EXPECT_NE(r.Out.find("Deleted \"" + dst + "old.zip\"."), std::string::npos) << r.Out;
+    const std::string written = test::readFile(json);
+    const std::string src = tree.dir("src");
+    EXPECT_NE(
+        written.find("{\"kept\":\"" + src + "a.txt\",\"deleted\":\"" + dst + "old.zip/a.txt\""),
+        std::string::npos)
+        << written;
+    EXPECT_NE(
+        written.find("{\"kept\":\"" + src + "a.txt\",\"listed\":\"" + dst + "more.tar/a.txt\""),
+        std::string::npos)
+        << written;
+    EXPECT_NE(written.find("\"unmatched\":[\"" + dst + "more.tar/c.txt\"]"), std::string::npos)
+        << written;
+    // The CSV lists what stays: the member of the archive kept, by member path and archive.
+    EXPECT_EQ(test::readFile(csv).find("\"a.txt\",\"" + dst + "more.tar\",\"a.txt\",\""
+                                       + tree.path("src") + "\","),
+              3u);
+}
+
+TEST(VeskArchiveRunTest, SourceArchivesDeleteDestinationCopies)
+{
+    TempTree tree;
+    writeArchive(tree.dir("src") + "set.7z", "7zip", {{"x/a.txt", kAlpha}});
+    tree.file("dst/copy.txt", kAlpha).file("dst/other.txt", kBravo);
+    const std::string json = tree.path("out.json");
+
+    const test::VeskResult r = test::runVesk({"-q",
+                                              "-s",
+                                              tree.dir("src"),
+                                              "-d",
+                                              tree.dir("dst"),
+                                              "--src-archives=7z",
+                                              "--delete",
+                                              "--yes",
+                                              "--json",
+                                              json});
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_FALSE(exists(tree.path("dst/copy.txt")));
+    EXPECT_TRUE(exists(tree.path("dst/other.txt")));
+    EXPECT_EQ(test::readFile(json),
+              "{\"pairs\":[{\"kept\":\"" + tree.dir("src") + "set.7z/x/a.txt\",\"deleted\":\""
+                  + tree.path("dst/copy.txt") + "\",\"size\":24,\"mirror\":false}],"
+                  + "\"unmatched\":[\"" + tree.path("dst/other.txt") + "\"]}\n");
+}
+
+TEST(VeskArchiveRunTest, MembersOfOneSetAreListedOnce)
+{
+    TempTree tree;
+    const std::string set = tree.dir("set");
+    writeArchive(set + "one.zip", "zip", {{"a.txt", kAlpha}});
+    writeArchive(set + "two.tar", "ustar", {{"b/a.txt", kAlpha}, {"c.txt", kBravo}});
+    const std::string json = tree.path("out.json");
+
+    const test::VeskResult r =
+        test::runVesk({"-q", set, "--src-archives", "--members-individually", "--json", json});
+
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string written = test::readFile(json);
+    EXPECT_NE(written.find("\"mirror\":true"), std::string::npos) << written;
+    EXPECT_EQ(written.find("},{"), std::string::npos) << written; // one pair
+    EXPECT_NE(written.find("\"unmatched\":[\"" + set + "two.tar/c.txt\"]"), std::string::npos)
+        << written;
+    EXPECT_TRUE(exists(set + "one.zip"));
+}
+
+TEST(VeskArchiveRunTest, ExtractErrorStopsTheRunOnlyWhenAsked)
+{
+    TempTree tree;
+    const std::string data = "stored member data that will be damaged\n";
+    const std::string bad = tree.dir("dst") + "bad.zip";
+    writeArchive(bad, "zip", {{"m.txt", data}}, {}, "zip:compression=store");
+    {
+        std::ifstream in(bad, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes[bytes.find(data) + 5] ^= 0x20;
+        in.close();
+        std::ofstream(bad, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    tree.file("src/m.txt", data);
+    const std::vector<std::string> base = {
+        "--lang", "en", "-s", tree.dir("src"), "-d", tree.dir("dst"), "--dest-archives"};
+    const std::string failed = "Failed to extract \"m.txt\" from archive \"" + bad + "\".";
+
+    // Reported and skipped.
+    test::VeskResult r = test::runVesk(base);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(failed), std::string::npos) << r.Out;
+
+    // A question needs a terminal.
+    std::vector<std::string> args = base;
+    args.push_back("--stop-on-extract-error");
+    r = test::runVesk(args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find("--stop-on-extract-error asks on the terminal"), std::string::npos)
+        << r.Err;
+
+    // Answered on the terminal: No stops the run.
+    test::VeskRun onTerminal;
+    onTerminal.Args = args;
+    onTerminal.StdinOnTerminal = true;
+    onTerminal.TerminalInput = "n\n";
+    r = test::runVesk(onTerminal);
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_NE(r.Out.find(failed), std::string::npos) << r.Out;
+
+    // With --yes it stops without asking.
+    args.push_back("--yes");
+    r = test::runVesk(args);
+    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_TRUE(exists(bad));
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,287 @@
+// Archives in the scan: members (or whole archives) take the place of archive files, with the
+// CRCs the archive records, the member masks, self-extracting candidates, archives that cannot
+// be opened, and the record that decides whether an archive may ever be deleted as a whole.
+
+#include "files/Crc32.h"
+#include "files/FileWorker.h"
+#include "settings/Messages.h"
+#include "tests/engine/ArchiveWriter.h"
+#include "tests/support/FakeHost.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace vesk {
+namespace {
+
+using test::FakeHost;
+using test::TempTree;
+using test::writeArchive;
+
+const std::string kAlpha = "alpha alpha alpha alpha\n";
+const std::string kBravo = "bravo bravo\n";
+
+// Every entry as "member path:size key" (whole archives: "*Path:key"), in list order.
+std::vector<std::string> entriesOf(FileList& list)
+{
+    std::vector<std::string> out;
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        out.push_back((e->MemberPath.empty() ? "*" + e->Path : e->MemberPath) + ":"
+                      + std::to_string(key));
+    }
+    return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+class ArchiveScanTest : public ::testing::Test
+{
+protected:
+    ArchiveScanTest()
+    {
+        SetCurrentLanguage(Language::English);
+        worker.Host = &host;
+        worker.SizeMin = 0;
+    }
+
+    void enable(std::initializer_list<int> kinds)
+    {
+        worker.ArchiveTypes = {};
+        for (int kind : kinds) {
+            worker.ArchiveTypes[static_cast<size_t>(kind)] = true;
+        }
+    }
+
+    std::vector<std::string> scan()
+    {
+        worker.ScanFolders({tree.dir("src")}, list);
+        return entriesOf(list);
+    }
+
+    TempTree tree;
+    FakeHost host;
+    FileWorker worker;
+    FileList list;
+};
+
+TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
+{
+    const std::string archive = tree.dir("src") + "a.zip";
+    writeArchive(archive, "zip", {{"d", "", 'd'}, {"d/a.txt", kAlpha}, {"b.txt", kBravo}});
+    writeArchive(tree.path("src/c.tar"), "ustar", {{"c.txt", kAlpha}});
+    tree.file("src/plain.txt", kAlpha).setMtime("src/a.zip", 1700000000);
+    enable({kArchiveZip});
+
+    EXPECT_EQ(sorted(scan()), (std::vector<std::string>{"b.txt:12", "d/a.txt:24"}));
+
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        EXPECT_EQ(e->Path, archive);
+        EXPECT_EQ(e->ArchiveKind, kArchiveZip);
+        EXPECT_EQ(e->DirLength, static_cast<int32_t>(tree.dir("src").size()));
+        EXPECT_TRUE(e->CrcFromArchive);
+        EXPECT_TRUE(e->FullCrcValid);
+        EXPECT_EQ(e->FullCrc,
+                  Crc32(e->MemberPath == "b.txt" ? kBravo.data() : kAlpha.data(),
+                        e->MemberPath == "b.txt" ? kBravo.size() : kAlpha.size()));
+        EXPECT_FALSE(e->HeadCrcValid);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(archive.c_str(), &st), 0);
+    EXPECT_EQ(list.FirstActiveOverall(key)->Inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_TRUE(worker.ArchiveWhollyListed(archive));
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(ArchiveScanTest, TarMembersCarryNoCrc)
+{
+    writeArchive(tree.dir("src") + "a.tgz", "ustar", {{"a.txt", kAlpha}}, "gzip");
+    enable({kArchiveTar});
+
+    EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
+    uint64_t key = 0;
+    const FileEntry* e = list.FirstActiveOverall(key);
+    EXPECT_FALSE(e->CrcFromArchive);
+    EXPECT_FALSE(e->FullCrcValid);
+}
+
+TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
+{
+    const std::string archive = tree.dir("src") + "a.zip";
+    writeArchive(
+        archive, "zip", {{"x/keep.txt", kAlpha}, {"x/drop.txt", kAlpha}, {"p.jpg", kBravo}});
+    enable({kArchiveZip});
+    worker.ArcIncludeMask = "*.TXT;";
+    worker.ArcExcludeMask = "DROP.*;";
+
+    EXPECT_EQ(scan(), std::vector<std::string>{"x/keep.txt:24"});
+    EXPECT_TRUE(worker.ArchiveListingComplete(archive));
+    EXPECT_FALSE(worker.ArchiveWhollyListed(archive));
+}
+
+TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
+{
+    const std::string a = tree.dir("src") + "a.zip";
+    const std::string empty = tree.dir("src") + "none.zip";
+    writeArchive(a, "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}, {"c.jpg", kBravo}});
+    writeArchive(empty, "zip", {{"only.jpg", kBravo}});
+    enable({kArchiveZip});
+    worker.WholeArchives = true;
+    worker.ArcIncludeMask = "*.TXT;";
+
+    EXPECT_EQ(scan(), (std::vector<std::string>{"*" + empty + ":0", "*" + a + ":36"}));
+    EXPECT_EQ(list.Total(), 2); // the members taken: two of a.zip, none of none.zip
+    uint64_t key = 0;
+    list.FirstActiveOverall(key);
+    FileEntry* whole = list.NextActiveOverall(key);
+    ASSERT_TRUE(whole->isWholeArchive());
+    const std::vector<ArchiveMember>& members = whole->Members->members();
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].Name, "b.txt"); // sorted by size
+    EXPECT_EQ(members[1].Name, "a.txt");
+    EXPECT_TRUE(members[1].CrcValid);
+    EXPECT_EQ(members[1].Crc, Crc32(kAlpha.data(), kAlpha.size()));
+}
+
+TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)
+{
+    writeArchive(tree.dir("src") + "setup.exe", "zip", {{"a.txt", kAlpha}});
+    tree.file("src/program.exe", "MZ not an archive at all");
+    enable({kArchiveLzh, kArchiveZip});
+
+    EXPECT_TRUE(scan().empty());
+    worker.ArcIncludeSfx = true;
+    list.Clear();
+    EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
+    uint64_t key = 0;
+    EXPECT_EQ(list.FirstActiveOverall(key)->ArchiveKind, kArchiveZip);
+    EXPECT_TRUE(host.lines.empty()); // a candidate no kind accepts is skipped silently
+}
+
+TEST_F(ArchiveScanTest, ArchiveThatCannotBeOpenedIsLogged)
+{
+    tree.file("src/bad.7z", "not a 7z archive");
+    enable({kArchive7z});
+
+    EXPECT_TRUE(scan().empty());
+    EXPECT_EQ(host.lines,
+              std::vector<std::string>{"Cannot open archive: " + tree.path("src/bad.7z")});
+}
+
+TEST_F(ArchiveScanTest, LzhMembersNeverTrustTheirCrc)
+{
+    const char* fixtures = std::getenv("VESK_FIXTURES");
+    if (!fixtures) {
+        GTEST_SKIP() << "VESK_FIXTURES is not set";
+    }
+    const std::string source = std::string(fixtures) + "/archives/own-set.lzh";
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0) {
+        GTEST_SKIP() << "no " << source;
+    }
+    tree.file("src/own-set.lzh", test::readFile(source));
+    enable({kArchiveLzh});
+
+    EXPECT_FALSE(scan().empty());
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        EXPECT_FALSE(e->CrcFromArchive) << e->MemberPath;
+        EXPECT_FALSE(e->FullCrcValid) << e->MemberPath;
+    }
+}
+
+// ---- Deleting a whole archive ----
+
+TEST_F(ArchiveScanTest, ArchiveIsDeletedOnlyWhileItIsTheFileListed)
+{
+    const std::string archive = tree.dir("src") + "a.zip";
+    writeArchive(archive, "zip", {{"a.txt", kAlpha}});
+    tree.setMtime("src/a.zip", 1700000000);
+    enable({kArchiveZip});
+    scan();
+
+    tree.setMtime("src/a.zip", 1700000001);
+    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_TRUE(::access(archive.c_str(), F_OK) == 0);
+
+    tree.setMtime("src/a.zip", 1700000000);
+    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::Deleted);
+    EXPECT_FALSE(::access(archive.c_str(), F_OK) == 0);
+    // Never listed: never deleted.
+    tree.file("src/other.zip", "x");
+    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(tree.path("src/other.zip")),
+              FileWorker::SafeDelete::VictimChanged);
+}
+
+TEST_F(ArchiveScanTest, ArchiveChangedWhileListedIsNeverDeleted)
+{
+    const std::string archive = tree.dir("src") + "a.zip";
+    writeArchive(archive, "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}});
+    enable({kArchiveZip});
+    // Touched while its listing goes on (after its first member was added).
+    host.onScanCount = [&](int32_t) { tree.setMtime("src/a.zip", 1600000000); };
+
+    EXPECT_EQ(scan().size(), 2u);
+    EXPECT_FALSE(worker.ArchiveWhollyListed(archive));
+    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+}
+
+struct DamageCase
+{
+    const char* name;
+    std::vector<test::Member> members;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedListing : public ArchiveScanTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(DamagedListing, KeepsTheArchiveFromDeletion)
+{
+    const std::string archive = tree.dir("src") + "a.tar";
+    writeArchive(archive, "ustar", GetParam().members);
+    enable({kArchiveTar});
+
+    scan();
+    EXPECT_FALSE(worker.ArchiveListingComplete(archive));
+    EXPECT_FALSE(worker.ArchiveWhollyListed(archive));
+    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_EQ(::access(archive.c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    DamagedListing,
+    ::testing::Values(DamageCase{"ParentPath", {{"a.txt", kAlpha}, {"../evil.txt", kAlpha}}},
+                      DamageCase{"AbsolutePath", {{"/abs.txt", kAlpha}, {"a.txt", kAlpha}}},
+                      DamageCase{"SymbolicLink", {{"a.txt", kAlpha}, {"l", "a.txt", 'l'}}},
+                      DamageCase{"PathTwice", {{"a.txt", kAlpha}, {"a.txt", kBravo}}}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ArchiveScanTest, FoldersInsideDoNotKeepAnArchiveFromDeletion)
+{
+    const std::string archive = tree.dir("src") + "a.tar";
+    writeArchive(archive, "ustar", {{"d", "", 'd'}, {"d/a.txt", kAlpha}, {"e", "", 'd'}});
+    enable({kArchiveTar});
+
+    scan();
+    EXPECT_TRUE(worker.ArchiveWhollyListed(archive));
+}
+
+} // namespace
+} // namespace vesk
