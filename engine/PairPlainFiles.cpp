@@ -57,21 +57,6 @@ bool sameFile(const FileEntry& a, const FileEntry& b)
     return a.Device == b.Device && a.Inode == b.Inode && a.MemberPath == b.MemberPath;
 }
 
-struct IdentityKey
-{
-    uint64_t device;
-    uint64_t inode;
-    bool operator==(const IdentityKey&) const = default;
-};
-
-struct IdentityHash
-{
-    size_t operator()(const IdentityKey& k) const
-    {
-        return std::hash<uint64_t>()(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
-    }
-};
-
 } // namespace
 
 // Per-group state: the destination group indexed by checksum, and the equality classes.

@@ -1,5 +1,7 @@
 #include "files/DiskIdentity.h"
 
+#include "files/Paths.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -48,29 +50,6 @@ std::optional<uint64_t> readMajorMinor(const std::string& path)
         return std::nullopt;
     }
     return identityOf(major, minor);
-}
-
-bool isOctalDigit(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
-// mountinfo writes space, tab, newline and backslash as "\ooo".
-std::string decodeMountField(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctalDigit(field[i + 1])
-            && isOctalDigit(field[i + 2]) && isOctalDigit(field[i + 3])) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8
-                                     + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
 }
 
 // The next blank-separated field of `rest`, removed from it; empty at the end.

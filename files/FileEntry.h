@@ -92,6 +92,22 @@ private:
     std::unique_ptr<std::unordered_set<const FileEntry*>> m_index; // from kIndexFrom entries on
 };
 
+// A file's identity on this machine: two entries with equal keys are the same file.
+struct IdentityKey
+{
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const IdentityKey&) const = default;
+};
+
+struct IdentityHash
+{
+    size_t operator()(const IdentityKey& k) const
+    {
+        return static_cast<size_t>(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
+    }
+};
+
 struct FileEntry
 {
     // Plain file: the full path as scanned (root + relative folders + name), raw bytes.

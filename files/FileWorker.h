@@ -322,19 +322,6 @@ private:
     std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
     // One entry with checksums per file of the group being prepared, so that a file listed
     // more than once is read once.
-    struct IdentityKey
-    {
-        uint64_t device;
-        uint64_t inode;
-        bool operator==(const IdentityKey&) const = default;
-    };
-    struct IdentityHash
-    {
-        size_t operator()(const IdentityKey& k) const
-        {
-            return std::hash<uint64_t>()(k.inode * 0x9E3779B97F4A7C15ull ^ k.device);
-        }
-    };
     std::unordered_map<IdentityKey, FileEntry*, IdentityHash> m_crcByIdentity;
 
 public:

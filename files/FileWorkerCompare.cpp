@@ -59,27 +59,6 @@ bool readFull(TVeskRead& reader, uint8_t* buffer, uint32_t count, uint32_t& got)
     return true;
 }
 
-// The identity of the regular file at `path`, without following a symbolic link.
-Result<FileIdentity> pathIdentity(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0) {
-        return errnoError(path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
-    }
-    FileIdentity id;
-    id.Device = static_cast<uint64_t>(st.st_dev);
-    id.Inode = static_cast<uint64_t>(st.st_ino);
-    id.Size = static_cast<uint64_t>(st.st_size);
-    id.MtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    id.MtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return id;
-}
-
 void hintSequential(const TVeskFileRead& reader, uint64_t size)
 {
     if (size >= kSequentialHintFrom) {

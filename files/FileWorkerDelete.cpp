@@ -74,23 +74,6 @@ void setError(std::string* error, std::string text)
     }
 }
 
-// The identity of the file now at the entry's Path, when it is a regular file.
-Result<FileIdentity> identityAtPath(const FileEntry& entry)
-{
-    struct stat st;
-    if (::lstat(LongPath(entry.Path).c_str(), &st) != 0) {
-        return errnoError(entry.Path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, entry.Path};
-    }
-    return FileIdentity{static_cast<uint64_t>(st.st_dev),
-                        static_cast<uint64_t>(st.st_ino),
-                        static_cast<uint64_t>(st.st_size),
-                        st.st_mtim.tv_sec,
-                        st.st_mtim.tv_nsec};
-}
-
 } // namespace
 
 bool FileWorker::DeletePath(const std::string& path, std::string* error)
@@ -129,7 +112,7 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
     }
     // An archive's size key is not the archive file's size, so only plain files check it.
     auto stillAsScanned = [this, size](const FileEntry& entry) {
-        Result<FileIdentity> id = identityAtPath(entry);
+        Result<FileIdentity> id = pathIdentity(entry.Path);
         if (!id) {
             return false;
         }

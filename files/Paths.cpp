@@ -23,30 +23,6 @@ struct FileClose
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool isOctalDigit(char c)
-{
-    return c >= '0' && c <= '7';
-}
-
-// mountinfo writes space, tab, newline and backslash in mount points as "\ooo".
-std::string decodeMountField(std::string_view field)
-{
-    std::string out;
-    out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctalDigit(field[i + 1])
-            && isOctalDigit(field[i + 2]) && isOctalDigit(field[i + 3])) {
-            const int value =
-                (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
-            out += static_cast<char>(value);
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 // Whether mount point `mount` (no trailing "/" except for the root) contains `path`.
 bool mountContains(const std::string& mount, const std::string& path)
 {
@@ -206,6 +182,34 @@ std::string WithTrailingSeparator(std::string path)
         path += kSeparator;
     }
     return path;
+}
+
+namespace {
+
+bool isOctal(char c)
+{
+    return c >= '0' && c <= '7';
+}
+
+} // namespace
+
+// mountinfo writes space, tab, newline and backslash in mount points as "\ooo".
+std::string decodeMountField(std::string_view field)
+{
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
+            && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
+            const int value =
+                (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
+            out += static_cast<char>(value);
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
 }
 
 } // namespace vesk

@@ -43,4 +43,8 @@ std::pair<std::string, std::string> splitFolderAndName(std::string_view path);
 // The path with a "/" appended unless it already ends in one (an empty path stays empty).
 std::string WithTrailingSeparator(std::string path);
 
+// A field of /proc/self/mountinfo with its "\\ooo" escapes (space, tab, newline,
+// backslash) decoded.
+std::string decodeMountField(std::string_view field);
+
 } // namespace vesk

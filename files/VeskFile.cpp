@@ -60,6 +60,20 @@ Result<FileIdentity> fileIdentity(int fd)
     return identityFromStat(st);
 }
 
+Result<FileIdentity> pathIdentity(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(LongPath(path).c_str(), &st) != 0) {
+        return errnoError(path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, path};
+    }
+    return identityFromStat(st);
+}
+
 // --- TVeskFileRead ---
 
 TVeskFileRead::~TVeskFileRead()

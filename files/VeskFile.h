@@ -30,6 +30,9 @@ struct FileIdentity
 
 // The identity of an open descriptor.
 [[nodiscard]] Result<FileIdentity> fileIdentity(int fd);
+// The identity of the regular file at `path`, without following a symbolic link; an error for
+// anything else.
+[[nodiscard]] Result<FileIdentity> pathIdentity(const std::string& path);
 
 class TVeskRead
 {

@@ -1,6 +1,7 @@
 #include "settings/Association.h"
 
 #include "settings/IniFile.h"
+#include "settings/Language.h"
 #include "settings/Messages.h"
 #include "settings/ReplaceFile.h"
 
@@ -27,20 +28,6 @@ constexpr std::string_view kMimePackageName = "veskwin.xml";
 constexpr std::string_view kDesktopEntryName = "veskwin.desktop";
 constexpr std::string_view kGlob = "*.vsk";
 constexpr int kMsgSettingsFileType = 5;
-
-std::string passwordHome()
-{
-    std::vector<char> buffer(16384);
-    struct passwd entry
-    {
-    };
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0
-        || found == nullptr || found->pw_dir == nullptr) {
-        return {};
-    }
-    return found->pw_dir;
-}
 
 std::string dataHome()
 {

@@ -36,20 +36,6 @@ std::string executableFolder()
     }
 }
 
-std::string passwordHome()
-{
-    std::vector<char> buffer(16384);
-    struct passwd entry
-    {
-    };
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0
-        || found == nullptr || found->pw_dir == nullptr) {
-        return {};
-    }
-    return found->pw_dir;
-}
-
 bool isRegularFile(const std::string& path)
 {
     struct stat st
@@ -170,6 +156,20 @@ Status changeLanguage(Language language, const std::function<void()>& applyToWin
         applyToWindows();
     }
     return SaveLanguageChoice();
+}
+
+std::string passwordHome()
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry
+    {
+    };
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0
+        || found == nullptr || found->pw_dir == nullptr) {
+        return {};
+    }
+    return found->pw_dir;
 }
 
 } // namespace vesk

@@ -55,4 +55,7 @@ Status saveLanguageChoiceTo(const std::string& iniPath);
 // save's result: a failure to write comes after the windows have switched.
 Status changeLanguage(Language language, const std::function<void()>& applyToWindows = {});
 
+// The home folder of the user in the password database; empty when there is none.
+std::string passwordHome();
+
 } // namespace vesk
