@@ -8,6 +8,7 @@
 #include "engine/MessageIds.h"
 #include "settings/Messages.h"
 #include "tests/engine/ArchiveWriter.h"
+#include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
@@ -100,35 +101,10 @@ public:
         job().ArcMembersIndividually = mode == Mode::Members;
     }
 
-    void run()
-    {
-        host.engine = &engine;
-        engine.setHost(&host);
-        engine.worker().Host = &host;
-        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        engine.PrepareStart();
-        engine.RunJob();
-    }
+    void run() { test::runJob(engine, host); }
 
     // The log without the header and the closing lines.
-    std::vector<std::string> body() const
-    {
-        std::vector<std::string> lines;
-        bool inBody = false;
-        for (const std::string& line : host.lines) {
-            if (line.rfind("Found ", 0) == 0 && line.find("destination") != std::string::npos) {
-                inBody = true;
-                continue;
-            }
-            if (line.rfind("Finished (", 0) == 0 || line.rfind("Stopped (", 0) == 0) {
-                break;
-            }
-            if (inBody) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
+    std::vector<std::string> body() const { return test::pairingLines(host.lines); }
 
     bool logged(const std::string& line) const
     {

@@ -2,6 +2,7 @@
 
 #include "engine/SoundPlayer.h"
 #include "settings/Messages.h"
+#include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
@@ -23,15 +24,7 @@ protected:
     void SetUp() override { SetCurrentLanguage(Language::English); }
 
     // Runs the engine's job on this thread with the recording host.
-    void run()
-    {
-        host.engine = &engine;
-        engine.setHost(&host);
-        engine.worker().Host = &host;
-        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        engine.PrepareStart();
-        engine.RunJob();
-    }
+    void run() { test::runJob(engine, host); }
 
     // Checks the log line by line; an entry "~regex" is matched as a regular expression.
     void expectLog(const std::vector<std::string>& expected)

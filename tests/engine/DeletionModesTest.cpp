@@ -4,6 +4,7 @@
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
+#include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
@@ -66,9 +67,6 @@ TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
             }
             CompareEngine engine;
             FakeHost host;
-            host.engine = &engine;
-            engine.setHost(&host);
-            engine.worker().Host = &host;
             CompareJob& job = engine.job();
             job.SameOptions = true;
             job.IncludeSubfolders = {true, true};
@@ -77,9 +75,7 @@ TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
             job.NoDelete = false;
             job.UseRecycleBin = trash;
             job.DeletePriority = defaultDeletePriority(); // newer copies go first
-            ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-            engine.PrepareStart();
-            engine.RunJob();
+            test::runJob(engine, host);
 
             for (const auto& [id, copies] : layout.copies) {
                 // The layout gives every copy its own time; the oldest is listed first.
@@ -102,15 +98,10 @@ TEST(DeletionModesTest, SourceCopiesAreNeverDeletedAcrossSides)
     tree.file("src/a", "dup").file("src/b", "dup").file("dst/c", "dup").file("dst/d", "dup");
     CompareEngine engine;
     FakeHost host;
-    host.engine = &engine;
-    engine.setHost(&host);
-    engine.worker().Host = &host;
     engine.job().SourceFolders = {tree.dir("src")};
     engine.job().DestFolders = {tree.dir("dst")};
     engine.job().NoDelete = false;
-    ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-    engine.PrepareStart();
-    engine.RunJob();
+    test::runJob(engine, host);
 
     EXPECT_TRUE(std::filesystem::exists(tree.path("src/a")));
     EXPECT_TRUE(std::filesystem::exists(tree.path("src/b")));

@@ -1,6 +1,7 @@
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
+#include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
@@ -47,35 +48,9 @@ protected:
         job().DestFolders = job().SourceFolders;
     }
 
-    void run()
-    {
-        host.engine = &engine;
-        engine.setHost(&host);
-        engine.worker().Host = &host;
-        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        engine.PrepareStart();
-        engine.RunJob();
-    }
+    void run() { test::runJob(engine, host); }
 
-    // The lines between the destination count and the closing line.
-    std::vector<std::string> pairLines() const
-    {
-        std::vector<std::string> out;
-        bool in = false;
-        for (const std::string& line : host.lines) {
-            if (line.rfind("Found ", 0) == 0 && line.find("destination") != std::string::npos) {
-                in = true;
-                continue;
-            }
-            if (in && (line.rfind("Finished (", 0) == 0 || line.rfind("Stopped (", 0) == 0)) {
-                break;
-            }
-            if (in) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
+    std::vector<std::string> pairLines() const { return test::pairingLines(host.lines); }
 
     std::string identical(const std::string& keep, const std::string& victim)
     {
@@ -227,17 +202,12 @@ TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)
     t.setMtime("d/h1", 1000000000).setMtime("d/c", 1100000000);
     CompareEngine e;
     FakeHost h;
-    h.engine = &e;
-    e.setHost(&h);
-    e.worker().Host = &h;
     e.job().SameOptions = true;
     e.job().SourceFolders = {t.dir("d")};
     e.job().DestFolders = e.job().SourceFolders;
     e.job().NoDelete = false;
     e.job().DeletePriority = defaultDeletePriority();
-    ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-    e.PrepareStart();
-    e.RunJob();
+    test::runJob(e, h);
     EXPECT_TRUE(exists(t.path("d/h1")));
     EXPECT_TRUE(exists(t.path("d/h2")));
     EXPECT_FALSE(exists(t.path("d/c")));
@@ -272,16 +242,11 @@ TEST_F(PairingTest, NameMatchSkipsIdenticalContentUnderOtherNames)
     for (const Case& c : cases) {
         CompareEngine e;
         FakeHost h;
-        h.engine = &e;
-        e.setHost(&h);
-        e.worker().Host = &h;
         e.job().SourceFolders = {tree.dir("src")};
         e.job().DestFolders = {tree.dir("dst")};
         e.job().IncludeSubfolders = {true, true};
         e.job().NameMatch = c.nameMatch;
-        ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        e.PrepareStart();
-        e.RunJob();
+        test::runJob(e, h);
         EXPECT_EQ(h.pairs.size(), c.pairs) << "NameMatch " << c.nameMatch;
     }
 }
@@ -344,19 +309,14 @@ TEST_F(PairingTest, MirrorPairDialogAnswers)
         t.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000);
         CompareEngine e;
         FakeHost h;
-        h.engine = &e;
         h.answers = {c.answer};
-        e.setHost(&h);
-        e.worker().Host = &h;
         e.job().SameOptions = true;
         e.job().SourceFolders = {t.dir("d")};
         e.job().DestFolders = e.job().SourceFolders;
         e.job().NoDelete = false;
         e.job().ConfirmDelete = true;
         e.job().DeletePriority = defaultDeletePriority();
-        ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        e.PrepareStart();
-        e.RunJob();
+        test::runJob(e, h);
         EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << "answer " << c.answer;
         EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << "answer " << c.answer;
         EXPECT_EQ(h.pairs.size(), c.pairs) << "answer " << c.answer;
@@ -414,16 +374,11 @@ TEST_F(PairingTest, NothingIsDeletedWhenAFileChangedBeforeDeletion)
             }
         };
         h.answers = {kAnswerYes};
-        h.engine = &e;
-        e.setHost(&h);
-        e.worker().Host = &h;
         e.job().SourceFolders = {t.dir("src")};
         e.job().DestFolders = {t.dir("dst")};
         e.job().NoDelete = false;
         e.job().ConfirmDelete = true;
-        ASSERT_TRUE(e.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        e.PrepareStart();
-        e.RunJob();
+        test::runJob(e, h);
         EXPECT_EQ(!exists(t.path("dst/b")), deletes) << static_cast<int>(change);
         EXPECT_EQ(h.pairs.size(), deletes ? 0u : 1u) << static_cast<int>(change);
     }

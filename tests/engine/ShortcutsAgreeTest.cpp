@@ -5,6 +5,7 @@
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
+#include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
@@ -65,9 +66,6 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask)
     makeTree(tree);
     CompareEngine engine;
     FakeHost host;
-    host.engine = &engine;
-    engine.setHost(&host);
-    engine.worker().Host = &host;
     CompareJob& job = engine.job();
     job.IncludeSubfolders = {true, true};
     job.DeletePriority = defaultDeletePriority();
@@ -85,9 +83,7 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask)
     engine.shortcuts.checksumIndex = shortcutMask & 2;
     engine.shortcuts.transitiveEquality = shortcutMask & 4;
     engine.worker().ForceParallelReads = shortcutMask & 8;
-    EXPECT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-    engine.PrepareStart();
-    engine.RunJob();
+    test::runJob(engine, host);
 
     Outcome out;
     // The first line and the last two carry times.
