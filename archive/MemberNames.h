@@ -5,15 +5,13 @@
 // archive that is not valid UTF-8 is decoded from code page 932. Names that are neither stay as
 // their bytes.
 
+#include "files/Utf8.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vesk {
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool isValidUtf8(std::string_view text);
 
 // The bytes decoded from code page 932 into UTF-8; nothing when they are not valid there.
 std::optional<std::string> decodeCp932(std::string_view text);

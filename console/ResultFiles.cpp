@@ -2,6 +2,7 @@
 
 #include "engine/TimeText.h"
 #include "files/Paths.h"
+#include "files/Utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -83,47 +84,6 @@ Status writeFile(const std::string& path, int flags, const std::string& data)
     return Success{};
 }
 
-// Length of the valid UTF-8 sequence at `pos`, or 0 when the byte there does not start one.
-size_t validSequenceLength(std::string_view text, size_t pos)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0; // overlong below U+0800
-        } else if (lead == 0xED) {
-            high = 0x9F; // surrogates U+D800-U+DFFF
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90; // overlong below U+10000
-        } else if (lead == 0xF4) {
-            high = 0x8F; // above U+10FFFF
-        }
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) {
-        return 0;
-    }
-    if (byte(pos + 1) < low || byte(pos + 1) > high) {
-        return 0;
-    }
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 void appendHexEscape(std::string& out, const char* prefix, unsigned value)
 {
     char buffer[8];
@@ -199,7 +159,7 @@ std::string jsonString(std::string_view bytes)
     while (pos < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[pos]);
         if (c >= 0x80) {
-            const size_t length = validSequenceLength(bytes, pos);
+            const size_t length = validUtf8Length(bytes, pos);
             if (length == 0) {
                 appendHexEscape(out, "\\udc", c);
                 ++pos;

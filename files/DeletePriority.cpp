@@ -1,6 +1,7 @@
 #include "files/DeletePriority.h"
 
 #include "files/FileEntry.h"
+#include "files/Utf8.h"
 
 #include <algorithm>
 #include <string_view>
@@ -27,48 +28,14 @@ constexpr uint16_t kEscapeBase = 0xDC00;
 // value above U+10FFFF, or a sequence cut short).
 size_t decodeAt(std::string_view text, size_t pos, char32_t& cp)
 {
-    const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byteAt(pos);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        if (lead == 0xE0) {
-            low = 0xA0; // no overlong forms
-        } else if (lead == 0xED) {
-            high = 0x9F; // no surrogates
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        if (lead == 0xF0) {
-            low = 0x90; // no overlong forms
-        } else if (lead == 0xF4) {
-            high = 0x8F; // nothing above U+10FFFF
-        }
-    } else {
+    const size_t length = validUtf8Length(text, pos);
+    if (length == 0) {
         return 0;
     }
-    if (text.size() - pos < length) {
-        return 0;
-    }
+    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    cp = static_cast<unsigned char>(text[pos]) & kLeadMask[length];
     for (size_t i = 1; i < length; ++i) {
-        const unsigned b = byteAt(pos + i);
-        if (b < low || b > high) {
-            return 0;
-        }
-        low = 0x80;
-        high = 0xBF;
-        cp = (cp << 6) | (b & 0x3F);
+        cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
     }
     return length;
 }

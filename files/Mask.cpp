@@ -1,5 +1,7 @@
 #include "files/Mask.h"
 
+#include "files/Utf8.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -81,34 +83,8 @@ bool matchItem(std::string_view item,
 
 size_t utf8CharLength(std::string_view text, size_t pos)
 {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const size_t left = text.size() - pos;
-    const unsigned char lead = byte(0);
-    size_t length = 1;
-    unsigned char low = 0x80; // allowed range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 1;
-    }
-    if (left < length || byte(1) < low || byte(1) > high) {
-        return 1;
-    }
-    for (size_t i = 2; i < length; ++i) {
-        if (!isContinuation(byte(i))) {
-            return 1;
-        }
-    }
-    return length;
+    const size_t length = validUtf8Length(text, pos);
+    return length == 0 ? 1 : length;
 }
 
 bool Wildcard(std::string_view pattern, std::string_view text)
