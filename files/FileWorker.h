@@ -21,6 +21,7 @@ namespace vesk {
 
 class IVeskHost;
 class TVeskRead;
+class TVeskFileRead;
 struct FileIdentity;
 
 class FileWorker
@@ -301,6 +302,8 @@ private:
     // ---- Content comparison and checksums ----
     // Whether the open file is still the one the entry was scanned from, with `size` bytes.
     bool unchangedSinceScan(const FileEntry& entry, const FileIdentity& id, uint64_t size) const;
+    // unchangedSinceScan for the file a reader has open.
+    bool openedAsScanned(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const;
     // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;

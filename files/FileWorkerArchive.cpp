@@ -38,25 +38,6 @@ private:
     std::atomic<int32_t>& m_activity;
 };
 
-// The identity of the regular file at `path`, without following a symbolic link.
-Result<FileIdentity> identityAt(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0) {
-        return errnoError(path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
-    }
-    return FileIdentity{static_cast<uint64_t>(st.st_dev),
-                        static_cast<uint64_t>(st.st_ino),
-                        static_cast<uint64_t>(st.st_size),
-                        st.st_mtim.tv_sec,
-                        st.st_mtim.tv_nsec};
-}
-
 } // namespace
 
 std::unique_ptr<TVeskRead>
@@ -136,8 +117,7 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
         return false;
     }
     if (size == 0) {
-        const Result<FileIdentity> id1 = identityAt(entry1.Path);
-        if (!id1 || !unchangedSinceScan(entry1, *id1, 0)) {
+        if (!StillAsScanned(entry1, 0)) {
             return false;
         }
         if (memberCache != nullptr) {
@@ -153,8 +133,7 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
         logLine(MessageText(kMsgReadFailed, entry1.Path));
         return false;
     }
-    const Result<FileIdentity> id1 = r1.identity();
-    if (!id1 || !unchangedSinceScan(entry1, *id1, size)) {
+    if (!openedAsScanned(r1, entry1, size)) {
         return false;
     }
     return CompareReaderWithMember(
@@ -206,7 +185,7 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
 
 bool FileWorker::StillAsScanned(const FileEntry& entry, uint64_t size) const
 {
-    Result<FileIdentity> id = identityAt(entry.Path);
+    Result<FileIdentity> id = pathIdentity(entry.Path);
     if (!id) {
         return false;
     }
@@ -237,7 +216,7 @@ FileWorker::SafeDelete FileWorker::DeleteArchiveIfUnchanged(const std::string& p
         return SafeDelete::VictimChanged;
     }
     const ArchiveListing& listed = it->second;
-    const Result<FileIdentity> id = identityAt(path);
+    const Result<FileIdentity> id = pathIdentity(path);
     if (!id || id->Device != listed.device || id->Inode != listed.inode || id->Size != listed.size
         || id->MtimeSeconds != listed.mtimeSeconds
         || id->MtimeNanoseconds != listed.mtimeNanoseconds) {

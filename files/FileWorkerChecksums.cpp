@@ -47,8 +47,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     if (!reader.Open(*entry)) {
         return;
     }
-    const Result<FileIdentity> id = reader.identity();
-    if (!id || !unchangedSinceScan(*entry, *id, size)) {
+    if (!openedAsScanned(reader, *entry, size)) {
         return;
     }
     const uint32_t head = static_cast<uint32_t>(std::min(size, kHeadMax));
@@ -134,8 +133,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     if (!reader.Open(*entry)) {
         return;
     }
-    const Result<FileIdentity> id = reader.identity();
-    if (!id || !unchangedSinceScan(*entry, *id, size)) {
+    if (!openedAsScanned(reader, *entry, size)) {
         return;
     }
     if (size >= 4 * kCrcStep) {

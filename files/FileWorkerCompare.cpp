@@ -190,6 +190,14 @@ bool FileWorker::unchangedSinceScan(const FileEntry& entry,
            && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified;
 }
 
+bool FileWorker::openedAsScanned(const TVeskFileRead& reader,
+                                 const FileEntry& entry,
+                                 uint64_t size) const
+{
+    const Result<FileIdentity> id = reader.identity();
+    return id && unchangedSinceScan(entry, *id, size);
+}
+
 bool FileWorker::usableHead(const uint8_t* head, const uint8_t* const* owner) const
 {
     if (head == nullptr || !m_buffer || m_headSize == 0) {
@@ -366,10 +374,7 @@ bool FileWorker::CompareReaders(TVeskRead* reader1,
 bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
 {
     if (size == 0) {
-        const Result<FileIdentity> id1 = pathIdentity(entry1.Path);
-        const Result<FileIdentity> id2 = pathIdentity(entry2.Path);
-        return id1 && id2 && unchangedSinceScan(entry1, *id1, 0)
-               && unchangedSinceScan(entry2, *id2, 0);
+        return StillAsScanned(entry1, 0) && StillAsScanned(entry2, 0);
     }
     TVeskFileRead r1;
     if (!r1.Open(entry1)) {
@@ -384,10 +389,7 @@ bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_
         logLine(MessageText(kMsgReadFailed, entry2.Path));
         return false;
     }
-    const Result<FileIdentity> id1 = r1.identity();
-    const Result<FileIdentity> id2 = r2.identity();
-    if (!id1 || !id2 || !unchangedSinceScan(entry1, *id1, size)
-        || !unchangedSinceScan(entry2, *id2, size)) {
+    if (!openedAsScanned(r1, entry1, size) || !openedAsScanned(r2, entry2, size)) {
         return false;
     }
     hintSequential(r1, size);
@@ -408,8 +410,7 @@ bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
                                        uint64_t size)
 {
     if (size == 0) {
-        const Result<FileIdentity> id2 = pathIdentity(entry2.Path);
-        return reader1 != nullptr && id2 && unchangedSinceScan(entry2, *id2, 0);
+        return reader1 != nullptr && StillAsScanned(entry2, 0);
     }
     TVeskFileRead r2;
     if (!r2.Open(entry2)) {
@@ -418,8 +419,7 @@ bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
         logLine(MessageText(kMsgReadFailed, entry2.Path));
         return false;
     }
-    const Result<FileIdentity> id2 = r2.identity();
-    if (!id2 || !unchangedSinceScan(entry2, *id2, size)) {
+    if (!openedAsScanned(r2, entry2, size)) {
         return false;
     }
     hintSequential(r2, size);

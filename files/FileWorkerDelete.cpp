@@ -110,24 +110,13 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
     if (victim.Device == twin.Device && victim.Inode == twin.Inode) {
         return SafeDelete::SameFile;
     }
-    // An archive's size key is not the archive file's size, so only plain files check it.
-    auto stillAsScanned = [this, size](const FileEntry& entry) {
-        Result<FileIdentity> id = pathIdentity(entry.Path);
-        if (!id) {
-            return false;
-        }
-        if (entry.ArchiveKind >= 0) {
-            id->Size = size;
-        }
-        return unchangedSinceScan(entry, *id, size);
-    };
-    if (!stillAsScanned(twin)) {
+    if (!StillAsScanned(twin, size)) {
         return SafeDelete::TwinChanged;
     }
     // The victim is checked last, right before the deletion. A file written or replaced
     // between this check and the unlink still goes; Linux offers no way to remove a name only
     // if it still refers to a given inode, so this window is as small as it can be made.
-    if (!stillAsScanned(victim)) {
+    if (!StillAsScanned(victim, size)) {
         return SafeDelete::VictimChanged;
     }
     return DeletePath(victim.Path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
