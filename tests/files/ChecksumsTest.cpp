@@ -18,15 +18,7 @@ using test::TempTree;
 
 std::string pattern(size_t size, unsigned seed)
 {
-    std::string data(size, '\0');
-    uint32_t x = 0x85ebca6bu ^ (seed * 2654435761u);
-    for (char& c : data) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x & 0xff);
-    }
-    return data;
+    return test::patternBytes(size, seed);
 }
 
 uint32_t crcOf(const std::string& data)

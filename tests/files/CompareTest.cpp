@@ -24,15 +24,7 @@ constexpr uint64_t kMiB = 1048576;
 
 std::string pattern(size_t size, unsigned seed)
 {
-    std::string data(size, '\0');
-    uint32_t x = 0x9e3779b9u ^ (seed * 2654435761u);
-    for (char& c : data) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x & 0xff);
-    }
-    return data;
+    return test::patternBytes(size, seed);
 }
 
 std::string withByte(std::string data, size_t at, char value)

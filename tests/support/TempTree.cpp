@@ -80,15 +80,7 @@ TempTree& TempTree::file(const std::string& rel, const std::string& contents)
 
 TempTree& TempTree::sizedFile(const std::string& rel, uint64_t size, unsigned seed)
 {
-    std::string data(size, '\0');
-    uint32_t x = 2463534242u ^ (seed * 2654435761u);
-    for (auto& c : data) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x & 0xff);
-    }
-    return file(rel, data);
+    return file(rel, patternBytes(size, seed));
 }
 
 TempTree& TempTree::symlink(const std::string& rel, const std::string& target)
@@ -137,6 +129,19 @@ TempTree& TempTree::setMtime(const std::string& rel, int64_t unixSeconds)
         throw std::runtime_error("cannot set mtime of " + rel);
     }
     return *this;
+}
+
+std::string patternBytes(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    uint32_t x = 2463534242u ^ (seed * 2654435761u);
+    for (auto& c : data) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x & 0xff);
+    }
+    return data;
 }
 
 std::string readFile(const std::string& path)

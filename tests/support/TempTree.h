@@ -39,6 +39,9 @@ private:
     std::string m_root;
 };
 
+// `size` bytes of a pattern fixed by `seed`: equal seeds give equal bytes, others differ.
+std::string patternBytes(size_t size, unsigned seed);
+
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
