@@ -18,12 +18,14 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace vesk {
 
+class ChecksumsAhead;
 class IVeskHost;
 
 // Plays the sound of the end of a run. The default does nothing; front ends plug in theirs.
@@ -43,6 +45,9 @@ struct PairingShortcuts
     bool checksums = true;          // head and full CRCs rule pairs out before any reading
     bool checksumIndex = true;      // a source entry only meets its checksum buckets
     bool transitiveEquality = true; // pairs inside one class of identical files are not re-read
+    // Threads preparing the checksums of later groups while a group is compared: -1 as many
+    // as the machine has processors to spare, 0 none (the walk prepares every group itself).
+    int checksumHelpers = -1;
 };
 
 class CompareEngine
@@ -136,7 +141,8 @@ private:
     class GroupIndex;
     void pairGroup(uint64_t size, GroupIndex& index);
     // Whether the current groups of both lists hold entries of a single plain file only.
-    bool oneFileOnly();
+    // The checksum preparation of the groups the plain pairing walk will meet.
+    std::unique_ptr<ChecksumsAhead> checksumsAhead();
     void log(const std::string& line);
     void finishSound();
     // Steps 17 to 21 of a run: clean-up, the empty-folder question, the closing lines, the

@@ -14,6 +14,7 @@
 //   compared, never deleted.
 
 #include "archive/IArchiveBackend.h"
+#include "engine/ChecksumsAhead.h"
 #include "engine/CompareEngine.h"
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
@@ -215,6 +216,15 @@ void CompareEngine::PairPlainFiles()
     if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey) || m_stopRequested) {
         return;
     }
+    std::unique_ptr<ChecksumsAhead> ahead;
+    if (shortcuts.checksums) {
+        ahead = checksumsAhead();
+        // Listing the groups moved the cursors.
+        if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey)) {
+            return;
+        }
+    }
+    size_t nextAhead = 0;
     GroupIndex index;
     // Members extracted for whole archives are kept for one group step only.
     IArchiveBackend& backend = archiveBackend();
@@ -222,10 +232,8 @@ void CompareEngine::PairPlainFiles()
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
             m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
-            // A group where both sides list one and the same file (every file of a unique
-            // size, when both sides are one set of folders) has nothing to read.
-            if (shortcuts.checksums && !oneFileOnly()) {
-                m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
+            if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == sourceKey) {
+                ahead->Reach(nextAhead++, m_worker);
             }
             pairGroup(sourceKey, index);
             backend.ClearMemberCache();
@@ -249,20 +257,53 @@ void CompareEngine::PairPlainFiles()
     }
 }
 
-bool CompareEngine::oneFileOnly()
+namespace {
+
+// Whether both groups list one and the same plain file and nothing else (every file of a
+// unique size, when both sides are one set of folders): such a group has nothing to read.
+bool oneFileOnly(const FileEntry* sourceHead, const FileEntry* destHead)
 {
-    const FileEntry* first = m_sourceList.GroupHead();
+    const FileEntry* first = sourceHead;
     if (!first || !first->isPlainFile()) {
         return false;
     }
-    for (FileList* list : {&m_sourceList, &m_destList}) {
-        for (const FileEntry* e = list->GroupHead(); e; e = e->Next) {
+    for (const FileEntry* head : {sourceHead, destHead}) {
+        for (const FileEntry* e = head; e; e = e->Next) {
             if (!e->isPlainFile() || e->Device != first->Device || e->Inode != first->Inode) {
                 return false;
             }
         }
     }
     return true;
+}
+
+} // namespace
+
+std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
+{
+    // The groups whose checksums the walk will want, in walk order.
+    std::vector<ChecksumsAhead::Group> groups;
+    uint64_t sourceKey = 0;
+    uint64_t destKey = 0;
+    bool more = m_sourceList.FirstGroup(sourceKey) && m_destList.FirstGroup(destKey);
+    while (more) {
+        if (sourceKey == destKey) {
+            FileEntry* source = m_sourceList.GroupHead();
+            FileEntry* dest = m_destList.GroupHead();
+            if (!oneFileOnly(source, dest)) {
+                groups.push_back({source, dest, sourceKey});
+            }
+            more = m_sourceList.NextGroup(sourceKey) && m_destList.NextGroup(destKey);
+        } else if (sourceKey < destKey) {
+            more = m_sourceList.NextGroup(sourceKey);
+        } else {
+            more = m_destList.NextGroup(destKey);
+        }
+    }
+    const unsigned helpers = shortcuts.checksumHelpers >= 0
+                                 ? static_cast<unsigned>(shortcuts.checksumHelpers)
+                                 : ChecksumsAhead::HelpersForThisMachine();
+    return std::make_unique<ChecksumsAhead>(std::move(groups), m_worker.localOffset(), helpers);
 }
 
 void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)

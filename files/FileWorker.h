@@ -209,6 +209,10 @@ public:
     // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
     // otherwise for each head class that would cost more than four comparisons.
     void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
+    // The same for the groups that start at the two entries (either may be null). Touches
+    // nothing but those groups' entries and this worker, so workers of their own may prepare
+    // different groups at once.
+    void PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
     // False only when the checksums prove the two entries different.
     static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
     // Whether some entry of the destination's current group may equal `entry`.

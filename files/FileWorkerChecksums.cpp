@@ -177,15 +177,22 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
 
 void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
 {
-    if (!source || !dest || size == 0) {
+    if (source && dest) {
+        PrepareGroupChecksums(source->GroupHead(), dest->GroupHead(), size);
+    }
+}
+
+void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size)
+{
+    if (size == 0) {
         return;
     }
     // 1. Every head, source group first. A file listed on both sides (or under two roots) is
     //    read once; its other entries share the result.
     bool recordedCrc = false;
     m_crcByIdentity.clear();
-    for (FileList* list : {source, dest}) {
-        for (FileEntry* e = list->GroupHead(); e; e = e->Next) {
+    for (FileEntry* head : {sourceHead, destHead}) {
+        for (FileEntry* e = head; e; e = e->Next) {
             if (CancelRequested) {
                 return;
             }
@@ -209,8 +216,8 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
     }
     // 2. A member with a recorded CRC can be ruled out against full CRCs without extracting it.
     if (recordedCrc) {
-        for (FileList* list : {source, dest}) {
-            for (FileEntry* e = list->GroupHead(); e; e = e->Next) {
+        for (FileEntry* head : {sourceHead, destHead}) {
+            for (FileEntry* e = head; e; e = e->Next) {
                 if (CancelRequested) {
                     return;
                 }
@@ -224,7 +231,7 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
     m_heads.clear();
     uint32_t order = 0;
     for (int side = 0; side < 2; ++side) {
-        for (FileEntry* e = (side == 0 ? source : dest)->GroupHead(); e; e = e->Next) {
+        for (FileEntry* e = side == 0 ? sourceHead : destHead; e; e = e->Next) {
             if (e->HeadCrcValid) {
                 m_heads.push_back(HeadRef{e->HeadCrc, order, e, side == 0, false});
             }
@@ -236,7 +243,7 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
     });
     // Each class is decided once, at its first source entry still lacking a full CRC. (Asking
     // again for a later entry of the same class would only retry files that already failed.)
-    for (FileEntry* e = source->GroupHead(); e; e = e->Next) {
+    for (FileEntry* e = sourceHead; e; e = e->Next) {
         if (!e->HeadCrcValid || e->FullCrcValid) {
             continue;
         }

@@ -1,0 +1,82 @@
+#pragma once
+
+// Checksums of the size groups ahead of the pairing walk, computed on helper threads.
+//
+// Before a group's pairs are compared, the heads of all its files are read for their CRCs
+// (FileWorker::PrepareGroupChecksums). On a tree of many small files this opening and reading
+// is most of the run, and it does not depend on the pairing, so helper threads do it for the
+// groups the walk has not reached yet while the walk compares the group it is on.
+//
+// Each group is prepared exactly once, by whoever claims it first: a helper, or the walk itself
+// when it reaches a group nobody has started. The walk waits only for a group a helper is in
+// the middle of. A helper touches nothing but the entries of the group it claimed and a
+// FileWorker of its own (no compare buffer, no host: it logs nothing and keeps no heads), and
+// groups of different sizes never share a file, so the walk's comparisons and deletions in
+// its group cannot meet a helper's reads.
+
+#include "files/FileWorker.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vesk {
+
+class ChecksumsAhead
+{
+public:
+    struct Group
+    {
+        FileEntry* source = nullptr; // first entry of the source group
+        FileEntry* dest = nullptr;   // first entry of the destination group
+        uint64_t size = 0;
+    };
+
+    // Starts `helpers` threads on the groups, in walk order. Their workers compute Modified
+    // with localOffset, as the scan did. With no helpers nothing runs ahead and Reach prepares
+    // each group itself.
+    ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers);
+    // Stops the helpers (cancelling their current group) and waits for them.
+    ~ChecksumsAhead();
+    ChecksumsAhead(const ChecksumsAhead&) = delete;
+    ChecksumsAhead& operator=(const ChecksumsAhead&) = delete;
+
+    // Returns once the checksums of group `index` are prepared: at once when a helper has
+    // finished it, after waiting when a helper is on it, else after preparing it with
+    // `worker`. While waiting, a cancel request on `worker` cancels the helpers too.
+    void Reach(size_t index, FileWorker& worker);
+
+    size_t size() const { return m_groups.size(); }
+    uint64_t keyAt(size_t index) const { return m_groups[index].size; }
+
+    // Helper threads worth starting on this machine: one fewer than its processors, at most 3.
+    static unsigned HelpersForThisMachine();
+
+private:
+    enum : uint8_t
+    {
+        kPending = 0,
+        kClaimed = 1,
+        kDone = 2
+    };
+
+    bool claim(size_t index);
+    void finish(size_t index);
+    void helperLoop(FileWorker& worker);
+    void cancelHelpers();
+
+    std::vector<Group> m_groups;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_state;
+    std::atomic<size_t> m_nextForHelpers{0};
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_doneLock;
+    std::condition_variable m_done;
+    std::vector<std::unique_ptr<FileWorker>> m_workers;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace vesk

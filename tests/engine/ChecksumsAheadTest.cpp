@@ -1,0 +1,143 @@
+// Checksums prepared ahead on helper threads must be the ones the walk would compute itself,
+// every group must be prepared exactly when the walk reaches it, and a stop must not hang.
+
+#include "engine/ChecksumsAhead.h"
+
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+using test::TempTree;
+
+struct Sides
+{
+    FileList source;
+    FileList dest;
+};
+
+// Size groups of several files each: equal heads with different tails (full CRCs wanted),
+// exact copies, and files too large to be read whole with their head.
+void makeTree(TempTree& tree)
+{
+    for (int g = 0; g < 40; ++g) {
+        const size_t size = 3000 + static_cast<size_t>(g) * 997 + (g % 4 == 0 ? 70000 : 0);
+        const std::string head = test::patternBytes(2048, static_cast<unsigned>(g));
+        for (int i = 0; i < 6; ++i) {
+            std::string bytes = head + test::patternBytes(size - 2048, i < 2 ? 99u : 100u + i);
+            tree.file("s" + std::to_string(g) + "/f" + std::to_string(i), bytes);
+        }
+    }
+}
+
+void scan(TempTree& tree, FileWorker& worker, Sides& sides)
+{
+    worker.IncludeSubfolders = true;
+    worker.ScanFolders({tree.root()}, sides.source);
+    worker.ScanFolders({tree.root()}, sides.dest);
+}
+
+std::vector<ChecksumsAhead::Group> groupsOf(Sides& sides)
+{
+    std::vector<ChecksumsAhead::Group> groups;
+    uint64_t key = 0;
+    for (bool more = sides.source.FirstGroup(key); more; more = sides.source.NextGroup(key)) {
+        uint64_t destKey = 0;
+        for (bool d = sides.dest.FirstGroup(destKey); d && destKey <= key;
+             d = sides.dest.NextGroup(destKey)) {
+            if (destKey == key) {
+                groups.push_back({sides.source.GroupHead(), sides.dest.GroupHead(), key});
+            }
+        }
+    }
+    return groups;
+}
+
+struct Crcs
+{
+    uint32_t head, full;
+    bool headValid, fullValid;
+    bool operator==(const Crcs&) const = default;
+};
+
+std::vector<Crcs> crcsOf(const std::vector<ChecksumsAhead::Group>& groups)
+{
+    std::vector<Crcs> out;
+    for (const ChecksumsAhead::Group& g : groups) {
+        for (const FileEntry* head : {g.source, g.dest}) {
+            for (const FileEntry* e = head; e; e = e->Next) {
+                out.push_back({e->HeadCrc, e->FullCrc, e->HeadCrcValid, e->FullCrcValid});
+            }
+        }
+    }
+    return out;
+}
+
+TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
+{
+    TempTree tree;
+    makeTree(tree);
+    FileWorker alone;
+    Sides reference;
+    scan(tree, alone, reference);
+    const std::vector<ChecksumsAhead::Group> referenceGroups = groupsOf(reference);
+    ASSERT_EQ(referenceGroups.size(), 40u);
+    for (const ChecksumsAhead::Group& g : referenceGroups) {
+        alone.PrepareGroupChecksums(g.source, g.dest, g.size);
+    }
+    const std::vector<Crcs> expected = crcsOf(referenceGroups);
+    // Some classes needed full CRCs, some did not.
+    EXPECT_NE(
+        std::count_if(expected.begin(), expected.end(), [](const Crcs& c) { return c.fullValid; }),
+        0);
+
+    for (unsigned helpers : {0u, 1u, 3u}) {
+        FileWorker walk;
+        Sides sides;
+        scan(tree, walk, sides);
+        const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
+        ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
+        for (size_t i = 0; i < ahead.size(); ++i) {
+            ahead.Reach(i, walk);
+            // Once reached, the group is complete whoever prepared it.
+            for (const FileEntry* e = groups[i].source; e; e = e->Next) {
+                EXPECT_TRUE(e->HeadCrcValid) << e->Path;
+            }
+        }
+        EXPECT_EQ(crcsOf(groups), expected) << helpers << " helpers";
+    }
+}
+
+TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
+{
+    TempTree tree;
+    makeTree(tree);
+    for (unsigned helpers : {0u, 2u}) {
+        FileWorker walk;
+        Sides sides;
+        scan(tree, walk, sides);
+        const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
+        walk.CancelRequested = true;
+        {
+            ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
+            for (size_t i = 0; i < ahead.size(); ++i) {
+                ahead.Reach(i, walk); // must return, whoever holds the group
+            }
+        } // and the helpers must be joined here
+        if (helpers == 0) {
+            // The walk's own preparation honours the stop: nothing was read.
+            for (const Crcs& c : crcsOf(groups)) {
+                EXPECT_FALSE(c.headValid);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vesk
