@@ -52,14 +52,15 @@ void CompareEngine::SetPhase(int32_t phase)
 
 void CompareEngine::PublishProgress()
 {
+    // Loaded under the lock: the walk swaps a pointer to an entry it is about to free under it.
+    MutexLock lock(m_lock);
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
-    MutexLock lock(m_lock);
     m_published.Phase = m_phase;
     m_published.Activity = m_worker.Activity;
     m_published.BytesCompared = m_worker.BytesCompared;
     m_published.SourceCount = m_sourceList.Total();
-    m_published.DestCount = m_destList.Total();
+    m_published.DestCount = destTotal();
     m_published.CurrentSize = m_currentSize;
     m_published.ComparisonsDone = m_comparisonsDone;
     m_published.ComparisonsTotal = m_comparisonsTotal;
@@ -140,6 +141,14 @@ void CompareEngine::CountComparisons()
     uint64_t sourceKey = 0;
     uint64_t destKey = 0;
     bool haveSource = m_sourceList.FirstGroup(sourceKey);
+    if (m_destMirrorsSource) {
+        for (; haveSource && !m_stopRequested; haveSource = m_sourceList.NextGroup(sourceKey)) {
+            const auto count = static_cast<uint64_t>(m_sourceList.GroupCount());
+            total += count * count;
+        }
+        m_comparisonsTotal = total;
+        return;
+    }
     bool haveDest = m_destList.FirstGroup(destKey);
     while (haveSource && haveDest && !m_stopRequested) {
         if (sourceKey == destKey) {
@@ -200,6 +209,7 @@ void CompareEngine::RunJob()
     m_comparisonsDone = 0;
     m_comparisonsTotal = 0;
     m_currentSize = 0;
+    m_destMirrorsSource = false;
 
     // 2. Run settings of the FileWorker.
     m_worker.SearchAttributes = job.SearchAttributes;
@@ -257,13 +267,18 @@ void CompareEngine::RunJob()
         SetPhase(kPhaseScanningDestination);
         loadSide(kDestination);
         if (job.SameOptions) {
+            // Plain files are paired group by group against copies made as each group comes
+            // up; the archive modes walk a copy of the whole list.
+            m_destMirrorsSource = !searchSource && shortcuts.copyGroupByGroup;
             uint64_t key = 0;
-            for (FileEntry* e = m_sourceList.FirstActiveOverall(key); e;
+            for (FileEntry* e = m_destMirrorsSource ? nullptr
+                                                    : m_sourceList.FirstActiveOverall(key);
+                 e;
                  e = m_sourceList.NextActiveOverall(key)) {
                 m_destList.AppendCopy(key, *e);
             }
             MutexLock lock(m_lock);
-            m_published.DestCount = m_destList.Total();
+            m_published.DestCount = destTotal();
         } else {
             m_worker.ScanFolders(job.DestFolders, m_destList);
         }
@@ -271,12 +286,12 @@ void CompareEngine::RunJob()
         // 12. Count the destination.
         m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
         if (!m_stopRequested) {
-            log(MessageText(kMsgFoundDest, std::to_string(m_destList.Total())));
+            log(MessageText(kMsgFoundDest, std::to_string(destTotal())));
 
             // 13-15. Comparing begins.
             m_sourceSideIsFile = true;
             SetPhase(kPhaseComparing);
-            if (m_sourceList.Total() >= 1 && m_destList.Total() >= 1) {
+            if (m_sourceList.Total() >= 1 && destTotal() >= 1) {
                 // 15-16. Count, then pair with the strategy of the two sides.
                 CountComparisons();
                 PublishProgress();

@@ -48,6 +48,9 @@ struct PairingShortcuts
     // Threads preparing the checksums of later groups while a group is compared: -1 as many
     // as the machine has processors to spare, 0 none (the walk prepares every group itself).
     int checksumHelpers = -1;
+    // With one set of folders and no archives, the destination side is copied group by group
+    // as the walk reaches each group instead of as a whole before the walk.
+    bool copyGroupByGroup = true;
 };
 
 class CompareEngine
@@ -140,9 +143,17 @@ public:
 private:
     class GroupIndex;
     void pairGroup(uint64_t size, GroupIndex& index);
-    // Whether the current groups of both lists hold entries of a single plain file only.
     // The checksum preparation of the groups the plain pairing walk will meet.
     std::unique_ptr<ChecksumsAhead> checksumsAhead();
+    // Fills the destination list with copies of the source list's cursor group (of `key`).
+    void mirrorSourceGroup(uint64_t key);
+    // Empties the destination list of those copies.
+    void dropMirroredGroup();
+    // Entries of the destination side: its list, or the source list's when it mirrors it.
+    int32_t destTotal() const
+    {
+        return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
+    }
     void log(const std::string& line);
     void finishSound();
     // Steps 17 to 21 of a run: clean-up, the empty-folder question, the closing lines, the
@@ -153,6 +164,10 @@ private:
     FileWorker m_worker;
     FileList m_sourceList;
     FileList m_destList;
+    // With one set of folders and no archives the destination side is the source list itself:
+    // the destination list then holds a copy of the group being paired only (made by
+    // mirrorSourceGroup), never a copy of the whole list.
+    std::atomic<bool> m_destMirrorsSource{false};
     IVeskHost* m_host = nullptr;
     ISoundPlayer* m_soundPlayer = nullptr;
 

@@ -213,14 +213,18 @@ void CompareEngine::PairPlainFiles()
     m_comparisonsDone = 0;
     uint64_t sourceKey = 0;
     uint64_t destKey = 0;
-    if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey) || m_stopRequested) {
+    auto firstGroups = [&] {
+        return m_sourceList.FirstGroup(sourceKey)
+               && (m_destMirrorsSource || m_destList.FirstGroup(destKey));
+    };
+    if (!firstGroups() || m_stopRequested) {
         return;
     }
     std::unique_ptr<ChecksumsAhead> ahead;
     if (shortcuts.checksums) {
         ahead = checksumsAhead();
         // Listing the groups moved the cursors.
-        if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey)) {
+        if (!firstGroups()) {
             return;
         }
     }
@@ -229,15 +233,28 @@ void CompareEngine::PairPlainFiles()
     // Members extracted for whole archives are kept for one group step only.
     IArchiveBackend& backend = archiveBackend();
     while (true) {
+        if (m_destMirrorsSource) {
+            destKey = sourceKey;
+        }
         if (sourceKey == destKey) {
             m_currentSize = sourceKey;
-            m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
+            const int64_t destCount =
+                m_destMirrorsSource ? m_sourceList.GroupCount() : m_destList.GroupCount();
+            m_worker.PrepareGroup(sourceKey, destCount + 1);
             if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == sourceKey) {
                 ahead->Reach(nextAhead++, m_worker);
             }
+            if (m_destMirrorsSource) {
+                mirrorSourceGroup(sourceKey);
+            }
             pairGroup(sourceKey, index);
             backend.ClearMemberCache();
-            if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
+            if (m_destMirrorsSource) {
+                dropMirroredGroup();
+                if (!m_sourceList.NextGroup(sourceKey)) {
+                    return;
+                }
+            } else if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
                 return;
             }
         } else if (sourceKey < destKey) {
@@ -255,6 +272,41 @@ void CompareEngine::PairPlainFiles()
             return;
         }
     }
+}
+
+void CompareEngine::mirrorSourceGroup(uint64_t key)
+{
+    m_destList.Clear();
+    // A copy goes in front of its group, so copying in group order gives the destination group
+    // the order a copy of the whole list would give it. The checksums come along; so do the
+    // heads read for this group.
+    for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
+        if (e->Active) {
+            m_destList.AppendCopy(key, *e).HeadCache = e->HeadCache;
+        }
+    }
+    uint64_t destKey = 0;
+    (void)m_destList.FirstGroup(destKey);
+}
+
+void CompareEngine::dropMirroredGroup()
+{
+    // Nothing may keep pointing at the copies: the current pair shows the copy's original (the
+    // source entry of the same path) instead, and the known-equal lists go with the group.
+    {
+        // Under the engine lock, so a progress reader on another thread is never left holding
+        // a copy's address.
+        MutexLock lock(m_lock);
+        const FileEntry* current = m_currentDest.load();
+        for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
+            e->KnownEqual.reset();
+            if (current && e->Path == current->Path) {
+                m_currentDest = e;
+                current = nullptr;
+            }
+        }
+    }
+    m_destList.Clear();
 }
 
 namespace {
@@ -285,7 +337,19 @@ std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
     std::vector<ChecksumsAhead::Group> groups;
     uint64_t sourceKey = 0;
     uint64_t destKey = 0;
-    bool more = m_sourceList.FirstGroup(sourceKey) && m_destList.FirstGroup(destKey);
+    if (m_destMirrorsSource) {
+        // The destination group will be a copy of the source group: preparing the source group
+        // as both sides gives the copies' checksums and the same full-CRC decisions.
+        for (bool more = m_sourceList.FirstGroup(sourceKey); more;
+             more = m_sourceList.NextGroup(sourceKey)) {
+            FileEntry* source = m_sourceList.GroupHead();
+            if (!oneFileOnly(source, source)) {
+                groups.push_back({source, source, sourceKey});
+            }
+        }
+    }
+    bool more = !m_destMirrorsSource && m_sourceList.FirstGroup(sourceKey)
+                && m_destList.FirstGroup(destKey);
     while (more) {
         if (sourceKey == destKey) {
             FileEntry* source = m_sourceList.GroupHead();

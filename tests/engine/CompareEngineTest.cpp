@@ -114,7 +114,7 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
     EXPECT_TRUE(host.questions.empty()); // no empty-folder question after a stop
 }
 
-TEST_F(CompareEngineTest, SameOptionsCopiesTheSourceListWithoutASecondScan)
+TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
 {
     tree.file("src/a", "xx").file("src/b", "yy").file("src/c", "zzz");
     engine.job().SameOptions = true;
@@ -131,20 +131,8 @@ TEST_F(CompareEngineTest, SameOptionsCopiesTheSourceListWithoutASecondScan)
     // Groups 2 {a, b} and 3 {c}: each pair of equal size in the product counts.
     EXPECT_EQ(engine.comparisonsTotal(), 2u * 2u + 1u);
 
-    // The copy lists each group's entries in the reverse order of the source group.
-    uint64_t key = 0;
-    std::vector<std::string> source;
-    for (FileEntry* e = engine.sourceList().FirstActiveOverall(key); e;
-         e = engine.sourceList().NextActiveOverall(key)) {
-        source.push_back(std::string(e->fileName()));
-    }
-    std::vector<std::string> dest;
-    for (FileEntry* e = engine.destList().FirstActiveOverall(key); e;
-         e = engine.destList().NextActiveOverall(key)) {
-        dest.push_back(std::string(e->fileName()));
-    }
-    EXPECT_EQ(source, (std::vector<std::string>{"b", "a", "c"}));
-    EXPECT_EQ(dest, (std::vector<std::string>{"a", "b", "c"}));
+    // The destination side is the source list: no second copy of it is left behind.
+    EXPECT_LE(engine.destList().Total(), 2);
 }
 
 TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)

@@ -1,7 +1,8 @@
 // Every shortcut of the pairing (checksum rejection, the checksum index, transitive equality,
-// parallel reads, checksums prepared ahead on helper threads) changes only the cost: a table of
-// scenarios must give the same log lines, the same same-files records and the same surviving files
-// with each shortcut on and off.
+// parallel reads, checksums prepared ahead on helper threads, the destination copied group by
+// group with one set of folders) changes only the cost: a table of scenarios must give the same
+// log lines, the same same-files records and the same surviving files with each shortcut on and
+// off.
 
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
@@ -85,6 +86,7 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask)
     engine.shortcuts.transitiveEquality = shortcutMask & 4;
     engine.worker().ForceParallelReads = shortcutMask & 8;
     engine.shortcuts.checksumHelpers = (shortcutMask & 16) ? 2 : 0;
+    engine.shortcuts.copyGroupByGroup = shortcutMask & 32;
     test::runJob(engine, host);
 
     Outcome out;
@@ -115,7 +117,7 @@ TEST(ShortcutsAgreeTest, EveryShortcutCombinationGivesTheSameResults)
         for (bool deleting : {false, true}) {
             const Outcome reference = runScenario(sameOptions, deleting, 0);
             EXPECT_FALSE(reference.lines.empty());
-            for (unsigned mask = 1; mask < 32; ++mask) {
+            for (unsigned mask = 1; mask < 64; ++mask) {
                 EXPECT_EQ(runScenario(sameOptions, deleting, mask), reference)
                     << "same options " << sameOptions << ", deleting " << deleting
                     << ", shortcut mask " << mask;
