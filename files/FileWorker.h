@@ -327,9 +327,11 @@ private:
         bool decided; // on a class's first item: the class was looked at
     };
     std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
-    // One entry with checksums per file of the group being prepared, so that a file listed
-    // more than once is read once.
-    std::unordered_map<IdentityKey, FileEntry*, IdentityHash> m_crcByIdentity;
+    // One entry with checksums per file of the group being prepared (sorted by identity), so
+    // that a file listed more than once is read once.
+    std::vector<std::pair<IdentityKey, FileEntry*>> m_crcByIdentity;
+    // The slot of the entry's file in m_crcByIdentity; null for a file not in it.
+    FileEntry** crcOwner(const FileEntry& entry);
 
 public:
     // A file up to this size is read whole when its head is read: one more read call costs

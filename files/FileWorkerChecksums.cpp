@@ -24,6 +24,13 @@ constexpr uint64_t kHeadMax = 2048;
 // Full CRCs are read in steps of this size.
 constexpr uint32_t kCrcStep = 128 * 1024;
 
+bool identityLess(const std::pair<IdentityKey, FileEntry*>& a,
+                  const std::pair<IdentityKey, FileEntry*>& b)
+{
+    return a.first.device != b.first.device ? a.first.device < b.first.device
+                                            : a.first.inode < b.first.inode;
+}
+
 // Copies the checksums of one entry of a file to another entry of the same file.
 void shareChecksums(const FileEntry& from, FileEntry& to)
 {
@@ -193,6 +200,19 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
     m_crcByIdentity.clear();
     for (FileEntry* head : {sourceHead, destHead}) {
         for (FileEntry* e = head; e; e = e->Next) {
+            if (e->isPlainFile()) {
+                m_crcByIdentity.push_back({IdentityKey{e->Device, e->Inode}, nullptr});
+            }
+        }
+    }
+    std::sort(m_crcByIdentity.begin(), m_crcByIdentity.end(), identityLess);
+    m_crcByIdentity.erase(
+        std::unique(m_crcByIdentity.begin(),
+                    m_crcByIdentity.end(),
+                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+        m_crcByIdentity.end());
+    for (FileEntry* head : {sourceHead, destHead}) {
+        for (FileEntry* e = head; e; e = e->Next) {
             if (CancelRequested) {
                 return;
             }
@@ -200,14 +220,14 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
             if (!e->isPlainFile()) {
                 continue;
             }
-            auto [it, added] = m_crcByIdentity.try_emplace(IdentityKey{e->Device, e->Inode}, e);
-            if (!added && it->second->HeadCrcValid) {
-                shareChecksums(*it->second, *e);
+            FileEntry*& owner = *crcOwner(*e);
+            if (owner && owner->HeadCrcValid) {
+                shareChecksums(*owner, *e);
                 continue;
             }
             ComputeHeadCrc(e, size);
-            if (!added && e->HeadCrcValid) {
-                it->second = e;
+            if (!owner || e->HeadCrcValid) {
+                owner = e;
             }
         }
     }
@@ -272,19 +292,28 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
     }
 }
 
+FileEntry** FileWorker::crcOwner(const FileEntry& entry)
+{
+    const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{entry.Device, entry.Inode}, nullptr};
+    auto it = std::lower_bound(m_crcByIdentity.begin(), m_crcByIdentity.end(), probe, identityLess);
+    return it != m_crcByIdentity.end() && it->first == probe.first ? &it->second : nullptr;
+}
+
 void FileWorker::fullCrcShared(FileEntry* entry, uint64_t size)
 {
     if (entry->isPlainFile() && !entry->FullCrcValid) {
-        auto it = m_crcByIdentity.find(IdentityKey{entry->Device, entry->Inode});
-        if (it != m_crcByIdentity.end() && it->second != entry && it->second->FullCrcValid
-            && it->second->HeadCrc == entry->HeadCrc) {
-            shareChecksums(*it->second, *entry);
+        FileEntry** owner = crcOwner(*entry);
+        if (owner && *owner && *owner != entry && (*owner)->FullCrcValid
+            && (*owner)->HeadCrc == entry->HeadCrc) {
+            shareChecksums(**owner, *entry);
             return;
         }
     }
     ComputeFullCrc(entry, size);
     if (entry->isPlainFile() && entry->FullCrcValid) {
-        m_crcByIdentity[IdentityKey{entry->Device, entry->Inode}] = entry;
+        if (FileEntry** owner = crcOwner(*entry)) {
+            *owner = entry;
+        }
     }
 }
 
