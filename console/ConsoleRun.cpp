@@ -12,12 +12,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <unordered_set>
 
 namespace vesk {
 
@@ -142,14 +142,100 @@ std::string displayPath(const FileEntry& e)
     return e.MemberPath.empty() ? e.Path : e.Path + "/" + e.MemberPath;
 }
 
+// FNV-1a, fed piece by piece, so a path made of a folder and a name hashes like the joined one.
+class PathHash
+{
+public:
+    PathHash& add(std::string_view piece)
+    {
+        for (unsigned char c : piece) {
+            m_value = (m_value ^ c) * 0x100000001b3ULL;
+        }
+        return *this;
+    }
+    uint64_t value() const { return m_value; }
+
+private:
+    uint64_t m_value = 0xcbf29ce484222325ULL;
+};
+
+// The hash of pairPath(folder, name), without joining them.
+uint64_t pairPathHash(const std::string& folder, const std::string& name)
+{
+    PathHash h;
+    h.add(folder);
+    if (!folder.empty() && folder.back() != '/') {
+        h.add("/");
+    }
+    return h.add(name).value();
+}
+
+// The hash of displayPath(e), without joining its parts.
+uint64_t displayPathHash(const FileEntry& e)
+{
+    PathHash h;
+    h.add(e.Path);
+    if (!e.MemberPath.empty()) {
+        h.add("/").add(e.MemberPath);
+    }
+    return h.value();
+}
+
+// The paths of a run's pairs, both sides of each. Kept as hashes sorted with the record they
+// come from; a hash that is found is confirmed against the record's path itself, so a long
+// list of pairs costs no string per path.
+class PairPaths
+{
+public:
+    void add(const SamePairList& pairs)
+    {
+        for (const SamePair& p : pairs) {
+            m_items.push_back({pairPathHash(p.KeepFolder, p.KeepName), &p, true});
+            m_items.push_back({pairPathHash(p.DeleteFolder, p.DeleteName), &p, false});
+        }
+    }
+    void sort()
+    {
+        std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
+            return a.hash < b.hash;
+        });
+    }
+    bool contains(const FileEntry& e) const
+    {
+        const uint64_t hash = displayPathHash(e);
+        auto it = std::lower_bound(m_items.begin(),
+                                   m_items.end(),
+                                   hash,
+                                   [](const Item& item, uint64_t h) { return item.hash < h; });
+        for (; it != m_items.end() && it->hash == hash; ++it) {
+            const SamePair& p = *it->pair;
+            const std::string path = it->keep ? pairPath(p.KeepFolder, p.KeepName)
+                                              : pairPath(p.DeleteFolder, p.DeleteName);
+            if (path == displayPath(e)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Item
+    {
+        uint64_t hash;
+        const SamePair* pair;
+        bool keep;
+    };
+    std::vector<Item> m_items;
+};
+
 // Files identical to no other, in list order. Between two sides: the destination entries that
 // matched nothing and were not deleted. Within one set of folders every file meets itself, so
 // there it is the files that take part in no pair.
 // The unmatched paths point into the lists' entries, which stay until ReleaseResults; the
 // paths of archive members are composed into `storage`.
 std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
-                                             const std::vector<SamePair>& listed,
-                                             const std::vector<SamePair>& deleted,
+                                             const SamePairList& listed,
+                                             const SamePairList& deleted,
                                              std::deque<std::string>& storage)
 {
     std::vector<std::string_view> paths;
@@ -163,6 +249,7 @@ std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
     uint64_t key = 0;
     if (!engine.job().SameOptions) {
         FileList& list = engine.destList();
+        paths.reserve(static_cast<size_t>(list.Total()));
         for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
             if (!e->Matched) {
                 add(*e);
@@ -170,16 +257,14 @@ std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
         }
         return paths;
     }
-    std::unordered_set<std::string> inPairs;
-    for (const auto* pairs : {&listed, &deleted}) {
-        for (const SamePair& p : *pairs) {
-            inPairs.insert(pairPath(p.KeepFolder, p.KeepName));
-            inPairs.insert(pairPath(p.DeleteFolder, p.DeleteName));
-        }
-    }
+    PairPaths inPairs;
+    inPairs.add(listed);
+    inPairs.add(deleted);
+    inPairs.sort();
     FileList& list = engine.sourceList();
+    paths.reserve(static_cast<size_t>(list.Total()));
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!inPairs.count(displayPath(*e))) {
+        if (!inPairs.contains(*e)) {
             add(*e);
         }
     }
@@ -304,7 +389,7 @@ int runConsole(const std::vector<std::string>& args)
         }
     }
     if (!options.JsonFile.empty()) {
-        std::vector<SamePair> deleted;
+        SamePairList deleted;
         for (SamePair& pair : engine->deletedPairQueue().TakeAll()) {
             deleted.push_back(std::move(pair));
         }

@@ -6,6 +6,7 @@
 // through CallOnUiThread, which blocks the worker until the main loop has run them. Questions
 // are asked there, on the terminal, after the log lines queued before them are printed.
 
+#include "console/ResultFiles.h"
 #include "console/UiCalls.h"
 #include "engine/Records.h"
 #include "engine/vesk_thread.h"
@@ -44,10 +45,10 @@ public:
     void run();
 
     // The identical pairs the run reported, in order.
-    const std::vector<SamePair>& pairs() const { return m_pairs; }
+    const SamePairList& pairs() const { return m_pairs; }
     // The pairs of archives deleted as a whole (destination-archive mode), taken out of
     // pairs() at the end of the run.
-    const std::vector<SamePair>& deletedArchivePairs() const { return m_deletedArchivePairs; }
+    const SamePairList& deletedArchivePairs() const { return m_deletedArchivePairs; }
     // Whether the log file failed; the reason was printed and the run asked to stop.
     bool failed() const { return m_failed; }
 
@@ -72,8 +73,8 @@ private:
 
     UiCalls m_calls;
 
-    std::vector<SamePair> m_pairs;
-    std::vector<SamePair> m_deletedArchivePairs;
+    SamePairList m_pairs;
+    SamePairList m_deletedArchivePairs;
     bool m_failed = false;
     bool m_progressShown = false;
     std::string m_progressLine;

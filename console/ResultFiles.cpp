@@ -132,7 +132,7 @@ std::string csvLine(const SamePair& pair)
            + csvField(FileTimeText(pair.KeepTime)) + "\"\r\n";
 }
 
-Status writeCsv(const std::string& path, const std::vector<SamePair>& pairs)
+Status writeCsv(const std::string& path, const SamePairList& pairs)
 {
     std::string data(kByteOrderMark);
     for (const SamePair& pair : pairs) {
@@ -217,14 +217,14 @@ namespace {
 // Writes the JSON of a run through `emit`, piece by piece, so a large result is never held
 // whole in memory.
 template <typename Emit>
-void emitResultsJson(const std::vector<SamePair>& pairs,
-                     const std::vector<SamePair>& deleted,
+void emitResultsJson(const SamePairList& pairs,
+                     const SamePairList& deleted,
                      const std::vector<std::string_view>& unmatched,
                      Emit&& emit)
 {
     emit("{\"pairs\":[");
     bool first = true;
-    auto addPairs = [&](const std::vector<SamePair>& list, const char* role) {
+    auto addPairs = [&](const SamePairList& list, const char* role) {
         for (const SamePair& p : list) {
             std::string item = first ? "{" : ",{";
             first = false;
@@ -248,8 +248,8 @@ void emitResultsJson(const std::vector<SamePair>& pairs,
 
 } // namespace
 
-std::string resultsJson(const std::vector<SamePair>& pairs,
-                        const std::vector<SamePair>& deleted,
+std::string resultsJson(const SamePairList& pairs,
+                        const SamePairList& deleted,
                         const std::vector<std::string_view>& unmatched)
 {
     std::string out;
@@ -258,8 +258,8 @@ std::string resultsJson(const std::vector<SamePair>& pairs,
 }
 
 Status writeJson(const std::string& path,
-                 const std::vector<SamePair>& pairs,
-                 const std::vector<SamePair>& deleted,
+                 const SamePairList& pairs,
+                 const SamePairList& deleted,
                  const std::vector<std::string_view>& unmatched)
 {
     UniqueFd fd(::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));

@@ -14,6 +14,10 @@
 
 namespace vesk {
 
+// Same-files records as the console keeps them: a deque, so that a long list grows without
+// ever being copied to a larger block.
+using SamePairList = std::deque<SamePair>;
+
 // Opens `path` for writing without changing it, creating it (empty) when missing: run before
 // the run starts, so that a file that cannot be written stops the program before anything is
 // deleted.
@@ -29,7 +33,7 @@ Status appendLogLines(const std::string& path, const std::deque<std::string>& li
 std::string csvLine(const SamePair& pair);
 
 // Writes the byte-order mark and one csvLine per pair, replacing any earlier contents.
-Status writeCsv(const std::string& path, const std::vector<SamePair>& pairs);
+Status writeCsv(const std::string& path, const SamePairList& pairs);
 
 // A JSON string literal of raw bytes. Valid UTF-8 is written as it is, with '"', '\' and the
 // control characters escaped; each byte that is not part of valid UTF-8 (also encoded
@@ -46,12 +50,12 @@ std::string pairPath(const std::string& folder, const std::string& name);
 // {"pairs":[{"kept":...,"deleted":...,"size":n,"mirror":b},...,{"kept":...,"listed":...,...}],
 // "unmatched":[...]} followed by a line feed, replacing any earlier contents: the pairs whose
 // copy was deleted during the run first, then the pairs only listed. Paths are folder + name.
-std::string resultsJson(const std::vector<SamePair>& pairs,
-                        const std::vector<SamePair>& deleted,
+std::string resultsJson(const SamePairList& pairs,
+                        const SamePairList& deleted,
                         const std::vector<std::string_view>& unmatched);
 Status writeJson(const std::string& path,
-                 const std::vector<SamePair>& pairs,
-                 const std::vector<SamePair>& deleted,
+                 const SamePairList& pairs,
+                 const SamePairList& deleted,
                  const std::vector<std::string_view>& unmatched);
 
 } // namespace vesk
