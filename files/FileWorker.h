@@ -327,6 +327,11 @@ private:
         bool decided; // on a class's first item: the class was looked at
     };
     std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
+    // The comparisons a class of equal heads can cost: pairs of two different files, one
+    // listed as source and the other as destination, each unordered pair counted once.
+    uint64_t distinctPairs(std::vector<HeadRef>::const_iterator first,
+                           std::vector<HeadRef>::const_iterator last);
+    std::vector<std::pair<IdentityKey, bool>> m_classFiles; // scratch of distinctPairs
     // One entry with checksums per file of the group being prepared (sorted by identity), so
     // that a file listed more than once is read once.
     std::vector<std::pair<IdentityKey, FileEntry*>> m_crcByIdentity;

@@ -278,10 +278,7 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
             continue;
         }
         first->decided = true;
-        const uint64_t f = static_cast<uint64_t>(
-            std::count_if(first, last, [](const HeadRef& r) { return r.fromSource; }));
-        const uint64_t h = static_cast<uint64_t>(last - first) - f;
-        if (f * h > 4) {
+        if (distinctPairs(first, last) > 4) {
             for (auto it = first; it != last; ++it) {
                 if (CancelRequested) {
                     return;
@@ -290,6 +287,38 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
             }
         }
     }
+}
+
+uint64_t FileWorker::distinctPairs(std::vector<HeadRef>::const_iterator first,
+                                   std::vector<HeadRef>::const_iterator last)
+{
+    // Each file of the class once, with the sides it is listed on. A source file meets every
+    // destination file but itself; a pair of files listed on both sides is compared once.
+    m_classFiles.clear();
+    for (auto it = first; it != last; ++it) {
+        m_classFiles.push_back({IdentityKey{it->entry->Device, it->entry->Inode}, it->fromSource});
+    }
+    std::sort(m_classFiles.begin(), m_classFiles.end(), [](const auto& a, const auto& b) {
+        return a.first.device != b.first.device ? a.first.device < b.first.device
+                                                : a.first.inode < b.first.inode;
+    });
+    uint64_t sourceFiles = 0;
+    uint64_t destFiles = 0;
+    uint64_t bothSides = 0;
+    for (size_t i = 0; i < m_classFiles.size();) {
+        bool inSource = false;
+        bool inDest = false;
+        size_t j = i;
+        for (; j < m_classFiles.size() && m_classFiles[j].first == m_classFiles[i].first; ++j) {
+            (m_classFiles[j].second ? inSource : inDest) = true;
+        }
+        sourceFiles += inSource ? 1 : 0;
+        destFiles += inDest ? 1 : 0;
+        bothSides += inSource && inDest ? 1 : 0;
+        i = j;
+    }
+    return sourceFiles * destFiles - bothSides
+           - bothSides * (bothSides - 1) / 2;
 }
 
 FileEntry** FileWorker::crcOwner(const FileEntry& entry)

@@ -174,6 +174,44 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
     EXPECT_FALSE(FileWorker::AnyCandidate(&src("a2"), &dest));
 }
 
+TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce)
+{
+    // One set of folders scanned as both sides: n files with one head cost n(n-1)/2
+    // comparisons (a file is never compared with itself, a mirror pair only once), so full
+    // CRCs pay from four files on, not from three. A hard link is the same file.
+    struct Case
+    {
+        int files;
+        int hardLinks;
+        bool fullCrcs;
+    };
+    const Case cases[] = {{2, 0, false}, {3, 0, false}, {3, 2, false}, {4, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.files << " files, " << c.hardLinks << " links");
+        TempTree tree;
+        const std::string head = pattern(2048, 1);
+        for (int i = 0; i < c.files; ++i) {
+            tree.file("set/f" + std::to_string(i), head + pattern(kLarge - 2048, 10 + i));
+        }
+        for (int i = 0; i < c.hardLinks; ++i) {
+            tree.hardlink("set/link" + std::to_string(i), "set/f0");
+        }
+        FileWorker w;
+        FileList source;
+        FileList dest;
+        w.ScanFolders({tree.dir("set")}, source);
+        w.ScanFolders({tree.dir("set")}, dest);
+        uint64_t key = 0;
+        ASSERT_TRUE(source.FirstGroup(key));
+        ASSERT_TRUE(dest.FirstGroup(key));
+        w.PrepareChecksums(&source, &dest, kLarge);
+        for (const FileEntry* e = source.GroupHead(); e; e = e->Next) {
+            EXPECT_TRUE(e->HeadCrcValid) << e->Path;
+            EXPECT_EQ(e->FullCrcValid, c.fullCrcs) << e->Path;
+        }
+    }
+}
+
 TEST_F(ChecksumsTest, SmallFilesTakeTheHeadAsTheWholeFile)
 {
     tree.file("src/a", pattern(1000, 1)).file("dst/b", pattern(1000, 2));
