@@ -1,8 +1,7 @@
 #include "archive/ArchiveInput.h"
 
+#include "archive/LibarchiveApi.h"
 #include "archive/MemberOutput.h"
-
-#include <archive.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +17,13 @@ namespace {
 constexpr size_t kReadBlock = 64u << 10;
 // Memory mode hands libarchive the bytes in place, in pieces of at most this much.
 constexpr uint64_t kMemoryBlock = 1u << 20;
+
+// libarchive's functions: an input is attached only to a reader libarchive made, so the
+// library is loaded.
+const LibarchiveApi& la()
+{
+    return loadedLibarchive();
+}
 
 } // namespace
 
@@ -65,11 +71,11 @@ ArchiveInput::~ArchiveInput() = default;
 int ArchiveInput::attachTo(archive* reader)
 {
     m_position = 0;
-    archive_read_set_callback_data(reader, this);
-    archive_read_set_read_callback(reader, &ArchiveInput::readCallback);
-    archive_read_set_skip_callback(reader, &ArchiveInput::skipCallback);
-    archive_read_set_seek_callback(reader, &ArchiveInput::seekCallback);
-    return archive_read_open1(reader);
+    la().archive_read_set_callback_data(reader, this);
+    la().archive_read_set_read_callback(reader, &ArchiveInput::readCallback);
+    la().archive_read_set_skip_callback(reader, &ArchiveInput::skipCallback);
+    la().archive_read_set_seek_callback(reader, &ArchiveInput::seekCallback);
+    return la().archive_read_open1(reader);
 }
 
 ssize_t ArchiveInput::readCallback(archive* a, void* self, const void** buffer)
@@ -92,7 +98,7 @@ ssize_t ArchiveInput::readCallback(archive* a, void* self, const void** buffer)
             continue;
         }
         if (n < 0) {
-            archive_set_error(a, errno, "Read error");
+            la().archive_set_error(a, errno, "Read error");
             return ARCHIVE_FATAL;
         }
         *buffer = in->m_buffer.data();
@@ -127,11 +133,11 @@ int64_t ArchiveInput::seekCallback(archive* a, void* self, int64_t offset, int w
         base = static_cast<int64_t>(in->m_length);
         break;
     default:
-        archive_set_error(a, EINVAL, "Invalid seek");
+        la().archive_set_error(a, EINVAL, "Invalid seek");
         return ARCHIVE_FATAL;
     }
     if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) {
-        archive_set_error(a, EINVAL, "Seek out of range");
+        la().archive_set_error(a, EINVAL, "Seek out of range");
         return ARCHIVE_FATAL;
     }
     in->m_position = static_cast<uint64_t>(base + offset);

@@ -1,8 +1,8 @@
 #pragma once
 
 // All access to the contents of archives goes through IArchiveBackend: the scanner lists
-// archives through it, the comparison reads members through it. libarchive, linked into the
-// program, is the backend (LibarchiveBackend); another backend can take its place behind the
+// archives through it, the comparison reads members through it. libarchive, loaded when first
+// needed, is the backend (LibarchiveBackend); another backend can take its place behind the
 // same interface. There is one backend object in the process, reached through archiveBackend().
 //
 // Archive kinds are those of FileEntry.h: 0 lzh, 1 zip, 2 rar, 3 cab, 4 tar (also gzip-, bzip2-

@@ -2,14 +2,12 @@
 
 #include "archive/ArchiveCrcs.h"
 #include "archive/ArchiveInput.h"
+#include "archive/LibarchiveApi.h"
 #include "archive/MemberNames.h"
 #include "files/Crc32.h"
 #include "files/FileEntry.h"
 #include "files/Paths.h"
 #include "files/VeskFile.h"
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <locale.h>
 
@@ -23,9 +21,16 @@ constexpr size_t kCopyBlock = 64u << 10;
 // libarchive asks to retry a header read now and then; a damaged archive must not loop forever.
 constexpr int kMaxHeaderRetries = 16;
 
+// libarchive's functions. Everything below that calls them runs on a reader, made only once
+// openByKind has found the library loaded.
+const LibarchiveApi& la()
+{
+    return loadedLibarchive();
+}
+
 struct ArchiveReadFree
 {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { la().archive_read_free(a); }
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
 
@@ -58,23 +63,23 @@ void enableFormats(archive* a, int kind)
 {
     switch (kind) {
     case kArchiveLzh:
-        archive_read_support_format_lha(a);
+        la().archive_read_support_format_lha(a);
         break;
     case kArchiveZip:
-        archive_read_support_format_zip(a); // with and without the central directory
+        la().archive_read_support_format_zip(a); // with and without the central directory
         break;
     case kArchiveRar:
-        archive_read_support_format_rar(a);
-        archive_read_support_format_rar5(a);
+        la().archive_read_support_format_rar(a);
+        la().archive_read_support_format_rar5(a);
         break;
     case kArchiveCab:
-        archive_read_support_format_cab(a);
+        la().archive_read_support_format_cab(a);
         break;
     case kArchiveTar:
-        archive_read_support_format_tar(a);
+        la().archive_read_support_format_tar(a);
         break;
     case kArchive7z:
-        archive_read_support_format_7zip(a);
+        la().archive_read_support_format_7zip(a);
         break;
     default:
         break;
@@ -101,7 +106,7 @@ struct LibarchiveBackend::OpenedArchive
     void advance()
     {
         for (int attempt = 0;; ++attempt) {
-            status = archive_read_next_header(reader.get(), &entry);
+            status = la().archive_read_next_header(reader.get(), &entry);
             if (status != ARCHIVE_RETRY || attempt >= kMaxHeaderRetries) {
                 break;
             }
@@ -118,7 +123,7 @@ struct LibarchiveBackend::OpenedArchive
     {
         auto arc = std::make_unique<OpenedArchive>();
         arc->input = std::move(in);
-        arc->reader.reset(archive_read_new());
+        arc->reader.reset(la().archive_read_new());
         if (!arc->reader) {
             return nullptr;
         }
@@ -152,10 +157,11 @@ namespace {
 // links, devices), a hard link to an earlier member, a missing or unsafe path.
 std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
 {
-    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+    if (la().archive_entry_filetype(entry) != AE_IFREG
+        || la().archive_entry_hardlink(entry) != nullptr) {
         return std::nullopt;
     }
-    const char* raw = archive_entry_pathname(entry);
+    const char* raw = la().archive_entry_pathname(entry);
     if (!raw || !*raw) {
         return std::nullopt;
     }
@@ -164,8 +170,8 @@ std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
     if (!IsSafeMemberPath(item.Path)) {
         return std::nullopt;
     }
-    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-        item.Size = static_cast<uint64_t>(archive_entry_size(entry));
+    if (la().archive_entry_size_is_set(entry) && la().archive_entry_size(entry) > 0) {
+        item.Size = static_cast<uint64_t>(la().archive_entry_size(entry));
     }
     return item;
 }
@@ -174,10 +180,10 @@ std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
 // contents: a folder, or a hard link to a file already delivered.
 bool skippedWithoutLoss(int kind, archive_entry* entry, const std::unordered_set<std::string>& seen)
 {
-    if (const char* target = archive_entry_hardlink(entry)) {
+    if (const char* target = la().archive_entry_hardlink(entry)) {
         return seen.count(memberPathFromArchive(kind, target)) != 0;
     }
-    return archive_entry_filetype(entry) == AE_IFDIR;
+    return la().archive_entry_filetype(entry) == AE_IFDIR;
 }
 
 bool recordsCrcs(int kind)
@@ -209,7 +215,7 @@ LibarchiveBackend::~LibarchiveBackend()
 
 bool LibarchiveBackend::Load()
 {
-    return true;
+    return IsLoaded();
 }
 
 void LibarchiveBackend::Unload()
@@ -220,12 +226,12 @@ void LibarchiveBackend::Unload()
 
 bool LibarchiveBackend::IsTypeSupported(int kind) const
 {
-    return kind >= 0 && kind < kArchiveKindCount;
+    return kind >= 0 && kind < kArchiveKindCount && IsLoaded();
 }
 
 bool LibarchiveBackend::IsLoaded() const
 {
-    return true;
+    return libarchive() != nullptr;
 }
 
 std::unique_ptr<LibarchiveBackend::OpenedArchive>
@@ -244,7 +250,7 @@ LibarchiveBackend::openByKind(int kind, const std::string& path)
     // A plain tar first; the same input is then read again for a compressed one.
     ArchiveInput& input = **file;
     auto plain = std::make_unique<OpenedArchive>();
-    plain->reader.reset(archive_read_new());
+    plain->reader.reset(la().archive_read_new());
     if (plain->reader) {
         enableFormats(plain->reader.get(), kArchiveTar);
         if (input.attachTo(plain->reader.get()) == ARCHIVE_OK) {
@@ -264,29 +270,29 @@ LibarchiveBackend::openCompressedTar(const std::string& path, ArchiveInput& file
 {
     auto cached = m_tarCache.find(path);
     if (cached == m_tarCache.end()) {
-        ArchiveReader raw(archive_read_new());
+        ArchiveReader raw(la().archive_read_new());
         if (!raw) {
             return nullptr;
         }
-        archive_read_support_filter_gzip(raw.get());
-        archive_read_support_filter_bzip2(raw.get());
-        archive_read_support_filter_xz(raw.get());
-        archive_read_support_format_raw(raw.get());
+        la().archive_read_support_filter_gzip(raw.get());
+        la().archive_read_support_filter_bzip2(raw.get());
+        la().archive_read_support_filter_xz(raw.get());
+        la().archive_read_support_format_raw(raw.get());
         // The raw format takes any file: only a file that one of the three filters unpacks is
         // a compressed tar.
-        if (file.attachTo(raw.get()) != ARCHIVE_OK || archive_filter_count(raw.get()) < 2
-            || archive_filter_code(raw.get(), 0) == ARCHIVE_FILTER_NONE) {
+        if (file.attachTo(raw.get()) != ARCHIVE_OK || la().archive_filter_count(raw.get()) < 2
+            || la().archive_filter_code(raw.get(), 0) == ARCHIVE_FILTER_NONE) {
             return nullptr;
         }
         archive_entry* entry = nullptr;
-        if (!headerRead(archive_read_next_header(raw.get(), &entry))) {
+        if (!headerRead(la().archive_read_next_header(raw.get(), &entry))) {
             return nullptr;
         }
         ++m_tarUnpacks;
         MemberOutput out(0, memoryLimit());
         for (;;) {
             const la_ssize_t n =
-                archive_read_data(raw.get(), m_copyBuffer.data(), m_copyBuffer.size());
+                la().archive_read_data(raw.get(), m_copyBuffer.data(), m_copyBuffer.size());
             if (n == 0) {
                 break;
             }
@@ -411,12 +417,12 @@ bool LibarchiveBackend::extract(OpenedArchive& arc,
                                 StoredBytes& out)
 {
     ++m_extractions;
-    const bool sizeKnown = archive_entry_size_is_set(arc.entry) != 0;
+    const bool sizeKnown = la().archive_entry_size_is_set(arc.entry) != 0;
     MemberOutput output(listedSize, memoryLimit());
     uint32_t crc = 0;
     for (;;) {
         const la_ssize_t n =
-            archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size());
+            la().archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size());
         if (n == 0) {
             break;
         }
@@ -509,8 +515,9 @@ const StoredBytes* LibarchiveBackend::solidAdvance(const std::string& archivePat
             // after a skipped folder comes out wrong, and a 7z member after a skipped one of
             // its solid block fails. Reading what is left of an entry through instead keeps
             // the decoder in step (in a solid block a skip decodes it anyway).
-            while (archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
-                   > 0) {
+            while (
+                la().archive_read_data(arc.reader.get(), m_copyBuffer.data(), m_copyBuffer.size())
+                > 0) {
             }
             arc.advance();
         }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The archive backend on libarchive, which the program links: all six kinds are always
-// available. Each kind is opened with libarchive limited to that kind's formats (rar: RAR4 and
-// RAR5), because with every format enabled libarchive may take an archive for one stored inside
-// it. Kind 4 opens a plain tar, or else unpacks a gzip-, bzip2- or xz-compressed file once per
-// run (the tar cache) and reads the tar inside the unpacked copy.
+// The archive backend on libarchive, which is loaded the first time an archive is opened
+// (LibarchiveApi.h), not linked: all six kinds are available once it has loaded. Each kind is
+// opened with libarchive limited to that kind's formats (rar: RAR4 and RAR5), because with every
+// format enabled libarchive may take an archive for one stored inside it. Kind 4 opens a plain tar,
+// or else unpacks a gzip-, bzip2- or xz-compressed file once per run (the tar cache) and reads the
+// tar inside the unpacked copy.
 //
 // Listing delivers regular files only (no folders, links or devices), each path once, and only
 // paths that IsSafeMemberPath accepts. libarchive does not report the CRC-32 an archive records,
@@ -57,8 +58,11 @@ public:
     LibarchiveBackend(const LibarchiveBackend&) = delete;
     LibarchiveBackend& operator=(const LibarchiveBackend&) = delete;
 
-    // libarchive is linked in: Load always succeeds and the backend is always loaded. Unload
-    // closes the listing and frees the caches; the backend stays usable.
+    // Load, IsLoaded and IsTypeSupported load libarchive when it is not yet loaded (trying
+    // once per process) and tell whether it could be. When it cannot, every call that reads an
+    // archive fails as it does for an archive that cannot be opened. Unload closes the listing
+    // and frees the caches; the backend stays usable. Unload, CloseArchive and the cache
+    // clearing calls never load libarchive, so a run without archives does not.
     bool Load() override;
     void Unload() override;
     bool IsTypeSupported(int kind) const override;

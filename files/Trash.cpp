@@ -1,5 +1,7 @@
 #include "files/Trash.h"
 
+#include "files/LazyLibrary.h"
+
 #include <gio/gio.h>
 
 #include <sys/stat.h>
@@ -11,21 +13,65 @@ namespace vesk {
 
 namespace {
 
+// The GIO functions the trash calls, looked up when a file is first trashed rather than linked:
+// a run that trashes nothing never loads GIO and the libraries it pulls in. g_object_unref and
+// g_error_free live in libraries GIO itself depends on; dlsym finds them through its handle.
+#define VESK_GIO_FUNCTIONS(X)                                                                      \
+    X(g_error_free)                                                                                \
+    X(g_file_new_for_path)                                                                         \
+    X(g_file_trash)                                                                                \
+    X(g_io_error_quark)                                                                            \
+    X(g_object_unref)
+
+struct GioApi
+{
+#define VESK_GIO_ENTRY(name) decltype(&::name) name = nullptr;
+    VESK_GIO_FUNCTIONS(VESK_GIO_ENTRY)
+#undef VESK_GIO_ENTRY
+};
+
+constexpr const char* kGioSoname = "libgio-2.0.so.0";
+
+LazyLibrary& gioLibrary()
+{
+#define VESK_GIO_NAME(name) #name,
+    static LazyLibrary lib(kGioSoname, {VESK_GIO_FUNCTIONS(VESK_GIO_NAME)});
+#undef VESK_GIO_NAME
+    return lib;
+}
+
+// GIO's functions, loading it on the first call; null when it cannot be loaded.
+const GioApi* gio()
+{
+    static const GioApi* const api = []() -> const GioApi* {
+        static GioApi table;
+        if (!gioLibrary().load()) {
+            return nullptr;
+        }
+        size_t index = 0;
+#define VESK_GIO_BIND(name) bindFunction(table.name, gioLibrary().address(index++));
+        VESK_GIO_FUNCTIONS(VESK_GIO_BIND)
+#undef VESK_GIO_BIND
+        return &table;
+    }();
+    return api;
+}
+
 struct GObjectUnref
 {
-    void operator()(void* object) const { g_object_unref(object); }
+    void operator()(void* object) const { gio()->g_object_unref(object); }
 };
 using UniqueGFile = std::unique_ptr<GFile, GObjectUnref>;
 
 struct GErrorFree
 {
-    void operator()(GError* error) const { g_error_free(error); }
+    void operator()(GError* error) const { gio()->g_error_free(error); }
 };
 using UniqueGError = std::unique_ptr<GError, GErrorFree>;
 
 int errnoOf(const GError* error)
 {
-    if (error->domain != G_IO_ERROR) {
+    if (error->domain != gio()->g_io_error_quark()) {
         return EIO;
     }
     switch (error->code) {
@@ -73,9 +119,14 @@ Status moveToTrash(const std::string& path)
         return Error{EISDIR, path};
     }
 
-    UniqueGFile file(g_file_new_for_path(path.c_str()));
+    const GioApi* api = gio();
+    if (!api) {
+        // Without GIO there is no trash; the file stays, never deleted for good instead.
+        return Error{ENOTSUP, "cannot move " + path + " to the trash: " + gioLibrary().error()};
+    }
+    UniqueGFile file(api->g_file_new_for_path(path.c_str()));
     GError* rawError = nullptr;
-    if (g_file_trash(file.get(), nullptr, &rawError)) {
+    if (api->g_file_trash(file.get(), nullptr, &rawError)) {
         return Success{};
     }
     const UniqueGError error(rawError);

@@ -1,9 +1,10 @@
 #pragma once
 
-// Moving files to the desktop's trash (the freedesktop.org Trash), through GIO. GIO does the
-// work: it picks the home trash ($XDG_DATA_HOME/Trash) for a file on the home folder's file
-// system and the trash at the top of the file's volume ($topdir/.Trash-$uid) otherwise, writes
-// the .trashinfo record and renames the file into the trash. No GLib type leaves Trash.cpp.
+// Moving files to the desktop's trash (the freedesktop.org Trash), through GIO, which is loaded
+// when the first file is trashed (files/LazyLibrary.h), not linked. GIO does the work: it picks the
+// home trash ($XDG_DATA_HOME/Trash) for a file on the home folder's file system and the trash at
+// the top of the file's volume ($topdir/.Trash-$uid) otherwise, writes the .trashinfo record and
+// renames the file into the trash. No GLib type leaves Trash.cpp.
 
 #include "engine/Result.h"
 
@@ -15,7 +16,8 @@ namespace vesk {
 // A folder is refused with EISDIR, so a folder is never trashed with its contents. When no
 // trash can take the file it stays where it is; there is no fallback to deleting for good. On
 // failure the error's context is GIO's message (it names the path) and its code the nearest
-// errno value.
+// errno value. When GIO cannot be loaded the code is ENOTSUP and the context names the path
+// and the library.
 [[nodiscard]] Status moveToTrash(const std::string& path);
 
 } // namespace vesk

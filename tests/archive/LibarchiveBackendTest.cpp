@@ -1,5 +1,6 @@
 #include "archive/LibarchiveBackend.h"
 
+#include "archive/LibarchiveApi.h"
 #include "archive/TempFolder.h"
 #include "files/Crc32.h"
 #include "files/FileEntry.h"
@@ -934,8 +935,9 @@ TEST(LibarchiveBackendTest, CleanUpAfterARunLeavesNothing)
 TEST(LibarchiveBackendTest, TheProcessBackendCanBeReplaced)
 {
     IArchiveBackend* original = &archiveBackend();
-    EXPECT_TRUE(original->IsLoaded());
+    EXPECT_TRUE(original->IsLoaded()) << libarchiveError();
     EXPECT_TRUE(original->Load());
+    EXPECT_EQ(libarchiveError(), "");
     std::unique_ptr<IArchiveBackend> previous =
         setArchiveBackend(std::make_unique<LibarchiveBackend>());
     EXPECT_EQ(previous.get(), original);
