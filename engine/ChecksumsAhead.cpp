@@ -7,13 +7,18 @@ namespace vesk {
 
 ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers)
     : m_groups(std::move(groups))
-    , m_state(new std::atomic<uint8_t>[m_groups.size()])
 {
-    for (size_t i = 0; i < m_groups.size(); ++i) {
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        m_firstTask.push_back(m_tasks.size());
+        addTasks(g);
+    }
+    m_firstTask.push_back(m_tasks.size());
+    m_state.reset(new std::atomic<uint8_t>[m_tasks.size()]);
+    for (size_t i = 0; i < m_tasks.size(); ++i) {
         m_state[i].store(kPending, std::memory_order_relaxed);
     }
-    if (m_groups.size() < 2) {
-        return; // the walk prepares a single group as fast by itself
+    if (m_tasks.size() < 2) {
+        return; // the walk does a single task as fast by itself
     }
     for (unsigned i = 0; i < helpers; ++i) {
         auto worker = std::make_unique<FileWorker>();
@@ -22,6 +27,47 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
     }
     for (auto& worker : m_workers) {
         m_threads.emplace_back([this, w = worker.get()] { helperLoop(*w); });
+    }
+}
+
+void ChecksumsAhead::addTasks(size_t group)
+{
+    const Group& g = m_groups[group];
+    auto plainCount = [](const FileEntry* head) {
+        uint64_t n = 0;
+        for (const FileEntry* e = head; e; e = e->Next) {
+            n += e->isPlainFile() ? 1 : 0;
+        }
+        return n;
+    };
+    if (plainCount(g.source) <= kRunLength && plainCount(g.dest) <= kRunLength) {
+        m_tasks.push_back(Task{group, nullptr, 0});
+        return;
+    }
+    // A side that is the other side itself is read once.
+    for (FileEntry* head : {g.source, g.dest == g.source ? nullptr : g.dest}) {
+        FileEntry* first = head;
+        uint32_t count = 0;
+        for (FileEntry* e = head; e; e = e->Next) {
+            if (++count == kRunLength || !e->Next) {
+                m_tasks.push_back(Task{group, first, count});
+                first = e->Next;
+                count = 0;
+            }
+        }
+    }
+}
+
+void ChecksumsAhead::run(const Task& task, FileWorker& worker)
+{
+    const Group& g = m_groups[task.group];
+    if (task.count == 0) {
+        worker.PrepareGroupChecksums(g.source, g.dest, g.size);
+        return;
+    }
+    FileEntry* e = task.first;
+    for (uint32_t i = 0; i < task.count && e && !worker.CancelRequested; ++i, e = e->Next) {
+        worker.ComputeHeadCrc(e, g.size);
     }
 }
 
@@ -66,14 +112,13 @@ void ChecksumsAhead::helperLoop(FileWorker& worker)
 {
     while (!m_stopping) {
         const size_t index = m_nextForHelpers.fetch_add(1);
-        if (index >= m_groups.size()) {
+        if (index >= m_tasks.size()) {
             return;
         }
         if (!claim(index)) {
             continue; // the walk got there first
         }
-        const Group& g = m_groups[index];
-        worker.PrepareGroupChecksums(g.source, g.dest, g.size);
+        run(m_tasks[index], worker);
         finish(index);
     }
 }
@@ -83,19 +128,31 @@ void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
     if (index >= m_groups.size()) {
         return;
     }
-    if (claim(index)) {
+    const size_t first = m_firstTask[index];
+    const size_t last = m_firstTask[index + 1];
+    for (size_t t = first; t < last; ++t) {
+        if (claim(t)) {
+            run(m_tasks[t], worker);
+            m_state[t].store(kDone, std::memory_order_release);
+        }
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_doneLock);
+        for (size_t t = first; t < last; ++t) {
+            while (m_state[t].load(std::memory_order_acquire) != kDone) {
+                // A helper may be reading large files; a stop must not wait for all of it.
+                if (worker.CancelRequested) {
+                    cancelHelpers();
+                }
+                m_done.wait_for(lock, std::chrono::milliseconds(50));
+            }
+        }
+    }
+    // A group read in runs still needs its classes of equal heads (and what a run left
+    // unread); the heads themselves are in.
+    if (last - first > 1 || (last > first && m_tasks[first].count != 0)) {
         const Group& g = m_groups[index];
         worker.PrepareGroupChecksums(g.source, g.dest, g.size);
-        m_state[index].store(kDone, std::memory_order_release);
-        return;
-    }
-    std::unique_lock<std::mutex> lock(m_doneLock);
-    while (m_state[index].load(std::memory_order_acquire) != kDone) {
-        // A helper may be reading large files; a stop must not wait for all of it.
-        if (worker.CancelRequested) {
-            cancelHelpers();
-        }
-        m_done.wait_for(lock, std::chrono::milliseconds(50));
     }
 }
 

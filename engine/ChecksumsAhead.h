@@ -7,12 +7,15 @@
 // is most of the run, and it does not depend on the pairing, so helper threads do it for the
 // groups the walk has not reached yet while the walk compares the group it is on.
 //
-// Each group is prepared exactly once, by whoever claims it first: a helper, or the walk itself
-// when it reaches a group nobody has started. The walk waits only for a group a helper is in
-// the middle of. A helper touches nothing but the entries of the group it claimed and a
-// FileWorker of its own (no compare buffer, no host: it logs nothing and keeps no heads), and
-// groups of different sizes never share a file, so the walk's comparisons and deletions in
-// its group cannot meet a helper's reads.
+// The work is a list of tasks in walk order: a group of ordinary size is one task (its whole
+// preparation), a large group is split into runs of entries whose heads are read by separate
+// tasks, so that one big group keeps every helper busy too; the rest of its preparation (the
+// classes of equal heads) is done by the walk once the runs are in. Each task is done exactly
+// once, by whoever claims it first: a helper, or the walk itself when it reaches a task nobody
+// has started. The walk waits only for a task a helper is in the middle of. A helper touches
+// nothing but the entries of the group it claimed and a FileWorker of its own (no compare buffer,
+// no host: it logs nothing and keeps no heads), and groups of different sizes never share a file,
+// so the walk's comparisons and deletions in its group cannot meet a helper's reads.
 
 #include "files/FileWorker.h"
 
@@ -45,9 +48,10 @@ public:
     ChecksumsAhead(const ChecksumsAhead&) = delete;
     ChecksumsAhead& operator=(const ChecksumsAhead&) = delete;
 
-    // Returns once the checksums of group `index` are prepared: at once when a helper has
-    // finished it, after waiting when a helper is on it, else after preparing it with
-    // `worker`. While waiting, a cancel request on `worker` cancels the helpers too.
+    // Returns once the checksums of group `index` are prepared: at once when helpers have
+    // finished it, after waiting for a helper still on it, else after preparing it (or what
+    // is left of it) with `worker`. While waiting, a cancel request on `worker` cancels the
+    // helpers too.
     void Reach(size_t index, FileWorker& worker);
 
     size_t size() const { return m_groups.size(); }
@@ -64,13 +68,28 @@ private:
         kDone = 2
     };
 
-    bool claim(size_t index);
-    void finish(size_t index);
+    // The whole preparation of a group (count 0), or the heads of `count` entries of one of
+    // its sides from `first` on.
+    struct Task
+    {
+        size_t group = 0;
+        FileEntry* first = nullptr;
+        uint32_t count = 0;
+    };
+    // Groups with more plain entries on a side than this are split into runs of this many.
+    static constexpr uint32_t kRunLength = 128;
+
+    void addTasks(size_t group);
+    void run(const Task& task, FileWorker& worker);
+    bool claim(size_t task);
+    void finish(size_t task);
     void helperLoop(FileWorker& worker);
     void cancelHelpers();
 
     std::vector<Group> m_groups;
-    std::unique_ptr<std::atomic<uint8_t>[]> m_state;
+    std::vector<Task> m_tasks;
+    std::vector<size_t> m_firstTask; // per group, its first task; one more at the end
+    std::unique_ptr<std::atomic<uint8_t>[]> m_state; // per task
     std::atomic<size_t> m_nextForHelpers{0};
     std::atomic<bool> m_stopping{false};
     std::mutex m_doneLock;

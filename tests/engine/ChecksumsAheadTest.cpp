@@ -23,9 +23,20 @@ struct Sides
 };
 
 // Size groups of several files each: equal heads with different tails (full CRCs wanted),
-// exact copies, and files too large to be read whole with their head.
+// exact copies, and files too large to be read whole with their head; and two groups large
+// enough to be read in runs, one of small files and one of files too large for that.
 void makeTree(TempTree& tree)
 {
+    for (int i = 0; i < 300; ++i) {
+        const std::string head = test::patternBytes(2048, 500u + static_cast<unsigned>(i % 3));
+        tree.file("big/f" + std::to_string(i),
+                  head + test::patternBytes(1000, 600u + static_cast<unsigned>(i % 7)));
+    }
+    for (int i = 0; i < 140; ++i) {
+        const std::string head = test::patternBytes(2048, 700u + static_cast<unsigned>(i % 2));
+        tree.file("large/f" + std::to_string(i),
+                  head + test::patternBytes(70000, 800u + static_cast<unsigned>(i % 5)));
+    }
     for (int g = 0; g < 40; ++g) {
         const size_t size = 3000 + static_cast<size_t>(g) * 997 + (g % 4 == 0 ? 70000 : 0);
         const std::string head = test::patternBytes(2048, static_cast<unsigned>(g));
@@ -87,7 +98,7 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
     Sides reference;
     scan(tree, alone, reference);
     const std::vector<ChecksumsAhead::Group> referenceGroups = groupsOf(reference);
-    ASSERT_EQ(referenceGroups.size(), 40u);
+    ASSERT_EQ(referenceGroups.size(), 42u);
     for (const ChecksumsAhead::Group& g : referenceGroups) {
         alone.PrepareGroupChecksums(g.source, g.dest, g.size);
     }
