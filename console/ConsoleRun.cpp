@@ -194,6 +194,7 @@ public:
             m_items.push_back({pairPathHash(p.DeleteFolder, p.DeleteName), &p, false});
         }
     }
+    void reserve(size_t paths) { m_items.reserve(paths); }
     void sort()
     {
         std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
@@ -258,6 +259,7 @@ std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
         return paths;
     }
     PairPaths inPairs;
+    inPairs.reserve(2 * (listed.size() + deleted.size()));
     inPairs.add(listed);
     inPairs.add(deleted);
     inPairs.sort();
