@@ -124,7 +124,6 @@ struct FileEntry
     std::unique_ptr<MemberList> Members;        // whole archives only
     std::unique_ptr<KnownEqualList> KnownEqual; // created on first Append
     FileEntry* Next = nullptr;                  // next entry of the same size group
-    int32_t ArchiveKind = kPlainFile;
     int32_t DirLength = 0;  // bytes of Path that form its folder, trailing "/" included
     int32_t RootLength = 0; // bytes of the search root (with its trailing "/") at the start
     uint32_t HeadCrc = 0;
@@ -134,6 +133,7 @@ struct FileEntry
     bool HeadCrcValid = false;
     bool FullCrcValid = false;
     bool CrcFromArchive = false;
+    int8_t ArchiveKind = kPlainFile; // one of the kinds above (-3 to 5); a byte beside the flags
 
     bool isPlainFile() const { return ArchiveKind == kPlainFile; }
     bool isMember() const { return ArchiveKind >= 0 && !MemberPath.empty(); }
