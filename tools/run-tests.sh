@@ -22,3 +22,16 @@ echo "== clang thread-safety check of the core"
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON -DVESK_TESTS=OFF
 cmake --build build-clang -j"$jobs" --target vesk_core
+
+echo "== thread sanitizer: the engine tests, whose pairing runs helper threads"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_C_FLAGS="-fsanitize=thread -O1" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake --build build-tsan -j"$jobs" --target vesk_engine_tests
+# Run outside CTest, so the test environment is set here: never the real home folder.
+tsan_home=$(mktemp -d)
+trap 'rm -rf "$tsan_home"' EXIT
+mkdir -p "$tsan_home/config" "$tsan_home/data" "$tsan_home/tmp"
+HOME=$tsan_home XDG_CONFIG_HOME=$tsan_home/config XDG_DATA_HOME=$tsan_home/data \
+    TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/../shared/fixtures" TSAN_OPTIONS=halt_on_error=1 \
+    build-tsan/tests/vesk_engine_tests
