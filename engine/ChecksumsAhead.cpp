@@ -28,6 +28,10 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
     for (auto& worker : m_workers) {
         m_threads.emplace_back([this, w = worker.get()] { helperLoop(*w); });
     }
+    if (helpers > 0) {
+        m_walkWorker = std::make_unique<FileWorker>();
+        m_walkWorker->setLocalOffset(localOffset);
+    }
 }
 
 void ChecksumsAhead::addTasks(size_t group)
@@ -106,6 +110,9 @@ void ChecksumsAhead::cancelHelpers()
     for (auto& worker : m_workers) {
         worker->CancelRequested = true;
     }
+    if (m_walkWorker) {
+        m_walkWorker->CancelRequested = true;
+    }
 }
 
 void ChecksumsAhead::helperLoop(FileWorker& worker)
@@ -123,6 +130,28 @@ void ChecksumsAhead::helperLoop(FileWorker& worker)
     }
 }
 
+bool ChecksumsAhead::helpWhileWaiting()
+{
+    // Rather than sit idle, the walk takes a task just ahead of the helpers that nobody has
+    // started, with a worker of its own (its own worker's heads belong to the group it is on).
+    // Only groups of small files: such a task is short, so the walk is soon back to see
+    // whether its group is in, and a stop is not held up.
+    if (!m_walkWorker || m_stopping) {
+        return false;
+    }
+    const size_t from = m_nextForHelpers.load();
+    const size_t to = std::min(m_tasks.size(), from + kHelpWindow);
+    for (size_t t = from; t < to; ++t) {
+        if (m_groups[m_tasks[t].group].size <= FileWorker::kWholeReadMax
+            && m_state[t].load(std::memory_order_relaxed) == kPending && claim(t)) {
+            run(m_tasks[t], *m_walkWorker);
+            finish(t);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
 {
     if (index >= m_groups.size()) {
@@ -136,14 +165,16 @@ void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
             m_state[t].store(kDone, std::memory_order_release);
         }
     }
-    {
-        std::unique_lock<std::mutex> lock(m_doneLock);
-        for (size_t t = first; t < last; ++t) {
-            while (m_state[t].load(std::memory_order_acquire) != kDone) {
-                // A helper may be reading large files; a stop must not wait for all of it.
-                if (worker.CancelRequested) {
-                    cancelHelpers();
-                }
+    for (size_t t = first; t < last; ++t) {
+        while (m_state[t].load(std::memory_order_acquire) != kDone) {
+            // A helper may be reading large files; a stop must not wait for all of it.
+            if (worker.CancelRequested) {
+                cancelHelpers();
+            } else if (helpWhileWaiting()) {
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(m_doneLock);
+            if (m_state[t].load(std::memory_order_acquire) != kDone) {
                 m_done.wait_for(lock, std::chrono::milliseconds(50));
             }
         }

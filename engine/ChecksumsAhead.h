@@ -12,7 +12,8 @@
 // tasks, so that one big group keeps every helper busy too; the rest of its preparation (the
 // classes of equal heads) is done by the walk once the runs are in. Each task is done exactly
 // once, by whoever claims it first: a helper, or the walk itself when it reaches a task nobody
-// has started. The walk waits only for a task a helper is in the middle of. A helper touches
+// has started. While it waits for a task a helper is in the middle of, the walk runs short
+// tasks further on. A helper touches
 // nothing but the entries of the group it claimed and a FileWorker of its own (no compare buffer,
 // no host: it logs nothing and keeps no heads), and groups of different sizes never share a file,
 // so the walk's comparisons and deletions in its group cannot meet a helper's reads.
@@ -84,6 +85,10 @@ private:
     bool claim(size_t task);
     void finish(size_t task);
     void helperLoop(FileWorker& worker);
+    // Runs one short task ahead while the walk waits; false when there was none to take.
+    bool helpWhileWaiting();
+    // How far past the helpers' position the waiting walk looks for a task.
+    static constexpr size_t kHelpWindow = 64;
     void cancelHelpers();
 
     std::vector<Group> m_groups;
@@ -95,6 +100,7 @@ private:
     std::mutex m_doneLock;
     std::condition_variable m_done;
     std::vector<std::unique_ptr<FileWorker>> m_workers;
+    std::unique_ptr<FileWorker> m_walkWorker; // the walk's, for tasks it runs while waiting
     std::vector<std::thread> m_threads;
 };
 
