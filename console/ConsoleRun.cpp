@@ -6,6 +6,7 @@
 #include "console/StopSignals.h"
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
+#include "files/Trash.h"
 #include "settings/JobBuilder.h"
 #include "settings/Messages.h"
 #include "settings/SettingsFile.h"
@@ -356,6 +357,13 @@ int runConsole(const std::vector<std::string>& args)
                    + " asks on the terminal before it acts, but standard input is not a "
                      "terminal; add --yes to go ahead without asking");
         return kExitRefused;
+    }
+    // A run that would move files to a trash it cannot reach stops before it starts.
+    if (!engine->job().NoDelete && engine->job().UseRecycleBin) {
+        if (const Status trash = trashAvailable(); !trash) {
+            printError(trash.error().message());
+            return kExitRefused;
+        }
     }
     // Files that cannot be written stop the program before anything is deleted.
     const std::pair<const std::string*, int> outputs[] = {{&logFile, kMsgLogWriteFailed},

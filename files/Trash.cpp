@@ -136,4 +136,12 @@ Status moveToTrash(const std::string& path)
     return Error{errnoOf(error.get()), error->message ? error->message : path};
 }
 
+Status trashAvailable()
+{
+    if (!gio()) {
+        return Error{ENOTSUP, "the trash cannot be used: " + gioLibrary().error()};
+    }
+    return Success{};
+}
+
 } // namespace vesk

@@ -20,4 +20,9 @@ namespace vesk {
 // and the library.
 [[nodiscard]] Status moveToTrash(const std::string& path);
 
+// Whether the trash can be used at all: loads GIO when it is not loaded yet. On failure the code
+// is ENOTSUP and the context names the library and why it could not be loaded, so a run that
+// would trash files can be refused before it starts.
+[[nodiscard]] Status trashAvailable();
+
 } // namespace vesk

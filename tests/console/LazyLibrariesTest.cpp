@@ -85,7 +85,9 @@ TEST(LazyLibrariesTest, WithoutTheLibrariesArchivesFailAndNothingIsDeletedForGoo
         const VeskResult r =
             runOn(tree, {"-r", "--delete", "--yes", "--trash"}, {"LD_LIBRARY_PATH=" + standIns});
         ASSERT_TRUE(contains(r.Err, standIns + "/libgio-2.0.so.0")) << r.Err;
-        EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+        // Refused before the run starts, with the reason.
+        EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
+        EXPECT_TRUE(contains(r.Err, "vesk: the trash cannot be used: ")) << r.Err;
         EXPECT_FALSE(contains(r.Out, "Deleted")) << r.Out;
         EXPECT_TRUE(std::filesystem::exists(tree.path("data/a.txt")));
         EXPECT_TRUE(std::filesystem::exists(tree.path("data/b.txt")));
