@@ -1,5 +1,7 @@
 #include "console/ConsoleRun.h"
 
+#include "archive/IArchiveBackend.h"
+#include "archive/LibarchiveApi.h"
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleUi.h"
 #include "console/ResultFiles.h"
@@ -357,6 +359,13 @@ int runConsole(const std::vector<std::string>& args)
                    + " asks on the terminal before it acts, but standard input is not a "
                      "terminal; add --yes to go ahead without asking");
         return kExitRefused;
+    }
+    // A run that would read archives without the archive library stops before it starts.
+    if (engine->job().searchesArchives(kSource) || engine->job().searchesArchives(kDestination)) {
+        if (!archiveBackend().IsLoaded()) {
+            printError("archives cannot be read: " + libarchiveError());
+            return kExitRefused;
+        }
     }
     // A run that would move files to a trash it cannot reach stops before it starts.
     if (!engine->job().NoDelete && engine->job().UseRecycleBin) {

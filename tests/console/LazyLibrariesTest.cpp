@@ -2,8 +2,8 @@
 // neither, a run that reads an archive loads libarchive, a run that trashes a file loads GIO.
 // The dynamic loader's own report (LD_DEBUG=files, on standard error) tells what was loaded.
 // With stand-ins that lack their functions first in LD_LIBRARY_PATH, the program runs as if
-// the libraries were missing: archives cannot be opened, files cannot go to the trash, and
-// nothing is deleted for good instead.
+// the libraries were missing: a run that would read archives or move files to the trash is
+// refused before it starts, with the reason, and nothing is deleted for good instead.
 
 #include "tests/console/RunVesk.h"
 #include "tests/engine/ArchiveWriter.h"
@@ -68,7 +68,7 @@ TEST(LazyLibrariesTest, LoadsEachLibraryOnlyForARunThatNeedsIt)
     }
 }
 
-TEST(LazyLibrariesTest, WithoutTheLibrariesArchivesFailAndNothingIsDeletedForGood)
+TEST(LazyLibrariesTest, WithoutTheLibrariesRunsThatNeedThemAreRefused)
 {
     const std::string standIns = VESK_STAND_IN_LIBS;
     {
@@ -76,8 +76,10 @@ TEST(LazyLibrariesTest, WithoutTheLibrariesArchivesFailAndNothingIsDeletedForGoo
         makeTree(tree);
         const VeskResult r = runOn(tree, {"-r", "--src-archives"}, {"LD_LIBRARY_PATH=" + standIns});
         ASSERT_TRUE(contains(r.Err, standIns + "/libarchive.so.13")) << r.Err;
-        EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
-        EXPECT_TRUE(contains(r.Out, "Cannot open archive: " + tree.path("data/pack.zip"))) << r.Out;
+        // Refused before the run starts, with the reason.
+        EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
+        EXPECT_TRUE(contains(r.Err, "vesk: archives cannot be read: ")) << r.Err;
+        EXPECT_TRUE(r.Out.empty()) << r.Out;
     }
     {
         TempTree tree;
