@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
+#include <system_error>
 
 namespace vesk {
 
@@ -26,7 +28,11 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
         m_workers.push_back(std::move(worker));
     }
     for (auto& worker : m_workers) {
-        m_threads.emplace_back([this, w = worker.get()] { helperLoop(*w); });
+        try {
+            m_threads.emplace_back([this, w = worker.get()] { helperLoop(*w); });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the walk and the helpers running do the work
+        }
     }
     if (helpers > 0) {
         m_walkWorker = std::make_unique<FileWorker>();
@@ -125,7 +131,12 @@ void ChecksumsAhead::helperLoop(FileWorker& worker)
         if (!claim(index)) {
             continue; // the walk got there first
         }
-        run(m_tasks[index], worker);
+        try {
+            run(m_tasks[index], worker);
+        } catch (const std::bad_alloc&) {
+            // The group keeps what was computed. A checksum only ever rules a pair out, so one
+            // missing costs a comparison, never a wrong answer.
+        }
         finish(index);
     }
 }
