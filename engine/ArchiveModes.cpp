@@ -42,40 +42,6 @@ bool sameMember(const FileEntry& a, const FileEntry& b)
 
 } // namespace
 
-void CompareEngine::walkCommonGroups(const GroupStep& step)
-{
-    m_comparisonsDone = 0;
-    uint64_t sourceKey = 0;
-    uint64_t destKey = 0;
-    if (!m_sourceList.FirstGroup(sourceKey) || !m_destList.FirstGroup(destKey) || m_stopRequested) {
-        return;
-    }
-    IArchiveBackend& backend = archiveBackend();
-    while (true) {
-        if (sourceKey == destKey) {
-            m_currentSize = sourceKey;
-            m_worker.PrepareGroup(sourceKey, static_cast<int64_t>(m_destList.GroupCount()) + 1);
-            if (shortcuts.checksums) {
-                m_worker.PrepareChecksums(&m_sourceList, &m_destList, sourceKey);
-            }
-            step(sourceKey);
-            backend.ClearMemberCache();
-            if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
-                return;
-            }
-        } else {
-            backend.ClearMemberCache();
-            if (sourceKey < destKey ? !m_sourceList.NextGroup(sourceKey)
-                                    : !m_destList.NextGroup(destKey)) {
-                return;
-            }
-        }
-        if (m_stopRequested) {
-            return;
-        }
-    }
-}
-
 void CompareEngine::PairSourceArchives()
 {
     auto cancelRun = [this] {

@@ -135,33 +135,35 @@ void CompareEngine::PrepareStart()
     SetPhase(kPhaseScanningSource);
 }
 
-void CompareEngine::CountComparisons()
+void CompareEngine::forEachCommonGroup(const std::function<void(uint64_t size)>& visit)
 {
-    uint64_t total = 0;
     uint64_t sourceKey = 0;
     uint64_t destKey = 0;
     bool haveSource = m_sourceList.FirstGroup(sourceKey);
-    if (m_destMirrorsSource) {
-        for (; haveSource && !m_stopRequested; haveSource = m_sourceList.NextGroup(sourceKey)) {
-            const auto count = static_cast<uint64_t>(m_sourceList.GroupCount());
-            total += count * count;
-        }
-        m_comparisonsTotal = total;
-        return;
-    }
-    bool haveDest = m_destList.FirstGroup(destKey);
+    bool haveDest = m_destMirrorsSource || m_destList.FirstGroup(destKey);
     while (haveSource && haveDest && !m_stopRequested) {
+        if (m_destMirrorsSource) {
+            destKey = sourceKey;
+        }
         if (sourceKey == destKey) {
-            total += static_cast<uint64_t>(m_destList.GroupCount())
-                     * static_cast<uint64_t>(m_sourceList.GroupCount());
+            visit(sourceKey);
             haveSource = m_sourceList.NextGroup(sourceKey);
-            haveDest = m_destList.NextGroup(destKey);
+            haveDest = m_destMirrorsSource || m_destList.NextGroup(destKey);
         } else if (sourceKey < destKey) {
             haveSource = m_sourceList.NextGroup(sourceKey);
         } else {
             haveDest = m_destList.NextGroup(destKey);
         }
     }
+}
+
+void CompareEngine::CountComparisons()
+{
+    uint64_t total = 0;
+    forEachCommonGroup([&](uint64_t) {
+        total += static_cast<uint64_t>(destGroupCount())
+                 * static_cast<uint64_t>(m_sourceList.GroupCount());
+    });
     m_comparisonsTotal = total;
 }
 

@@ -143,7 +143,16 @@ public:
 private:
     class GroupIndex;
     void pairGroup(uint64_t size, GroupIndex& index);
-    // The checksum preparation of the groups the plain pairing walk will meet.
+    // Calls `visit` for each size both sides hold, in ascending order, with the cursors of both
+    // lists on its groups (of the source list only while the destination mirrors it). Ends
+    // early on a stop request.
+    void forEachCommonGroup(const std::function<void(uint64_t size)>& visit);
+    // Entries of the destination's group of the current size.
+    int64_t destGroupCount() const
+    {
+        return m_destMirrorsSource ? m_sourceList.GroupCount() : m_destList.GroupCount();
+    }
+    // The checksum preparation of the groups the pairing walk will meet.
     std::unique_ptr<ChecksumsAhead> checksumsAhead();
     // Fills the destination list with copies of the source list's cursor group (of `key`).
     void mirrorSourceGroup(uint64_t key);
@@ -184,10 +193,11 @@ private:
     // Start of the run, as ticks of LocalClock (read by a stop request at any time).
     std::atomic<LocalClock::rep> m_startTicks{0};
 
-    // Archive modes: the merge walk over the size groups both lists hold (the group step runs
-    // with both cursors on the group, then the member cache is cleared after every step), and,
-    // per destination archive, its members matched in destination-archive mode with the source
-    // file each matched and the size.
+    // The pairing walk over the size groups both lists hold: each group's buffer layout and
+    // checksums are prepared (its destination copy made, when mirroring), the step runs with
+    // both cursors on the group, then the member cache is cleared. And, per destination
+    // archive, its members matched in destination-archive mode with the source file each
+    // matched and the size.
     using GroupStep = std::function<void(uint64_t size)>;
     void walkCommonGroups(const GroupStep& step);
     struct MemberTwin

@@ -210,68 +210,32 @@ private:
 
 void CompareEngine::PairPlainFiles()
 {
-    m_comparisonsDone = 0;
-    uint64_t sourceKey = 0;
-    uint64_t destKey = 0;
-    auto firstGroups = [&] {
-        return m_sourceList.FirstGroup(sourceKey)
-               && (m_destMirrorsSource || m_destList.FirstGroup(destKey));
-    };
-    if (!firstGroups() || m_stopRequested) {
-        return;
-    }
-    std::unique_ptr<ChecksumsAhead> ahead;
-    if (shortcuts.checksums) {
-        ahead = checksumsAhead();
-        // Listing the groups moved the cursors.
-        if (!firstGroups()) {
-            return;
-        }
-    }
-    size_t nextAhead = 0;
     GroupIndex index;
+    walkCommonGroups([&](uint64_t size) { pairGroup(size, index); });
+}
+
+void CompareEngine::walkCommonGroups(const GroupStep& step)
+{
+    m_comparisonsDone = 0;
+    std::unique_ptr<ChecksumsAhead> ahead = shortcuts.checksums ? checksumsAhead() : nullptr;
+    size_t nextAhead = 0;
     // Members extracted for whole archives are kept for one group step only.
     IArchiveBackend& backend = archiveBackend();
-    while (true) {
+    forEachCommonGroup([&](uint64_t size) {
+        m_currentSize = size;
+        m_worker.PrepareGroup(size, destGroupCount() + 1);
+        if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
+            ahead->Reach(nextAhead++, m_worker);
+        }
         if (m_destMirrorsSource) {
-            destKey = sourceKey;
+            mirrorSourceGroup(size);
         }
-        if (sourceKey == destKey) {
-            m_currentSize = sourceKey;
-            const int64_t destCount =
-                m_destMirrorsSource ? m_sourceList.GroupCount() : m_destList.GroupCount();
-            m_worker.PrepareGroup(sourceKey, destCount + 1);
-            if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == sourceKey) {
-                ahead->Reach(nextAhead++, m_worker);
-            }
-            if (m_destMirrorsSource) {
-                mirrorSourceGroup(sourceKey);
-            }
-            pairGroup(sourceKey, index);
-            backend.ClearMemberCache();
-            if (m_destMirrorsSource) {
-                dropMirroredGroup();
-                if (!m_sourceList.NextGroup(sourceKey)) {
-                    return;
-                }
-            } else if (!m_sourceList.NextGroup(sourceKey) || !m_destList.NextGroup(destKey)) {
-                return;
-            }
-        } else if (sourceKey < destKey) {
-            backend.ClearMemberCache();
-            if (!m_sourceList.NextGroup(sourceKey)) {
-                return;
-            }
-        } else {
-            backend.ClearMemberCache();
-            if (!m_destList.NextGroup(destKey)) {
-                return;
-            }
+        step(size);
+        backend.ClearMemberCache();
+        if (m_destMirrorsSource) {
+            dropMirroredGroup();
         }
-        if (m_stopRequested) {
-            return;
-        }
-    }
+    });
 }
 
 void CompareEngine::mirrorSourceGroup(uint64_t key)
@@ -333,37 +297,17 @@ bool oneFileOnly(const FileEntry* sourceHead, const FileEntry* destHead)
 
 std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
 {
-    // The groups whose checksums the walk will want, in walk order.
+    // The groups whose checksums the walk will want, in walk order. A mirrored destination
+    // group will be a copy of the source group: preparing the source group as both sides gives
+    // the copies' checksums and the same full-CRC decisions.
     std::vector<ChecksumsAhead::Group> groups;
-    uint64_t sourceKey = 0;
-    uint64_t destKey = 0;
-    if (m_destMirrorsSource) {
-        // The destination group will be a copy of the source group: preparing the source group
-        // as both sides gives the copies' checksums and the same full-CRC decisions.
-        for (bool more = m_sourceList.FirstGroup(sourceKey); more;
-             more = m_sourceList.NextGroup(sourceKey)) {
-            FileEntry* source = m_sourceList.GroupHead();
-            if (!oneFileOnly(source, source)) {
-                groups.push_back({source, source, sourceKey});
-            }
+    forEachCommonGroup([&](uint64_t size) {
+        FileEntry* source = m_sourceList.GroupHead();
+        FileEntry* dest = m_destMirrorsSource ? source : m_destList.GroupHead();
+        if (!oneFileOnly(source, dest)) {
+            groups.push_back({source, dest, size});
         }
-    }
-    bool more = !m_destMirrorsSource && m_sourceList.FirstGroup(sourceKey)
-                && m_destList.FirstGroup(destKey);
-    while (more) {
-        if (sourceKey == destKey) {
-            FileEntry* source = m_sourceList.GroupHead();
-            FileEntry* dest = m_destList.GroupHead();
-            if (!oneFileOnly(source, dest)) {
-                groups.push_back({source, dest, sourceKey});
-            }
-            more = m_sourceList.NextGroup(sourceKey) && m_destList.NextGroup(destKey);
-        } else if (sourceKey < destKey) {
-            more = m_sourceList.NextGroup(sourceKey);
-        } else {
-            more = m_destList.NextGroup(destKey);
-        }
-    }
+    });
     const unsigned helpers = shortcuts.checksumHelpers >= 0
                                  ? static_cast<unsigned>(shortcuts.checksumHelpers)
                                  : ChecksumsAhead::HelpersForThisMachine();
