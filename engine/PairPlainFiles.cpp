@@ -322,27 +322,22 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     // from two roots.
     // Sorted by identity; entries of one file keep their group order.
     using IdentityMap = std::vector<std::pair<IdentityKey, FileEntry*>>;
-    auto identityOrder = [](const std::pair<IdentityKey, FileEntry*>& x,
-                            const std::pair<IdentityKey, FileEntry*>& y) {
-        return x.first.device != y.first.device ? x.first.device < y.first.device
-                                                : x.first.inode < y.first.inode;
-    };
     IdentityMap sourceByIdentity;
     for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
         sourceByIdentity.push_back({IdentityKey{e->Device, e->Inode}, e});
     }
-    std::stable_sort(sourceByIdentity.begin(), sourceByIdentity.end(), identityOrder);
+    std::stable_sort(sourceByIdentity.begin(), sourceByIdentity.end(), ByIdentity{});
     IdentityMap destByIdentity;
     for (size_t i = 0; i < index.destCount(); ++i) {
         FileEntry* e = index.dest(static_cast<uint32_t>(i));
         destByIdentity.push_back({IdentityKey{e->Device, e->Inode}, e});
     }
-    std::stable_sort(destByIdentity.begin(), destByIdentity.end(), identityOrder);
+    std::stable_sort(destByIdentity.begin(), destByIdentity.end(), ByIdentity{});
     // The entries of e's file in a map, in group order.
     auto entriesOf = [&](const IdentityMap& map, const FileEntry& e) -> std::vector<FileEntry*> {
         std::vector<FileEntry*> same;
         const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{e.Device, e.Inode}, nullptr};
-        auto range = std::equal_range(map.begin(), map.end(), probe, identityOrder);
+        auto range = std::equal_range(map.begin(), map.end(), probe, ByIdentity{});
         for (auto it = range.first; it != range.second; ++it) {
             same.push_back(it->second);
         }

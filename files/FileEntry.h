@@ -3,11 +3,13 @@
 // The file model: one FileEntry per plain file, archive member or whole archive, the member
 // list of a whole archive, and the list of entries already known to be identical.
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -98,6 +100,20 @@ struct IdentityKey
     uint64_t device;
     uint64_t inode;
     bool operator==(const IdentityKey&) const = default;
+    // Device first, then inode.
+    auto operator<=>(const IdentityKey&) const = default;
+};
+
+// Orders entries keyed by identity (pairs of a key and an entry) by the key alone, so a stable
+// sort keeps the entries of one file in the order they had.
+struct ByIdentity
+{
+    template <typename Value>
+    bool operator()(const std::pair<IdentityKey, Value>& a,
+                    const std::pair<IdentityKey, Value>& b) const
+    {
+        return a.first < b.first;
+    }
 };
 
 struct IdentityHash

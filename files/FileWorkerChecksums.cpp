@@ -24,13 +24,6 @@ constexpr uint64_t kHeadMax = 2048;
 // Full CRCs are read in steps of this size.
 constexpr uint32_t kCrcStep = 128 * 1024;
 
-bool identityLess(const std::pair<IdentityKey, FileEntry*>& a,
-                  const std::pair<IdentityKey, FileEntry*>& b)
-{
-    return a.first.device != b.first.device ? a.first.device < b.first.device
-                                            : a.first.inode < b.first.inode;
-}
-
 // Copies the checksums of one entry of a file to another entry of the same file.
 void shareChecksums(const FileEntry& from, FileEntry& to)
 {
@@ -205,7 +198,7 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
             }
         }
     }
-    std::sort(m_crcByIdentity.begin(), m_crcByIdentity.end(), identityLess);
+    std::sort(m_crcByIdentity.begin(), m_crcByIdentity.end(), ByIdentity{});
     m_crcByIdentity.erase(
         std::unique(m_crcByIdentity.begin(),
                     m_crcByIdentity.end(),
@@ -298,10 +291,7 @@ uint64_t FileWorker::distinctPairs(std::vector<HeadRef>::const_iterator first,
     for (auto it = first; it != last; ++it) {
         m_classFiles.push_back({IdentityKey{it->entry->Device, it->entry->Inode}, it->fromSource});
     }
-    std::sort(m_classFiles.begin(), m_classFiles.end(), [](const auto& a, const auto& b) {
-        return a.first.device != b.first.device ? a.first.device < b.first.device
-                                                : a.first.inode < b.first.inode;
-    });
+    std::sort(m_classFiles.begin(), m_classFiles.end());
     uint64_t sourceFiles = 0;
     uint64_t destFiles = 0;
     uint64_t bothSides = 0;
@@ -317,14 +307,13 @@ uint64_t FileWorker::distinctPairs(std::vector<HeadRef>::const_iterator first,
         bothSides += inSource && inDest ? 1 : 0;
         i = j;
     }
-    return sourceFiles * destFiles - bothSides
-           - bothSides * (bothSides - 1) / 2;
+    return sourceFiles * destFiles - bothSides - bothSides * (bothSides - 1) / 2;
 }
 
 FileEntry** FileWorker::crcOwner(const FileEntry& entry)
 {
     const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{entry.Device, entry.Inode}, nullptr};
-    auto it = std::lower_bound(m_crcByIdentity.begin(), m_crcByIdentity.end(), probe, identityLess);
+    auto it = std::lower_bound(m_crcByIdentity.begin(), m_crcByIdentity.end(), probe, ByIdentity{});
     return it != m_crcByIdentity.end() && it->first == probe.first ? &it->second : nullptr;
 }
 
