@@ -345,6 +345,10 @@ public:
 
 private:
     bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
+    // Continues `crc` over the file from `position` to `size` (through m_crcBuffer, or a small
+    // buffer of its own without one). True when the file held exactly that much and no stop
+    // came: crc then covers it to the end.
+    bool crcToEnd(TVeskFileRead& reader, uint32_t& crc, uint64_t position, uint64_t size);
     void fullCrcShared(FileEntry* entry, uint64_t size);
 
     // ---- Archives ----

@@ -89,25 +89,39 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         entry->FullCrcValid = true;
         return;
     }
-    if (size > kWholeReadMax || !crcBuffer()) {
+    if (size > kWholeReadMax) {
         return;
     }
     // A small file: the rest is read now and the full CRC comes with the head.
     uint32_t crc = entry->HeadCrc;
-    uint64_t position = head;
-    while (position < size) {
-        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, kCrcStep));
-        int32_t n = 0;
-        if (!reader.Read(m_crcBuffer.get(), want, n) || n <= 0) {
-            return;
-        }
-        crc = Crc32Update(crc, m_crcBuffer.get(), static_cast<size_t>(n));
-        position += static_cast<uint64_t>(n);
-    }
-    if (position == size) {
+    if (crcToEnd(reader, crc, head, size)) {
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     }
+}
+
+bool FileWorker::crcToEnd(TVeskFileRead& reader, uint32_t& crc, uint64_t position, uint64_t size)
+{
+    uint8_t fallback[8192];
+    uint8_t* buffer = fallback;
+    uint32_t step = sizeof fallback;
+    if (crcBuffer()) {
+        buffer = m_crcBuffer.get();
+        step = kCrcStep;
+    }
+    while (position < size) {
+        if (CancelRequested) {
+            return false;
+        }
+        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, step));
+        int32_t got = 0;
+        if (!reader.Read(buffer, want, got) || got <= 0) {
+            return false;
+        }
+        crc = Crc32Update(crc, buffer, static_cast<size_t>(got));
+        position += static_cast<uint64_t>(got);
+    }
+    return position == size;
 }
 
 bool FileWorker::crcBuffer()
@@ -144,32 +158,13 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     // The cached head saves reading it again; it is used only while it still gives HeadCrc.
     if (m_headSize >= kHeadMax && usableHead(entry->HeadCache, &entry->HeadCache)
         && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
-        crc = Crc32Update(0, entry->HeadCache, kHeadMax);
+        crc = entry->HeadCrc;
         if (!reader.Seek(kHeadMax)) {
             return;
         }
         position = kHeadMax;
     }
-    uint8_t fallback[8192];
-    uint8_t* buffer = fallback;
-    uint32_t step = sizeof fallback;
-    if (crcBuffer()) {
-        buffer = m_crcBuffer.get();
-        step = kCrcStep;
-    }
-    while (position < size) {
-        if (CancelRequested) {
-            return;
-        }
-        const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, step));
-        int32_t got = 0;
-        if (!reader.Read(buffer, want, got) || got <= 0) {
-            return;
-        }
-        crc = Crc32Update(crc, buffer, static_cast<size_t>(got));
-        position += static_cast<uint64_t>(got);
-    }
-    if (position == size) {
+    if (crcToEnd(reader, crc, position, size)) {
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     }
