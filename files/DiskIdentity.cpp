@@ -52,55 +52,28 @@ std::optional<uint64_t> readMajorMinor(const std::string& path)
     return identityOf(major, minor);
 }
 
-// The next blank-separated field of `rest`, removed from it; empty at the end.
-std::string_view takeField(std::string_view& rest)
-{
-    const size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(start);
-    const size_t end = rest.find(' ');
-    const std::string_view field = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    return field;
-}
-
 // The mount source of the volume listed with "MAJ:MIN" in mountinfo, e.g. "/dev/sda3".
 std::optional<std::string> mountSourceOf(const std::string& majorMinor,
                                          const std::string& mountInfo)
 {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(mountInfo.c_str(), "re"));
-    if (!file) {
-        return std::nullopt;
-    }
     std::optional<std::string> source;
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = ::getline(&line, &capacity, file.get())) > 0) {
-        std::string_view rest(line, static_cast<size_t>(length));
-        if (!rest.empty() && rest.back() == '\n') {
-            rest.remove_suffix(1);
-        }
+    forEachMountInfoLine(mountInfo, [&](std::string_view rest) {
         // Fields: id, parent id, major:minor, root, mount point, options, optional fields,
         // "-", file-system type, source, super options.
-        takeField(rest);
-        takeField(rest);
-        if (takeField(rest) != majorMinor) {
-            continue;
+        takeMountField(rest);
+        takeMountField(rest);
+        if (takeMountField(rest) != majorMinor) {
+            return true;
         }
         const size_t separator = rest.find(" - ");
         if (separator == std::string_view::npos) {
-            continue;
+            return true;
         }
         rest.remove_prefix(separator + 3);
-        takeField(rest); // file-system type
-        source = decodeMountField(takeField(rest));
-        break;
-    }
-    std::free(line);
+        takeMountField(rest); // file-system type
+        source = decodeMountField(takeMountField(rest));
+        return false;
+    });
     return source;
 }
 

@@ -38,38 +38,21 @@ bool mountContains(const std::string& mount, const std::string& path)
 // The longest mount point listed in /proc/self/mountinfo that contains `resolved`.
 std::optional<std::string> mountFromMountInfo(const std::string& resolved)
 {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen("/proc/self/mountinfo", "re"));
-    if (!file) {
-        return std::nullopt;
-    }
     std::optional<std::string> best;
-    char* line = nullptr;
-    size_t capacity = 0;
-    ssize_t length = 0;
-    while ((length = ::getline(&line, &capacity, file.get())) > 0) {
-        std::string_view rest(line, static_cast<size_t>(length));
+    forEachMountInfoLine("/proc/self/mountinfo", [&](std::string_view rest) {
         // Fields: id, parent id, major:minor, root, mount point, ...
         std::string_view field;
         for (int i = 0; i < 5; ++i) {
-            const size_t start = rest.find_first_not_of(' ');
-            if (start == std::string_view::npos) {
-                field = {};
-                break;
+            field = takeMountField(rest);
+        }
+        if (!field.empty()) {
+            std::string mount = decodeMountField(field);
+            if (mountContains(mount, resolved) && (!best || mount.size() >= best->size())) {
+                best = std::move(mount);
             }
-            rest.remove_prefix(start);
-            const size_t end = rest.find_first_of(" \n");
-            field = rest.substr(0, end);
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
         }
-        if (field.empty()) {
-            continue;
-        }
-        std::string mount = decodeMountField(field);
-        if (mountContains(mount, resolved) && (!best || mount.size() >= best->size())) {
-            best = std::move(mount);
-        }
-    }
-    std::free(line);
+        return true;
+    });
     return best;
 }
 
@@ -210,6 +193,43 @@ std::string decodeMountField(std::string_view field)
         }
     }
     return out;
+}
+
+bool forEachMountInfoLine(const std::string& path,
+                          const std::function<bool(std::string_view line)>& visit)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "re"));
+    if (!file) {
+        return false;
+    }
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t length = 0;
+    while ((length = ::getline(&line, &capacity, file.get())) > 0) {
+        std::string_view text(line, static_cast<size_t>(length));
+        if (text.back() == '\n') {
+            text.remove_suffix(1);
+        }
+        if (!visit(text)) {
+            break;
+        }
+    }
+    std::free(line);
+    return true;
+}
+
+std::string_view takeMountField(std::string_view& rest)
+{
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const size_t end = rest.find(' ');
+    const std::string_view field = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    return field;
 }
 
 } // namespace vesk

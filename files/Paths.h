@@ -3,6 +3,7 @@
 // Small path operations shared by the file code. Paths are raw bytes with "/" as separator;
 // nothing here assumes they are valid UTF-8.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,5 +47,14 @@ std::string WithTrailingSeparator(std::string path);
 // A field of /proc/self/mountinfo with its "\\ooo" escapes (space, tab, newline,
 // backslash) decoded.
 std::string decodeMountField(std::string_view field);
+
+// Calls `visit` with each line of a mountinfo file (its line end removed) until it returns
+// false. False when the file cannot be opened.
+bool forEachMountInfoLine(const std::string& path,
+                          const std::function<bool(std::string_view line)>& visit);
+
+// The next blank-separated field of a mountinfo line, removed from `rest`; still escaped
+// (decodeMountField decodes it). Empty at the end of the line.
+std::string_view takeMountField(std::string_view& rest);
 
 } // namespace vesk
