@@ -48,6 +48,9 @@ std::string WithTrailingSeparator(std::string path);
 // backslash) decoded.
 std::string decodeMountField(std::string_view field);
 
+// The absolute path of the running program (from /proc/self/exe); empty when unknown.
+std::string runningProgramPath();
+
 // Calls `visit` with each line of a mountinfo file (its line end removed) until it returns
 // false. False when the file cannot be opened.
 bool forEachMountInfoLine(const std::string& path,

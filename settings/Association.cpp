@@ -1,5 +1,6 @@
 #include "settings/Association.h"
 
+#include "files/Paths.h"
 #include "files/Utf8.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
@@ -314,21 +315,6 @@ std::string programOfExecLine(std::string_view exec)
         }
     }
     return unpercented;
-}
-
-std::string runningProgramPath()
-{
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            return {};
-        }
-        if (static_cast<size_t>(length) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 Status Associate(bool on, const std::string& programPath, RefreshDatabases refresh)

@@ -69,7 +69,4 @@ std::string desktopExecLine(std::string_view programPath);
 // value is malformed.
 std::string programOfExecLine(std::string_view exec);
 
-// The absolute path of the running program; empty when unknown.
-std::string runningProgramPath();
-
 } // namespace vesk

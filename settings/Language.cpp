@@ -1,5 +1,6 @@
 #include "settings/Language.h"
 
+#include "files/Paths.h"
 #include "settings/AsciiText.h"
 #include "settings/IniFile.h"
 
@@ -21,19 +22,9 @@ constexpr std::string_view kFolderName = "VeskWin";
 // The folder holding the running executable, without a trailing "/"; empty when unknown.
 std::string executableFolder()
 {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            return {};
-        }
-        if (static_cast<size_t>(length) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<size_t>(length));
-            const size_t slash = path.rfind('/');
-            return slash == std::string::npos ? std::string() : path.substr(0, slash);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::string path = runningProgramPath();
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 bool isRegularFile(const std::string& path)
