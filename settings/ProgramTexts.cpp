@@ -1,0 +1,49 @@
+#include "settings/ProgramTexts.h"
+
+#include "settings/Messages.h"
+
+#include <array>
+
+namespace vesk {
+
+namespace {
+
+struct TextPair
+{
+    std::string_view english;
+    std::string_view japanese;
+};
+
+constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
+    {"Could not delete \"%1\": %2", "\"%1\" を削除できませんでした: %2"},
+    {"Not deleted, because it changed after it was compared: \"%1\"",
+     "比較の後で変更されたため削除しませんでした: \"%1\""},
+    {"Not deleted, because the copy to keep changed or is gone: \"%1\" (kept: \"%2\")",
+     "残すファイルが変更されたか無くなったため削除しませんでした: \"%1\" (残す: \"%2\")"},
+    {"Not deleted, because it may be the same file as the copy to keep, seen through another "
+     "mount: \"%1\" (kept: \"%2\")",
+     "残すファイルと別のマウントから見た同じファイルかもしれないため削除しませんでした: \"%1\" "
+     "(残す: \"%2\")"},
+    {"Archive not deleted, because the file masks left some of its members out: \"%1\"",
+     "ファイルマスクで除外された中身があるため圧縮ファイルを削除しませんでした: \"%1\""},
+    {"Archive not deleted, because it could not be listed completely: \"%1\"",
+     "中身をすべて一覧できなかったため圧縮ファイルを削除しませんでした: \"%1\""},
+    {"Archive not deleted, because it or a source file changed after it was compared: \"%1\"",
+     "比較の後で圧縮ファイルか転送元ファイルが変更されたため削除しませんでした: \"%1\""},
+}};
+
+} // namespace
+
+std::string
+ProgramTextOf(ProgramText id, std::string_view a1, std::string_view a2, std::string_view a3)
+{
+    const size_t index = static_cast<size_t>(id);
+    if (index >= kTexts.size()) {
+        return {};
+    }
+    const TextPair& pair = kTexts[index];
+    return SubstituteArgs(
+        CurrentLanguage() == Language::English ? pair.english : pair.japanese, a1, a2, a3);
+}
+
+} // namespace vesk
