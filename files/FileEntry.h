@@ -136,6 +136,10 @@ struct FileEntry
     // File identity as scanned (for members and whole archives: the archive file's).
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    // Status-change time as scanned, in nanoseconds since the Unix epoch. Any write, rename or
+    // change of links moves it, and no program can set it back, so a file rewritten with its
+    // old modification time put back is still seen as changed.
+    uint64_t Changed = 0;
     const uint8_t* HeadCache = nullptr;         // first block in the compare buffer; not owned
     std::unique_ptr<MemberList> Members;        // whole archives only
     std::unique_ptr<KnownEqualList> KnownEqual; // created on first Append

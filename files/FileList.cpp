@@ -222,6 +222,7 @@ FileEntry& FileList::AppendCopy(uint64_t sizeKey, const FileEntry& entry)
     e->Modified = entry.Modified;
     e->Device = entry.Device;
     e->Inode = entry.Inode;
+    e->Changed = entry.Changed;
     e->ArchiveKind = entry.ArchiveKind;
     e->DirLength = entry.DirLength;
     e->RootLength = entry.RootLength;

@@ -11,6 +11,7 @@
 #include "archive/IArchiveBackend.h"
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
+#include "files/VeskFile.h"
 #include "settings/Messages.h"
 
 #include <sys/stat.h>
@@ -41,12 +42,16 @@ void FileWorker::logLine(const std::string& text)
     }
 }
 
-void FileWorker::AddArchive(
-    const std::string& path, FileList& list, uint64_t modified, uint64_t device, uint64_t inode)
+void FileWorker::AddArchive(const std::string& path,
+                            FileList& list,
+                            uint64_t modified,
+                            uint64_t device,
+                            uint64_t inode,
+                            uint64_t changed)
 {
     const int kind = ArchiveKindOf(path);
     if (kind >= 0) {
-        ScanArchive(path, list, kind, modified, device, inode);
+        ScanArchive(path, list, kind, modified, device, inode, changed);
         return;
     }
     if (kind == kSfxCandidate) {
@@ -54,7 +59,7 @@ void FileWorker::AddArchive(
         IArchiveBackend& backend = archiveBackend();
         for (int k = 0; k < kArchiveKindCount; ++k) {
             if (ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
-                ScanArchive(path, list, k, modified, device, inode);
+                ScanArchive(path, list, k, modified, device, inode, changed);
                 return;
             }
         }
@@ -66,7 +71,8 @@ void FileWorker::ScanArchive(const std::string& path,
                              int kind,
                              uint64_t modified,
                              uint64_t device,
-                             uint64_t inode)
+                             uint64_t inode,
+                             uint64_t changed)
 {
     const uintptr_t owner = OwnerWindow != 0 ? OwnerWindow : (Host ? Host->MainWindowHandle() : 0);
     IArchiveBackend& backend = archiveBackend();
@@ -90,6 +96,7 @@ void FileWorker::ScanArchive(const std::string& path,
         whole.Modified = modified;
         whole.Device = device;
         whole.Inode = inode;
+        whole.Changed = changed;
         whole.Members = std::make_unique<MemberList>();
     }
     uint64_t sum = 0;
@@ -128,6 +135,7 @@ void FileWorker::ScanArchive(const std::string& path,
         entry.Modified = modified;
         entry.Device = device;
         entry.Inode = inode;
+        entry.Changed = changed;
         FileEntry& stored = list.Add(item.Size, std::move(entry));
         // Add resets the checksum fields.
         stored.FullCrc = item.Crc;
@@ -148,6 +156,7 @@ void FileWorker::ScanArchive(const std::string& path,
         && before.st_ino == after.st_ino && before.st_size == after.st_size
         && before.st_mtim.tv_sec == after.st_mtim.tv_sec
         && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec
+        && statusChangeTime(before) == statusChangeTime(after) && statusChangeTime(after) == changed
         && static_cast<uint64_t>(after.st_dev) == device
         && static_cast<uint64_t>(after.st_ino) == inode) {
         listing.device = device;
@@ -155,6 +164,7 @@ void FileWorker::ScanArchive(const std::string& path,
         listing.size = static_cast<uint64_t>(after.st_size);
         listing.mtimeSeconds = after.st_mtim.tv_sec;
         listing.mtimeNanoseconds = after.st_mtim.tv_nsec;
+        listing.changed = changed;
         listing.complete = complete;
         listing.everyFileTaken = everyFileTaken;
     }
@@ -165,7 +175,8 @@ void FileWorker::ScanArchive(const std::string& path,
         const bool sameFile = known.device == listing.device && known.inode == listing.inode
                               && known.size == listing.size
                               && known.mtimeSeconds == listing.mtimeSeconds
-                              && known.mtimeNanoseconds == listing.mtimeNanoseconds;
+                              && known.mtimeNanoseconds == listing.mtimeNanoseconds
+                              && known.changed == listing.changed;
         known.complete = sameFile && known.complete && listing.complete;
         known.everyFileTaken = sameFile && known.everyFileTaken && listing.everyFileTaken;
     }

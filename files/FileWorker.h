@@ -77,7 +77,8 @@ public:
                     FileList& list,
                     uint64_t modified,
                     uint64_t device,
-                    uint64_t inode);
+                    uint64_t inode,
+                    uint64_t changed);
 
     // --- Deleting files and empty folders (FileWorkerDelete.cpp) ---
 
@@ -98,12 +99,20 @@ public:
         VictimChanged, // the victim is missing or no longer the file that was compared
         TwinChanged,   // the twin is missing or no longer the file that was compared
         SameFile,      // victim and twin are one file (same device and inode)
+        MayBeOneFile,  // victim and twin may be one file seen through two mounts
         Failed         // the checks passed but DeletePath failed
     };
 
-    // Deletes the victim through DeletePath only when, at this moment, it still has the device,
-    // inode, modification time and size (`size`, the key of its size group) recorded by the
-    // scan, and its twin still exists with its recorded device, inode, modification time and,
+    // Whether two entries may be one file seen twice: the same device and inode, or on two
+    // devices the signs of one file seen through two mounts (see FileWorkerDelete.cpp). Such
+    // entries are never deleted for each other.
+    bool MayBeOneFile(const FileEntry& a, const FileEntry& b) const;
+
+    // Deletes the victim through DeletePath only when it and its twin may not be one file (see
+    // MayBeOneFile) and, at this moment, the victim still has the device, inode, status-change
+    // time, modification time and size (`size`, the key of its size group) recorded by the
+    // scan, and its twin still exists with its recorded device, inode, status-change time,
+    // modification time and,
     // for a plain file, the same size. For archive members and whole archives the size key is
     // not the archive file's size, so their size is not checked. Nothing is deleted otherwise.
     // Modified is recomputed with the local offset of the last scan (localOffset), so a change
@@ -238,7 +247,8 @@ public:
                      int kind,
                      uint64_t modified,
                      uint64_t device,
-                     uint64_t inode);
+                     uint64_t inode,
+                     uint64_t changed);
 
     // A reader over a member of the archive of `entry`, extracted as `kind`; null when there is
     // none. Nothing is asked or logged when the member path is empty or kind is not an archive
@@ -306,6 +316,16 @@ private:
     // ---- Content comparison and checksums ----
     // Whether the open file is still the one the entry was scanned from, with `size` bytes.
     bool unchangedSinceScan(const FileEntry& entry, const FileIdentity& id, uint64_t size) const;
+    // Whether a status-change time read now is the one scanned, or the one this worker's own
+    // deletion of another name of the file left.
+    bool changedAsScanned(const IdentityKey& file, uint64_t scanned, uint64_t now) const;
+    // unchangedSinceScan, with the size of an archive entry's file left out (its size key is
+    // not the archive file's size).
+    bool identityAsScanned(const FileEntry& entry, FileIdentity id, uint64_t size) const;
+    // Status-change times this worker caused itself: deleting one name of a file that has
+    // others (hard links) moves the file's status-change time, though the other names are
+    // still the file scanned. The time read right after the deletion, by identity.
+    std::unordered_map<IdentityKey, uint64_t, IdentityHash> m_ownChanges;
     // unchangedSinceScan for the file a reader has open.
     bool openedAsScanned(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const;
     // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
@@ -359,6 +379,7 @@ private:
         uint64_t size = 0;
         int64_t mtimeSeconds = 0;
         int64_t mtimeNanoseconds = 0;
+        uint64_t changed = 0;        // status-change time, as FileEntry::Changed
         bool complete = false;       // the backend's listing was complete
         bool everyFileTaken = false; // no file failed the member masks
     };

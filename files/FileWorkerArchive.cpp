@@ -185,15 +185,8 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
 
 bool FileWorker::StillAsScanned(const FileEntry& entry, uint64_t size) const
 {
-    Result<FileIdentity> id = pathIdentity(entry.Path);
-    if (!id) {
-        return false;
-    }
-    if (!entry.isPlainFile()) {
-        // An archive's size key is not the archive file's size.
-        id->Size = size;
-    }
-    return unchangedSinceScan(entry, *id, size);
+    const Result<FileIdentity> id = pathIdentity(entry.Path);
+    return id && identityAsScanned(entry, *id, size);
 }
 
 bool FileWorker::ArchiveListingComplete(const std::string& path) const
@@ -219,7 +212,9 @@ FileWorker::SafeDelete FileWorker::DeleteArchiveIfUnchanged(const std::string& p
     const Result<FileIdentity> id = pathIdentity(path);
     if (!id || id->Device != listed.device || id->Inode != listed.inode || id->Size != listed.size
         || id->MtimeSeconds != listed.mtimeSeconds
-        || id->MtimeNanoseconds != listed.mtimeNanoseconds) {
+        || id->MtimeNanoseconds != listed.mtimeNanoseconds
+        || !changedAsScanned(
+            IdentityKey{listed.device, listed.inode}, listed.changed, id->Changed)) {
         return SafeDelete::VictimChanged;
     }
     return DeletePath(path, error) ? SafeDelete::Deleted : SafeDelete::Failed;

@@ -187,7 +187,17 @@ bool FileWorker::unchangedSinceScan(const FileEntry& entry,
     // Modified was computed from the scanned mtime with this worker's local offset, so the
     // same conversion of an unchanged mtime gives exactly the same count.
     return id.Device == entry.Device && id.Inode == entry.Inode && id.Size == size
-           && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified;
+           && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified
+           && changedAsScanned(IdentityKey{entry.Device, entry.Inode}, entry.Changed, id.Changed);
+}
+
+bool FileWorker::changedAsScanned(const IdentityKey& file, uint64_t scanned, uint64_t now) const
+{
+    if (now == scanned) {
+        return true;
+    }
+    const auto own = m_ownChanges.find(file);
+    return own != m_ownChanges.end() && own->second == now;
 }
 
 bool FileWorker::openedAsScanned(const TVeskFileRead& reader,

@@ -9,6 +9,7 @@
 // and subfolders are opened with O_NOFOLLOW on a path without a trailing "/" (a trailing "/"
 // would make the kernel resolve a link), so a symbolic link is never entered or removed.
 
+#include "archive/UniqueFd.h"
 #include "engine/TimeText.h"
 #include "files/FileWorker.h"
 #include "files/Paths.h"
@@ -18,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +64,16 @@ UniqueDir openFolder(const std::string& folder, FollowLink follow)
     return dir;
 }
 
+// Whether the file at `path` lies on an overlay mount (the type overlayfs reports in statfs).
+bool onOverlayMount(const std::string& path)
+{
+    constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
+    struct statfs fs
+    {
+    };
+    return ::statfs(LongPath(path).c_str(), &fs) == 0 && fs.f_type == kOverlayMagic;
+}
+
 bool isHiddenName(std::string_view name)
 {
     return !name.empty() && name.front() == '.';
@@ -102,6 +114,34 @@ bool FileWorker::DeletePath(const std::string& path, std::string* error)
     return false;
 }
 
+bool FileWorker::MayBeOneFile(const FileEntry& a, const FileEntry& b) const
+{
+    if (a.Device == b.Device) {
+        return a.Inode == b.Inode;
+    }
+    // Across two devices the numbers cannot tell. An overlay mount shows a file of its lower
+    // layer with the overlay's device number and the lower file's inode number (with high
+    // bits added when its layers lie on several file systems); a network or loop-back mount of
+    // a local folder does the like. Deleting one such "copy" for the other would delete the
+    // only copy. So two files on different devices with the same modification time (their
+    // sizes are equal, or they would not be a pair) count as possibly one file when their
+    // inode numbers agree, or when either of them lies on an overlay mount. Two real copies
+    // caught by this rule are both kept, which is safe.
+    if (a.Modified != b.Modified) {
+        return false;
+    }
+    return a.Inode == b.Inode || onOverlayMount(a.Path) || onOverlayMount(b.Path);
+}
+
+bool FileWorker::identityAsScanned(const FileEntry& entry, FileIdentity id, uint64_t size) const
+{
+    if (!entry.isPlainFile()) {
+        // An archive's size key is not the archive file's size.
+        id.Size = size;
+    }
+    return unchangedSinceScan(entry, id, size);
+}
+
 FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
                                                      uint64_t size,
                                                      const FileEntry& twin,
@@ -110,16 +150,39 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
     if (victim.Device == twin.Device && victim.Inode == twin.Inode) {
         return SafeDelete::SameFile;
     }
+    if (MayBeOneFile(victim, twin)) {
+        return SafeDelete::MayBeOneFile;
+    }
     if (!StillAsScanned(twin, size)) {
         return SafeDelete::TwinChanged;
     }
-    // The victim is checked last, right before the deletion. A file written or replaced
-    // between this check and the unlink still goes; Linux offers no way to remove a name only
-    // if it still refers to a given inode, so this window is as small as it can be made.
-    if (!StillAsScanned(victim, size)) {
+    // The victim is checked last, right before the deletion, through a descriptor that stays
+    // on the file across it. A file written or replaced between this check and the unlink
+    // still goes; Linux offers no way to remove a name only if it still refers to a given
+    // inode, so this window is as small as it can be made.
+    UniqueFd victimFd(::open(LongPath(victim.Path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat before
+    {
+    };
+    if (!victimFd.valid() || ::fstat(victimFd.get(), &before) != 0 || !S_ISREG(before.st_mode)) {
         return SafeDelete::VictimChanged;
     }
-    return DeletePath(victim.Path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
+    const Result<FileIdentity> id = fileIdentity(victimFd.get());
+    if (!id || !identityAsScanned(victim, *id, size)) {
+        return SafeDelete::VictimChanged;
+    }
+    if (!DeletePath(victim.Path, error)) {
+        return SafeDelete::Failed;
+    }
+    // Removing one name of a file that has others moves the file's status-change time. The
+    // other names are still the file scanned: remember the time this deletion left.
+    struct stat after
+    {
+    };
+    if (before.st_nlink > 1 && ::fstat(victimFd.get(), &after) == 0) {
+        m_ownChanges[IdentityKey{victim.Device, victim.Inode}] = statusChangeTime(after);
+    }
+    return SafeDelete::Deleted;
 }
 
 bool FileWorker::CollectSubfolders(const std::string& folder)

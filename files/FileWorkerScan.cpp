@@ -17,6 +17,7 @@
 #include "files/FileWorker.h"
 #include "files/Mask.h"
 #include "files/Paths.h"
+#include "files/VeskFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -177,7 +178,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
         path.assign(folder).append(name);
         if (AnyArchiveType) {
-            AddArchive(path, list, modified, st.st_dev, st.st_ino);
+            AddArchive(path, list, modified, st.st_dev, st.st_ino, statusChangeTime(st));
             continue;
         }
         FileEntry entry;
@@ -188,6 +189,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         entry.Modified = modified;
         entry.Device = st.st_dev;
         entry.Inode = st.st_ino;
+        entry.Changed = statusChangeTime(st);
         list.Add(size, std::move(entry));
         if (Host) {
             Host->ReportScanCount(list.Total());

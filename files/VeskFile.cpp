@@ -28,6 +28,7 @@ FileIdentity identityFromStat(const struct stat& st)
     id.Size = static_cast<uint64_t>(st.st_size);
     id.MtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     id.MtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    id.Changed = statusChangeTime(st);
     return id;
 }
 
@@ -48,6 +49,12 @@ bool readOnce(int fd, void* buffer, uint32_t count, int32_t& got)
 }
 
 } // namespace
+
+uint64_t statusChangeTime(const struct stat& st)
+{
+    return static_cast<uint64_t>(st.st_ctim.tv_sec) * 1000000000u
+           + static_cast<uint64_t>(st.st_ctim.tv_nsec);
+}
 
 Result<FileIdentity> fileIdentity(int fd)
 {

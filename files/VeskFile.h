@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+struct stat;
+
 namespace vesk {
 
 struct FileEntry;
@@ -24,9 +26,13 @@ struct FileIdentity
     uint64_t Size = 0;
     int64_t MtimeSeconds = 0;     // since the Unix epoch
     int64_t MtimeNanoseconds = 0; // 0..999999999
+    uint64_t Changed = 0;         // status-change time, nanoseconds since the Unix epoch
 
     bool operator==(const FileIdentity&) const = default;
 };
+
+// A stat's status-change time in nanoseconds since the Unix epoch (the form FileEntry keeps).
+uint64_t statusChangeTime(const struct stat& st);
 
 // The identity of an open descriptor.
 [[nodiscard]] Result<FileIdentity> fileIdentity(int fd);

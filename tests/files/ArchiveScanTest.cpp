@@ -214,7 +214,15 @@ TEST_F(ArchiveScanTest, ArchiveIsDeletedOnlyWhileItIsTheFileListed)
     EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
     EXPECT_TRUE(::access(archive.c_str(), F_OK) == 0);
 
+    // Its old time put back does not hide the change: the status-change time moved on.
     tree.setMtime("src/a.zip", 1700000000);
+    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_TRUE(::access(archive.c_str(), F_OK) == 0);
+
+    // Listed again as it is now, it goes.
+    worker.ForgetArchiveListings();
+    list.Clear();
+    scan();
     EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::Deleted);
     EXPECT_FALSE(::access(archive.c_str(), F_OK) == 0);
     // Never listed: never deleted.

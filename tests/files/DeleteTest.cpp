@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -271,6 +273,14 @@ protected:
         tree.setMtime("dst/victim.bin", kTime).setMtime("src/twin.bin", kTime);
     }
 
+    // Rewrites a file in place with as many other bytes and puts its old time back, once the
+    // file system's coarse clock has moved on.
+    void rewriteKeepingTime(const std::string& rel, const std::string& contents)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tree.file(rel, contents).setMtime(rel, kTime);
+    }
+
     // Scans both folders and returns the entries recorded for the victim and its twin.
     void scan()
     {
@@ -322,6 +332,14 @@ TEST_F(DeleteIfUnchangedTest, DeletesOnlyWhileBothFilesAreAsScanned)
          [this] { ::unlink(tree.path("src/twin.bin").c_str()); },
          SafeDelete::TwinChanged},
         {"twin replaced", [this] { replace("src/twin.bin", "abc"); }, SafeDelete::TwinChanged},
+        // The old time put back hides a rewrite from the modification time, never from the
+        // status-change time (the file system's clock is let tick first).
+        {"victim rewritten, its time put back",
+         [this] { rewriteKeepingTime("dst/victim.bin", "xyz"); },
+         SafeDelete::VictimChanged},
+        {"twin rewritten, its time put back",
+         [this] { rewriteKeepingTime("src/twin.bin", "xyz"); },
+         SafeDelete::TwinChanged},
         {"twin rewritten",
          [this] { tree.file("src/twin.bin", "xyz").setMtime("src/twin.bin", kTime + 1); },
          SafeDelete::TwinChanged},
@@ -347,6 +365,27 @@ TEST_F(DeleteIfUnchangedTest, DeletesOnlyWhileBothFilesAreAsScanned)
             EXPECT_EQ(readFile(tree.path("dst/victim.bin")), victimBefore);
         }
     }
+}
+
+TEST_F(DeleteIfUnchangedTest, OtherNamesOfAFileStayDeletableAfterOneGoes)
+{
+    // Deleting one name of a file moves its status-change time; the file's other names are
+    // still the file that was compared.
+    tree.hardlink("dst/second.bin", "dst/victim.bin");
+    scan();
+    FileEntry* second = nullptr;
+    uint64_t key = 0;
+    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+        second = e->Path == tree.path("dst/second.bin") ? e : second;
+        twin = e->Path == tree.path("src/twin.bin") ? e : twin;
+    }
+    ASSERT_NE(second, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    EXPECT_EQ(worker.DeleteIfUnchanged(*victim, 3, *twin), FileWorker::SafeDelete::Deleted);
+    EXPECT_EQ(worker.DeleteIfUnchanged(*second, 3, *twin), FileWorker::SafeDelete::Deleted);
+    EXPECT_FALSE(exists(tree.path("dst/second.bin")));
+    EXPECT_EQ(readFile(tree.path("src/twin.bin")), "abc");
 }
 
 TEST_F(DeleteIfUnchangedTest, NeverDeletesAFileBecauseOfItself)
