@@ -401,6 +401,18 @@ int runConsole(const std::vector<std::string>& args)
 
     const bool stopped = engine->phase() == kPhaseStopped;
     bool failed = ui.failed();
+    // Deletions that were asked for and did not happen make the run a failure, each said again
+    // on standard error (the log lines went to standard output, or nowhere with --quiet).
+    if (const uint64_t notDeleted = engine->notDeletedCount(); notDeleted > 0) {
+        for (const std::string& line : engine->notDeletedLines()) {
+            printError(line);
+        }
+        if (notDeleted > engine->notDeletedLines().size()) {
+            printError("... and " + std::to_string(notDeleted - engine->notDeletedLines().size())
+                       + " more files not deleted");
+        }
+        failed = true;
+    }
     if (!options.CsvFile.empty()) {
         if (const Status written = writeCsv(options.CsvFile, ui.pairs()); !written) {
             printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());

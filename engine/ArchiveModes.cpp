@@ -26,6 +26,7 @@
 #include "files/Paths.h"
 #include "files/VeskFile.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <unordered_map>
 
@@ -100,14 +101,22 @@ void CompareEngine::PairSourceArchives()
                         deleteNow = answer == kAnswerYes;
                     }
                     // The member's archive is the twin: it must still be the file scanned.
-                    if (deleteNow
-                        && m_worker.DeleteIfUnchanged(*b, size, *a)
-                               == FileWorker::SafeDelete::Deleted) {
+                    FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
+                    std::string error;
+                    if (deleteNow) {
+                        outcome = m_worker.DeleteIfUnchanged(*b, size, *a, &error);
+                    }
+                    if (outcome == FileWorker::SafeDelete::Deleted) {
                         log(MessageText(kMsgDeleted, b->Path));
                         b->Active = false;
                         m_deletedPairQueue.Push(std::move(pair));
-                    } else if (m_host) {
-                        m_host->AddSamePair(pair);
+                    } else {
+                        if (deleteNow) {
+                            reportNotDeleted(outcome, b->Path, a->Path, error);
+                        }
+                        if (m_host) {
+                            m_host->AddSamePair(pair);
+                        }
                     }
                 }
                 ++m_comparisonsDone;
@@ -132,9 +141,9 @@ void CompareEngine::PairDestinationArchives()
             for (FileEntry* b = m_destList.FirstActive(); b && !m_stopRequested;
                  b = m_destList.NextActive()) {
                 m_currentDest = b;
-                // The source file may be the very archive that holds the member.
-                const bool ownArchive =
-                    a->Path == b->Path || (a->Device == b->Device && a->Inode == b->Inode);
+                // The source file may be the very archive that holds the member (seen through
+                // another mount, perhaps).
+                const bool ownArchive = a->Path == b->Path || m_worker.MayBeOneFile(*a, *b);
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
                     if ((!shortcuts.checksums || m_worker.MayBeEqual(a, b))
                         && m_worker.CompareFileWithMember(
@@ -195,7 +204,16 @@ void CompareEngine::DeleteFullyMatchedArchives()
     std::string archive;
     while (m_destList.NextFullyMatchedArchive(archive)) {
         log(MessageText(kMsgArchiveMembersInSource, archive));
-        if (m_job.NoDelete || m_stopRequested || !m_worker.ArchiveWhollyListed(archive)) {
+        if (m_job.NoDelete || m_stopRequested) {
+            continue;
+        }
+        if (!m_worker.ArchiveWhollyListed(archive)) {
+            // Found whole on the source, but maybe not all of it was looked at: say why it stays.
+            log(ProgramTextOf(m_worker.ArchiveListingComplete(archive)
+                                  ? ProgramText::ArchiveKeptMasked
+                                  : ProgramText::ArchiveKeptIncomplete,
+                              archive,
+                              archive));
             continue;
         }
         if (m_job.ConfirmDelete && m_host) {
@@ -210,10 +228,19 @@ void CompareEngine::DeleteFullyMatchedArchives()
                 continue;
             }
         }
-        if (twinsStillThere(archive)
-            && m_worker.DeleteArchiveIfUnchanged(archive) == FileWorker::SafeDelete::Deleted) {
+        if (!twinsStillThere(archive)) {
+            noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));
+            continue;
+        }
+        std::string error;
+        const FileWorker::SafeDelete outcome = m_worker.DeleteArchiveIfUnchanged(archive, &error);
+        if (outcome == FileWorker::SafeDelete::Deleted) {
             log(MessageText(kMsgDeleted, archive));
             m_deletedArchiveQueue.Push(archive);
+        } else if (outcome == FileWorker::SafeDelete::Failed) {
+            reportNotDeleted(outcome, archive, {}, error);
+        } else {
+            noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/MessageIds.h"
 #include "engine/TimeText.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <cctype>
 #include <exception>
@@ -41,6 +42,41 @@ void CompareEngine::log(const std::string& line)
 {
     if (m_host) {
         m_host->Log(line);
+    }
+}
+
+void CompareEngine::reportNotDeleted(FileWorker::SafeDelete outcome,
+                                     const std::string& victim,
+                                     const std::string& keep,
+                                     const std::string& error)
+{
+    std::string line;
+    switch (outcome) {
+    case FileWorker::SafeDelete::Deleted:
+    case FileWorker::SafeDelete::SameFile:
+        return; // nothing to report: deleted, or one file met twice
+    case FileWorker::SafeDelete::MayBeOneFile:
+        line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
+        break;
+    case FileWorker::SafeDelete::VictimChanged:
+        line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
+        break;
+    case FileWorker::SafeDelete::TwinChanged:
+        line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
+        break;
+    case FileWorker::SafeDelete::Failed:
+        line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
+        break;
+    }
+    noteNotDeleted(std::move(line));
+}
+
+void CompareEngine::noteNotDeleted(std::string line)
+{
+    log(line);
+    ++m_notDeletedCount;
+    if (m_notDeletedLines.size() < kNotDeletedLinesKept) {
+        m_notDeletedLines.push_back(std::move(line));
     }
 }
 
@@ -208,6 +244,8 @@ void CompareEngine::RunJob()
     m_deletedPairQueue.Clear();
     m_memberTwins.clear();
     m_worker.ForgetArchiveListings();
+    m_notDeletedCount = 0;
+    m_notDeletedLines.clear();
     m_comparisonsDone = 0;
     m_comparisonsTotal = 0;
     m_currentSize = 0;

@@ -135,6 +135,14 @@ public:
     IVeskHost* host() const { return m_host; }
     void setSoundPlayer(ISoundPlayer* player) { m_soundPlayer = player; }
 
+    // Deletions the run was asked to do that did not happen (refused because a file changed or
+    // may be one file with its copy, or failed), each reported by a log line. Read after the
+    // run; the lines (the first kNotDeletedLinesKept of them) for front ends that show them
+    // again at the end.
+    uint64_t notDeletedCount() const { return m_notDeletedCount.load(); }
+    const std::vector<std::string>& notDeletedLines() const { return m_notDeletedLines; }
+    static constexpr size_t kNotDeletedLinesKept = 1000;
+
     int32_t phase() const { return m_phase.load(); }
     bool stopRequested() const { return m_stopRequested.load(); }
     uint64_t comparisonsTotal() const { return m_comparisonsTotal.load(); }
@@ -164,6 +172,15 @@ private:
         return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
     }
     void log(const std::string& line);
+    // Logs why a deletion the run was asked to do did not happen and counts it. `outcome` is
+    // what DeleteIfUnchanged answered for deleting `victim` in favour of `keep`; `error` the
+    // system's reason of a failure.
+    void reportNotDeleted(FileWorker::SafeDelete outcome,
+                          const std::string& victim,
+                          const std::string& keep,
+                          const std::string& error);
+    // Logs a line saying why a deletion the run was asked to do did not happen, and counts it.
+    void noteNotDeleted(std::string line);
     void finishSound();
     // Steps 17 to 21 of a run: clean-up, the empty-folder question, the closing lines, the
     // sound and the final phase.
@@ -208,6 +225,8 @@ private:
     };
     std::unordered_map<std::string, std::vector<MemberTwin>> m_memberTwins;
     std::atomic<bool> m_sourceSideIsFile{true};
+    std::atomic<uint64_t> m_notDeletedCount{0};
+    std::vector<std::string> m_notDeletedLines; // written by the worker only
 
     LogQueue m_logQueue;
     SamePairQueue m_samePairQueue;

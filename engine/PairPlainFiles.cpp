@@ -20,6 +20,7 @@
 #include "engine/MessageIds.h"
 #include "files/DeletePriority.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <sys/stat.h>
 
@@ -507,6 +508,15 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         return !e->isWholeArchive() || m_worker.ArchiveWhollyListed(e->Path);
     };
     bool deleteNow = !m_job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
+    if (!m_job.NoDelete && !deleteNow) {
+        // Say why the archive stays: the first of the pair not wholly looked at.
+        const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
+        log(ProgramTextOf(m_worker.ArchiveListingComplete(partial->Path)
+                              ? ProgramText::ArchiveKeptMasked
+                              : ProgramText::ArchiveKeptIncomplete,
+                          victim->Path,
+                          partial->Path));
+    }
     if (deleteNow && m_job.ConfirmDelete && m_host) {
         if (!mirror) {
             // The question starts with a line feed.
@@ -541,8 +551,12 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         }
     }
 
-    if (deleteNow
-        && m_worker.DeleteIfUnchanged(*victim, size, *keep) == FileWorker::SafeDelete::Deleted) {
+    FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
+    std::string error;
+    if (deleteNow) {
+        outcome = m_worker.DeleteIfUnchanged(*victim, size, *keep, &error);
+    }
+    if (outcome == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(kMsgDeleted, victim->Path));
         SamePair done = pair;
@@ -560,6 +574,9 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
             }
         }
         return victim;
+    }
+    if (deleteNow) {
+        reportNotDeleted(outcome, victim->Path, keep->Path, error);
     }
     if (m_host) {
         m_host->AddSamePair(pair);

@@ -24,10 +24,11 @@ constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
      "mount: \"%1\" (kept: \"%2\")",
      "残すファイルと別のマウントから見た同じファイルかもしれないため削除しませんでした: \"%1\" "
      "(残す: \"%2\")"},
-    {"Archive not deleted, because the file masks left some of its members out: \"%1\"",
-     "ファイルマスクで除外された中身があるため圧縮ファイルを削除しませんでした: \"%1\""},
-    {"Archive not deleted, because it could not be listed completely: \"%1\"",
-     "中身をすべて一覧できなかったため圧縮ファイルを削除しませんでした: \"%1\""},
+    {"Archive \"%1\" not deleted, because the file masks left some members of \"%2\" out",
+     "ファイルマスクで \"%2\" の中身の一部が除外されたため、圧縮ファイル \"%1\" "
+     "を削除しませんでした"},
+    {"Archive \"%1\" not deleted, because \"%2\" could not be listed completely",
+     "\"%2\" の中身をすべて一覧できなかったため、圧縮ファイル \"%1\" を削除しませんでした"},
     {"Archive not deleted, because it or a source file changed after it was compared: \"%1\"",
      "比較の後で圧縮ファイルか転送元ファイルが変更されたため削除しませんでした: \"%1\""},
 }};

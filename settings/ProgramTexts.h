@@ -15,8 +15,8 @@ enum class ProgramText : int
     NotDeletedChanged,      // %1 path
     NotDeletedTwinChanged,  // %1 path, %2 the copy that was to be kept
     NotDeletedMayBeOneFile, // %1 path, %2 the copy that was to be kept
-    ArchiveKeptMasked,      // %1 archive
-    ArchiveKeptIncomplete,  // %1 archive
+    ArchiveKeptMasked,      // %1 archive kept, %2 the archive whose members were left out
+    ArchiveKeptIncomplete,  // %1 archive kept, %2 the archive not listed completely
     ArchiveKeptChanged,     // %1 archive
     Count
 };

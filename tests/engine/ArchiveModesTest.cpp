@@ -342,6 +342,9 @@ struct DestKeepCase
     const char* name;
     std::function<void(ArchiveModesTest&, const std::string& archive)> setUp;
     bool logs29;
+    // What the line right after the "already in the source" line says of the archive; empty
+    // when no line is due (nothing was to be deleted).
+    std::string why;
 };
 
 void PrintTo(const DestKeepCase& c, std::ostream* os)
@@ -366,8 +369,19 @@ TEST_P(DestinationArchiveStays, EvenWhenEveryListedMemberIsFound)
     run();
 
     EXPECT_TRUE(exists(archive));
-    EXPECT_EQ(logged("Matching files inside \"" + archive + "\" are already in the source."),
-              GetParam().logs29);
+    const std::string line29 =
+        "Matching files inside \"" + archive + "\" are already in the source.";
+    EXPECT_EQ(logged(line29), GetParam().logs29);
+    const std::vector<std::string> lines = body();
+    const auto at = std::find(lines.begin(), lines.end(), line29);
+    const std::string next = at != lines.end() && at + 1 != lines.end() ? *(at + 1) : "";
+    if (GetParam().why.empty()) {
+        EXPECT_EQ(next.rfind("Archive \"", 0), std::string::npos) << next;
+    } else {
+        std::string why = GetParam().why;
+        why.replace(why.find("ARCHIVE"), 7, archive);
+        EXPECT_EQ(next, "Archive \"" + archive + "\" not deleted, because " + why);
+    }
     EXPECT_FALSE(logged("Deleted \"" + archive + "\"."));
     EXPECT_TRUE(deletedArchives().empty());
 }
@@ -379,13 +393,15 @@ INSTANTIATE_TEST_SUITE_P(
         DestKeepCase{
             "NoDelete",
             [](ArchiveModesTest& fixture, const std::string&) { fixture.job().NoDelete = true; },
-            true},
+            true,
+            ""},
         DestKeepCase{"AnsweredNo",
                      [](ArchiveModesTest& fixture, const std::string&) {
                          fixture.job().ConfirmDelete = true;
                          fixture.host.answers = {kAnswerNo};
                      },
-                     true},
+                     true,
+                     ""},
         // A member left out by the member masks was never looked for.
         DestKeepCase{"MemberMaskLeftOneOut",
                      [](ArchiveModesTest& fixture, const std::string& archive) {
@@ -394,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       {{"a.txt", kAlpha}, {"b.txt", kBravo}, {"c.jpg", kLong}});
                          fixture.job().ArcIncludeMask[kDestination] = "*.TXT;";
                      },
-                     true},
+                     true,
+                     "the file masks left some members of \"ARCHIVE\" out"},
         // A symbolic link inside is part of the archive the program cannot compare.
         DestKeepCase{"HoldsALink",
                      [](ArchiveModesTest&, const std::string& archive) {
@@ -403,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "zip",
                              {{"a.txt", kAlpha}, {"b.txt", kBravo}, {"link", "a.txt", 'l'}});
                      },
-                     true}),
+                     true,
+                     "\"ARCHIVE\" could not be listed completely"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ArchiveModesTest, TruncatedDestinationTarIsNeverDeleted)
@@ -521,7 +539,12 @@ TEST_F(ArchiveModesTest, WholeArchiveWithMembersLeftOutByMasksIsOnlyListed)
 
     run();
 
-    EXPECT_EQ(body(), std::vector<std::string>{identicalLine(a, b)});
+    EXPECT_EQ(body(),
+              (std::vector<std::string>{identicalLine(a, b),
+                                        "Archive \"" + b
+                                            + "\" not deleted, because the file masks left some "
+                                              "members of \""
+                                            + b + "\" out"}));
     EXPECT_TRUE(exists(b));
     ASSERT_EQ(host.pairs.size(), 1u);
     EXPECT_EQ(host.pairs[0].DeleteName, "b.zip");

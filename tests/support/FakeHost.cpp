@@ -30,6 +30,9 @@ void FakeHost::AddSamePair(const SamePair& pair)
 int FakeHost::AskYesNoCancel(const std::string& text)
 {
     questions.push_back(text);
+    if (onQuestion) {
+        onQuestion(text);
+    }
     return nextAnswer(kAnswerCancel);
 }
 

@@ -42,6 +42,9 @@ public:
     std::vector<std::string> errors;
     std::vector<int32_t> scanCounts;
     int publishCount = 0;
+    // Called with the text of each Yes/No/Cancel question before it is answered, e.g. to
+    // change a file while the question waits.
+    std::function<void(const std::string&)> onQuestion;
     // Called after each ReportScanCount, e.g. to request a stop mid-scan.
     std::function<void(int32_t)> onScanCount;
     // Scan counts and progress are forwarded to this engine when set.
