@@ -618,6 +618,9 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
             return loaded.error().message();
         }
         settings.MissingTreeFolder = loaded->MissingTreeFolder;
+        for (int side = 0; side < 2; ++side) {
+            settings.TreeFolderUnnamed[side] = !loaded->TreeFolderNamed[side];
+        }
     }
 
     // Folders: positional ones search one set of folders, -s and -d one side each.
@@ -630,6 +633,7 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
         for (int side = 0; side < 2; ++side) {
             o.Side[side].DirListBox = folders;
             settings.MissingTreeFolder[side].reset();
+            settings.TreeFolderUnnamed[side] = false;
         }
     }
     const std::vector<std::string>* sideArguments[2] = {&c.SourceFolders, &c.DestFolders};
@@ -643,6 +647,7 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
         o.CheckSame = false;
         o.Side[side].DirListBox = folders;
         settings.MissingTreeFolder[side].reset();
+        settings.TreeFolderUnnamed[side] = false;
     }
 
     for (SideOptions& side : o.Side) {
@@ -729,7 +734,7 @@ Options optionsToSave(const ConsoleSettings& settings)
 {
     Options o = settings.Values;
     for (int side = 0; side < 2; ++side) {
-        if (settings.MissingTreeFolder[side]) {
+        if (settings.MissingTreeFolder[side] || settings.TreeFolderUnnamed[side]) {
             o.Side[side].DirList.clear();
         }
     }
@@ -766,6 +771,12 @@ std::string buildJob(const ConsoleOptions& options,
         if (missing && !settings.Values.Side[side].listMode()) {
             return std::string("the ") + sideNames[side] + " folder " + quoted(*missing)
                    + " of settings file " + quoted(options.SettingsFile) + " does not exist";
+        }
+        // Never "/" because a file left the folder out: the user names what is searched.
+        if (settings.TreeFolderUnnamed[side] && !settings.Values.Side[side].listMode()) {
+            return std::string("settings file ") + quoted(options.SettingsFile) + " names no "
+                   + sideNames[side] + " folder; name the folders to search"
+                   + (side == 0 ? ", or source folders with -s" : " with -d");
         }
         for (const std::string& folder : side == 0 ? job.SourceFolders : job.DestFolders) {
             if (std::string error = checkJobFolder(folder); !error.empty()) {

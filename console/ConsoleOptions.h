@@ -109,6 +109,9 @@ struct ConsoleSettings
     // Per side, a tree folder the settings file names that does not exist (the tree was set to
     // "/"); unset when the file's folder was taken or the command line names the side's folders.
     std::array<std::optional<std::string>, 2> MissingTreeFolder;
+    // Per side, the settings file names no tree folder (the tree stayed at "/"); false when
+    // the command line names the side's folders.
+    std::array<bool, 2> TreeFolderUnnamed{};
 };
 
 // Loads the settings file, when given, and applies the command line. Folders given on the

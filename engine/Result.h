@@ -13,10 +13,13 @@ namespace vesk {
 
 struct Error
 {
-    int code = 0;        // errno value
+    int code = 0;        // errno value; 0 when no system call failed and context says it all
     std::string context; // what failed, usually the path
 
-    std::string message() const { return context + ": " + std::strerror(code); }
+    std::string message() const
+    {
+        return code == 0 ? context : context + ": " + std::strerror(code);
+    }
 };
 
 template <typename T> class [[nodiscard]] Result

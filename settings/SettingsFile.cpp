@@ -65,8 +65,14 @@ public:
     const std::string* find(std::string_view key) const
     {
         const auto found = m_values.find(lowered(key));
-        return found == m_values.end() ? nullptr : &found->second;
+        if (found == m_values.end()) {
+            return nullptr;
+        }
+        m_anyKeyKnown = true;
+        return &found->second;
     }
+    // Whether any key looked up so far (only the keys of settings are) was present.
+    bool anyKeyKnown() const { return m_anyKeyKnown; }
     std::string text(std::string_view key, std::string_view defaultValue) const
     {
         const std::string* value = find(key);
@@ -111,6 +117,7 @@ public:
 
 private:
     std::unordered_map<std::string, std::string> m_values;
+    mutable bool m_anyKeyKnown = false;
 };
 
 // A drop-down's index, kept when the file's is not one of its items.
@@ -207,6 +214,7 @@ void readOptions(const SectionReader& in,
         if (folder == nullptr) {
             continue;
         }
+        report.TreeFolderNamed[side] = true;
         // An empty folder is the tree's "Computer" level, which it shows again.
         if (folder->empty() || isExistingFolder(*folder)) {
             o.Side[side].DirList = *folder;
@@ -387,17 +395,26 @@ Result<SettingsLoadReport> loadSettingsFile(Options& options,
     }
     const SectionReader in(ini);
     SettingsLoadReport report;
-    ResetOptions(options);
+    Options read = options;
+    ResetOptions(read);
     const bool programFile = !resolved.empty() && resolved == programIniFile;
     if (programFile) {
-        options.s_hozon = in.boolean("shozon", true);
-        options.HintChk = in.boolean("HintChk", options.HintChk);
-        if (!options.s_hozon) {
+        read.s_hozon = in.boolean("shozon", true);
+        read.HintChk = in.boolean("HintChk", read.HintChk);
+        if (!read.s_hozon) {
             report.OptionsNotRestored = true;
+            options = std::move(read);
             return report;
         }
     }
-    readOptions(in, options, archiveBackendLoaded, report);
+    readOptions(in, read, archiveBackendLoaded, report);
+    // A file the user names must hold settings: any other file (a note, a missing file) would
+    // otherwise run with every option at its reset value. The program's own file may be new
+    // or hold the language alone.
+    if (!programFile && !in.anyKeyKnown()) {
+        return Error{0, resolved + ": not a settings file"};
+    }
+    options = std::move(read);
     return report;
 }
 

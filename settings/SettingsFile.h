@@ -39,6 +39,9 @@ struct SettingsLoadReport
     // to the drive root instead. Unset when the saved folder was taken or none was saved. An
     // empty saved folder is the tree's "Computer" level and is taken as it is.
     std::array<std::optional<std::string>, 2> MissingTreeFolder;
+    // Per side, whether the file names the tree's folder (an empty name, the "Computer" level,
+    // included). Without it the tree is left at the drive root, a folder no user chose.
+    std::array<bool, 2> TreeFolderNamed{};
     // Delete-priority entries that named no rule, or a rule whose pair was named before, as
     // written in the file.
     std::vector<std::string> SkippedRules;
@@ -52,7 +55,8 @@ struct SettingsLoadReport
 // ProgramIniFile, and when its s_hozon is off nothing else is read. ArcChk1 and ArcChk2 are read
 // only when the archive backend is loaded, otherwise they are cleared. A missing file reads as
 // empty. A file that exists but cannot be read fails, naming the path, and leaves `options` as
-// they were.
+// they were; so does a file other than the program's own that holds no key of the settings in
+// a "VESK" section ("not a settings file"), a missing one included.
 Result<SettingsLoadReport>
 LoadSettings(Options& options, const std::string& path, bool archiveBackendLoaded);
 // The same with the program's own settings file given (for tests and callers that know it).

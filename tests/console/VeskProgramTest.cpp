@@ -5,6 +5,7 @@
 #include "settings/SettingsFile.h"
 #include "tests/console/RunVesk.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
@@ -632,12 +633,23 @@ TEST(VeskProgramTest, SettingsFileErrorsNameTheFile)
          {"--save", tree.path("keep.vsk"), "--include", "*.a\n*.b"},
          1,
          "keep.vsk (the value of Fmask1 has a line break"},
+        {"a file that is no settings file",
+         {"-f", tree.path("notes.txt")},
+         2,
+         "vesk: " + tree.path("notes.txt") + ": not a settings file\n"},
+        {"settings that name no folder",
+         {"-f", tree.path("nofolder.vsk")},
+         2,
+         "vesk: settings file '" + tree.path("nofolder.vsk") + "' names no source folder"},
         {"tree folder of another machine",
          {"-f", tree.path("win.vsk")},
          2,
          "vesk: the source folder 'C:\\Users\\me' of settings file"},
     };
     tree.file("win.vsk", "[VESK]\r\nDirectoryListBox1=C:\\Users\\me\r\nCheckSame=1\r\n");
+    // Neither may search "/": a note with keys of the settings, and settings without folders.
+    const std::string deleting = "NoDelChk=0\r\nDelChk=0\r\nSubDirChk1=1\r\nSubDirChk2=1\r\n";
+    tree.file("notes.txt", deleting).file("nofolder.vsk", "[VESK]\r\n" + deleting);
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--lang", "en"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -657,6 +669,30 @@ TEST(VeskProgramTest, SettingsFileErrorsNameTheFile)
     const VeskResult run = runVesk({"--lang", "en", "-f", tree.path("here.vsk")});
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_TRUE(contains(run.Err, "My Computer cannot be used as the source folder.")) << run.Err;
+}
+
+TEST(VeskProgramTest, DeletionsThatDoNotHappenFailTheRun)
+{
+    TempTree tree;
+    tree.file("src/a.txt", "same").file("dst/b.txt", "same").file("dst/c.txt", "other");
+    const std::string victim = tree.path("dst/b.txt");
+    if (!makeUndeletable(victim, tree.dir("dst"))) {
+        GTEST_SKIP() << "cannot make a file undeletable here";
+    }
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> args = {"--lang", "en", "--delete", "--yes"};
+        if (quiet) {
+            args.push_back("-q");
+        }
+        args.insert(args.end(), {"-s", tree.dir("src"), "-d", tree.dir("dst")});
+        const VeskResult r = runVesk(args);
+        const std::string line = "Could not delete \"" + victim + "\": ";
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+        EXPECT_TRUE(contains(r.Err, "vesk: " + line)) << r.Err;
+        EXPECT_EQ(contains(r.Out, line), !quiet) << r.Out;
+    }
+    makeDeletable(victim, tree.dir("dst"));
+    EXPECT_EQ(readFile(victim), "same");
 }
 
 } // namespace

@@ -7,12 +7,10 @@
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -26,6 +24,8 @@ namespace vesk {
 namespace {
 
 using test::FakeHost;
+using test::makeDeletable;
+using test::makeUndeletable;
 using test::readFile;
 using test::TempTree;
 
@@ -167,39 +167,6 @@ TEST_F(OverlayTest, TheOnlyCopyIsNeverDeletedForItself)
 }
 
 // ---- A deletion the system refuses ----
-
-// Makes a file impossible to delete: immutable for root (who may delete from any folder), its
-// folder read-only for others. False when this machine cannot.
-bool makeUndeletable(const std::string& file, const std::string& folder)
-{
-    if (::geteuid() != 0) {
-        return ::chmod(folder.c_str(), 0555) == 0;
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags |= FS_IMMUTABLE_FL;
-    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return done;
-}
-
-void makeDeletable(const std::string& file, const std::string& folder)
-{
-    ::chmod(folder.c_str(), 0755);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    int flags = 0;
-    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
 
 TEST_F(DeletionSafetyTest, AFailedDeletionIsLoggedAndCounted)
 {

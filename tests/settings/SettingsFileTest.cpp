@@ -232,8 +232,9 @@ TEST(SettingsFileTest, MissingKeysGiveResetValuesAndKeepTheOthers)
     TempTree tree;
     Options o = changedOptions(tree);
     const Options before = o;
-    tree.file("empty.vsk", "[VESK]\r\n");
-    for (const std::string& path : {tree.path("empty.vsk"), tree.path("missing.vsk")}) {
+    // One key, at its reset value: every other key is missing.
+    tree.file("one.vsk", std::string("[VESK]\r\nCheckSame=") + (Options{}.CheckSame ? "1" : "0"));
+    for (const std::string& path : {tree.path("one.vsk")}) {
         o = before;
         ASSERT_TRUE(load(o, path).ok()) << path;
         Options expected; // the reset values ...
@@ -254,6 +255,43 @@ TEST(SettingsFileTest, MissingKeysGiveResetValuesAndKeepTheOthers)
         expected.MainWinHeight = before.MainWinHeight;
         expected.ZoomPercent = before.ZoomPercent;
         EXPECT_EQ(o, expected) << path;
+    }
+}
+
+TEST(SettingsFileTest, AFileWithoutSettingsIsRefusedAndChangesNothing)
+{
+    TempTree tree;
+    Options o = changedOptions(tree);
+    const Options before = o;
+    struct Case
+    {
+        const char* name;
+        const char* bytes; // nullptr: no file
+    };
+    const Case cases[] = {
+        {"a note", "NoDelChk=0\nDelChk=0\nSubDirChk1=1\nSubDirChk2=1\n"},
+        {"empty", ""},
+        {"the section alone", "[VESK]\r\n"},
+        {"only unknown keys", "[VESK]\nLanguage=1\nColour=red\n"},
+        {"the keys in another section", "[Other]\nNoDelChk=0\nDelChk=0\n"},
+        {"missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tree.path("file.vsk");
+        ::unlink(path.c_str());
+        if (c.bytes) {
+            tree.file("file.vsk", c.bytes);
+        }
+        const Result<SettingsLoadReport> loaded = load(o, path);
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_EQ(loaded.error().message(), path + ": not a settings file");
+        EXPECT_EQ(o, before);
+    }
+    // The program's own file may be missing or hold the language alone.
+    tree.file("VeskWin.ini", "[VESK]\nLanguage=1\n");
+    for (const std::string& own : {tree.path("VeskWin.ini"), tree.path("none/VeskWin.ini")}) {
+        EXPECT_TRUE(loadSettingsFile(o, own, own, true).ok()) << own;
     }
 }
 
@@ -393,7 +431,7 @@ TEST(SettingsFileTest, TreeFolderThatDoesNotExistBecomesTheRoot)
         {"C:\\Users\\me\\Pictures", "/", true},
         {existing + "/missing", "/", true},
         {"photos", "/", true}, // relative: no folder the tree can show
-        {"", "", false}, // the "Computer" level
+        {"", "", false},       // the "Computer" level
         {tree.path("file"), "/", true},
     };
     tree.file("file", "x");
@@ -463,7 +501,7 @@ TEST(SettingsFileTest, DeletePriorityRestoresOrderAndDirection)
         EXPECT_EQ(report->SkippedRules, c.skipped) << c.name;
     }
     // Without the keys the list keeps its current order.
-    tree.file("p.vsk", "[VESK]\n");
+    tree.file("p.vsk", "[VESK]\nSubDirChk1=1\n");
     Options o;
     o.DelChkList = {dtOldDate,
                     dtShortFile,
@@ -565,17 +603,19 @@ TEST(SettingsFileTest, BadFilesNeitherCrashNorLoseKeysWhenSavedAgain)
         std::string survivor; // a line that a save must keep
     };
     const Case cases[] = {
-        {"not an ini file", kBom + "<html><body>hello</body></html>\n", "<html><body>hello"},
+        {"not an ini file",
+         kBom + "<html><body>hello</body></html>\nSubDirChk1=1\n[VESK]\nSubDirChk1=1\n",
+         "<html><body>hello"},
         {"truncated",
          kBom + "[VESK]\r\nKeep=1\r\nSubDirChk1=1\r\nDirList1Cnt=2\r\nDirListT",
          "Keep=1"},
         {"a line of a megabyte",
          kBom + "[VESK]\nKeep=1\nFmask1=" + longLine + "\n" + longLine,
          "\r\n" + longLine + "\r\n"},
-        {"binary bytes", kBom + "[VESK]\nKeep=1\n" + binary, "Keep=1"},
-        {"binary without a byte-order mark", "[VESK]\nKeep=1\n" + binary, "Keep=1"},
+        {"binary bytes", kBom + "[VESK]\nKeep=1\nSubDirChk1=1\n" + binary, "Keep=1"},
+        {"binary without a byte-order mark", "[VESK]\nKeep=1\nSubDirChk1=1\n" + binary, "Keep=1"},
         {"UTF-16LE of odd length",
-         "\xFF\xFE" + encoded("[VESK]\nKeep=1\n", "UTF-16LE") + "x",
+         "\xFF\xFE" + encoded("[VESK]\nKeep=1\nSubDirChk1=1\n", "UTF-16LE") + "x",
          "Keep=1"},
     };
     for (const Case& c : cases) {
