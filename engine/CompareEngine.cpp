@@ -362,9 +362,13 @@ void CompareEngine::finishRun(LocalClock::time_point start)
     m_worker.WorkFolder = {};
 
     // 18. Offer to remove destination folders left empty.
-    if (!m_stopRequested && job.DeleteEmptyFolders && m_worker.HasEmptySubfolder(job.DestFolders)
-        && m_host && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
-        m_worker.RemoveEmptySubfolders(job.DestFolders);
+    // Never a folder the user named as a root of either side.
+    std::vector<std::string> namedFolders = job.SourceFolders;
+    namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
+    if (!m_stopRequested && job.DeleteEmptyFolders
+        && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
+        && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
+        m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);
     }
 
     // 18-19. The closing lines.

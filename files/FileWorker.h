@@ -122,11 +122,16 @@ public:
                                  const FileEntry& twin,
                                  std::string* error = nullptr);
 
-    // Whether any folder below the roots (each ending in "/") is empty.
-    bool HasEmptySubfolder(const std::vector<std::string>& roots);
+    // Whether any folder below the roots (each ending in "/") is empty, leaving out the folders
+    // of `named` (and the roots): folders the user named, which are never removed.
+    bool HasEmptySubfolder(const std::vector<std::string>& roots,
+                           const std::vector<std::string>& named = {});
     // Removes every empty folder below the roots, deepest first, so a chain of folders that
-    // holds nothing but empty folders goes in one call. The roots stay; failures are ignored.
-    void RemoveEmptySubfolders(const std::vector<std::string>& roots);
+    // holds nothing but empty folders goes in one call. The roots stay, and so does every
+    // folder of `named`, wherever it lies and by whatever path it was named (folders are told
+    // apart by device and inode); failures are ignored.
+    void RemoveEmptySubfolders(const std::vector<std::string>& roots,
+                               const std::vector<std::string>& named = {});
     // Adds the folders below `folder` to FolderList (with IncludeSubfolders only; hidden folders
     // only when SearchAttributes asks for hidden entries). Symbolic links are never entered. False
     // when the folder cannot be listed or the walk was cancelled.

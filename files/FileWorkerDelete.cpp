@@ -74,6 +74,37 @@ bool onOverlayMount(const std::string& path)
     return ::statfs(LongPath(path).c_str(), &fs) == 0 && fs.f_type == kOverlayMagic;
 }
 
+// The folders a user named (the roots of both sides), by identity: one nested in another
+// root's tree, or reached there by another path, is still never removed.
+class NamedFolders
+{
+public:
+    NamedFolders(const std::vector<std::string>& roots, const std::vector<std::string>& named)
+    {
+        for (const auto* list : {&roots, &named}) {
+            for (const std::string& folder : *list) {
+                struct stat st; // a root given as a link is the folder it leads to
+                if (::stat(LongPath(folder).c_str(), &st) == 0) {
+                    m_folders.push_back(IdentityKey{static_cast<uint64_t>(st.st_dev),
+                                                    static_cast<uint64_t>(st.st_ino)});
+                }
+            }
+        }
+    }
+    bool contains(const std::string& folder) const
+    {
+        struct stat st;
+        if (::lstat(LongPath(folder).c_str(), &st) != 0) {
+            return false;
+        }
+        const IdentityKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        return std::find(m_folders.begin(), m_folders.end(), key) != m_folders.end();
+    }
+
+private:
+    std::vector<IdentityKey> m_folders;
+};
+
 bool isHiddenName(std::string_view name)
 {
     return !name.empty() && name.front() == '.';
@@ -260,13 +291,15 @@ bool FileWorker::IsFolderEmpty(const std::string& folder)
     return true;
 }
 
-bool FileWorker::HasEmptySubfolder(const std::vector<std::string>& roots)
+bool FileWorker::HasEmptySubfolder(const std::vector<std::string>& roots,
+                                   const std::vector<std::string>& named)
 {
+    const NamedFolders keep(roots, named);
     for (const std::string& root : roots) {
         FolderList.clear();
         CollectSubfolders(root);
         for (const std::string& folder : FolderList) {
-            if (IsFolderEmpty(folder)) {
+            if (!keep.contains(folder) && IsFolderEmpty(folder)) {
                 return true;
             }
         }
@@ -274,8 +307,10 @@ bool FileWorker::HasEmptySubfolder(const std::vector<std::string>& roots)
     return false;
 }
 
-void FileWorker::RemoveEmptySubfolders(const std::vector<std::string>& roots)
+void FileWorker::RemoveEmptySubfolders(const std::vector<std::string>& roots,
+                                       const std::vector<std::string>& named)
 {
+    const NamedFolders keep(roots, named);
     for (const std::string& root : roots) {
         if (CancelRequested) {
             return;
@@ -287,7 +322,9 @@ void FileWorker::RemoveEmptySubfolders(const std::vector<std::string>& roots)
                 return;
             }
             // rmdir removes only empty folders and never a symbolic link; failures are ignored.
-            ::rmdir(LongPath(folder).c_str());
+            if (!keep.contains(folder)) {
+                ::rmdir(LongPath(folder).c_str());
+            }
         }
     }
 }

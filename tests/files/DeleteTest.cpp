@@ -436,6 +436,23 @@ TEST_F(EmptyFolderTest, RemovesAChainOfEmptyFoldersInOneCallButNeverARoot)
     EXPECT_FALSE(worker.HasEmptySubfolder(roots));
 }
 
+TEST_F(EmptyFolderTest, NeverRemovesAFolderTheUserNamed)
+{
+    tree.mkdir("dst/inner").mkdir("dst/src").mkdir("dst/linked").mkdir("dst/gone");
+    tree.symlink("link", "dst/linked");
+    // A nested root, a source root inside the destination, and a root named through a link.
+    const std::vector<std::string> roots{tree.dir("dst"), tree.dir("dst/inner")};
+    const std::vector<std::string> named{tree.dir("dst/src"), tree.path("link") + "/"};
+    EXPECT_TRUE(worker.HasEmptySubfolder(roots, named));
+
+    worker.RemoveEmptySubfolders(roots, named);
+    EXPECT_FALSE(exists(tree.path("dst/gone")));
+    for (const char* kept : {"dst/inner", "dst/src", "dst/linked"}) {
+        EXPECT_TRUE(isFolder(tree.path(kept))) << kept;
+    }
+    EXPECT_FALSE(worker.HasEmptySubfolder(roots, named));
+}
+
 TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
 {
     tree.file("dst/h/.hidden", "h").mkdir("dst/.cache").mkdir("dst/v/.git");
