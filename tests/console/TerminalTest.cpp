@@ -1,11 +1,16 @@
 #include "console/Terminal.h"
 
 #include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -201,6 +206,43 @@ TEST(TerminalTest, TerminalMessageEscapesOnlyWhatWasFilledIn)
     // A one-line question, and a text not of the table, are escaped whole.
     EXPECT_EQ(terminalMessage(MessageText(18, "/d/a\nb")), "Delete \"/d/a\\nb\"?");
     EXPECT_EQ(terminalMessage("first\nsecond"), "first\\nsecond");
+}
+
+// The console escapes a log line on the terminal whole: that escapes only the names it holds
+// as long as the log's own texts have no control characters.
+TEST(TerminalTest, LogTextsHoldNoControlCharactersOfTheirOwn)
+{
+    const EngineMessage logTexts[] = {kMsgWorkFolderFailed,
+                                      kMsgDeleted,
+                                      kMsgExtractFailed,
+                                      kMsgReadFailed,
+                                      kMsgCannotOpenArchive,
+                                      kMsgMemberInArchive,
+                                      kMsgIdentical,
+                                      kMsgArchiveMembersInSource,
+                                      kMsgStarted,
+                                      kMsgSourceFolders,
+                                      kMsgDestFolders,
+                                      kMsgStartingSearch,
+                                      kMsgFoundSource,
+                                      kMsgFoundDest,
+                                      kMsgStopped,
+                                      kMsgFinished,
+                                      kMsgElapsedTime,
+                                      kMsgClosingLine};
+    for (Language language : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(language);
+        std::vector<std::string> texts;
+        for (EngineMessage id : logTexts) {
+            texts.push_back(MessageText(id));
+        }
+        for (int id = 0; id < static_cast<int>(ProgramText::Count); ++id) {
+            texts.push_back(ProgramTextOf(static_cast<ProgramText>(id), "%1", "%2", "%3"));
+        }
+        for (const std::string& text : texts) {
+            EXPECT_EQ(terminalText(text), text);
+        }
+    }
 }
 
 TEST(TerminalTest, DeleteChoiceEscapesTheNames)
