@@ -1,7 +1,8 @@
 #pragma once
 
-// What the console shows on the terminal besides the log: the answers typed to questions and
-// the progress line redrawn in place on standard error.
+// What the console shows on the terminal besides the log: the answers typed to questions, the
+// progress line redrawn in place on standard error, and names escaped so that none of their
+// bytes acts on the terminal.
 
 #include "engine/Records.h"
 
