@@ -1,5 +1,6 @@
 #include "console/ConsoleOptions.h"
 
+#include "console/Terminal.h"
 #include "engine/CompareJob.h"
 #include "files/DeletePriority.h"
 #include "settings/AsciiText.h"
@@ -114,9 +115,10 @@ const OptionInfo* findShort(char name)
     return nullptr;
 }
 
+// An argument, file or folder named in a message for the terminal, escaped as names are there.
 std::string quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    return "'" + terminalText(text) + "'";
 }
 
 // Decimal digits only, at least one, within 64 bits.
@@ -611,7 +613,7 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
     } else {
         struct stat st = {};
         if (::stat(c.SettingsFile.c_str(), &st) != 0 && errno == ENOENT) {
-            return MessageText(kMsgSettingsFileNotFound) + " " + c.SettingsFile;
+            return MessageText(kMsgSettingsFileNotFound) + " " + terminalText(c.SettingsFile);
         }
         const Result<SettingsLoadReport> loaded = LoadSettings(o, c.SettingsFile, true);
         if (!loaded) {

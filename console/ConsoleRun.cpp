@@ -42,8 +42,9 @@ unless --delete is given (or a settings file says so).
 
 Settings files (.vsk, as the desktop program VeskWin saves and opens them):
   -f, --settings FILE         start from the options of FILE; the options given here
-                              override its values. Without -f, vesk starts from the desktop
-                              program's reset values, never from its auto-saved settings
+                              override its values. Without -f, vesk starts from the values
+                              under "Starting values" below, never from the desktop
+                              program's auto-saved settings
       --save FILE             write the options as a settings file and exit without a run;
                               ".vsk" is appended when FILE holds no "." at all
 
@@ -85,11 +86,21 @@ Deleting:
 
 constexpr const char* kUsageTail =
     R"(
+Starting values (without -f): the desktop program's reset values, except that no folder
+is chosen and no size range is in force. So: no folder (name them as arguments or with
+-s/-d), subfolders not searched, include mask *.*, no exclude mask, no size range (any
+size up to 999999999999 bytes; empty files only with --zero), hidden files left out,
+nothing deleted (--delete asks before each deletion, --yes does not ask), no trash, empty
+folders kept, archives not searched (members that cannot be extracted are skipped), no log
+file, the default delete priority.
+
 Output:
   -q, --quiet                 print only errors (no log lines, no progress line)
-      --log FILE              append the log lines to FILE (UTF-8, CR LF line ends)
-      --csv FILE              write the identical pairs to FILE as CSV: delete-side name,
-                              folder, keep-side name, folder and modification time
+      --log FILE              append the log lines to FILE (UTF-8, CR LF line ends, a
+                              byte-order mark at the start of a new file)
+      --csv FILE              write the identical pairs that were not deleted to FILE as
+                              CSV: delete-side name, folder, keep-side name, folder and
+                              keep-side modification time
       --json FILE             write the results to FILE as JSON (see below)
       --lang en|ja            language of the messages (default: from LANGUAGE, LC_ALL,
                               LC_MESSAGES or LANG; Japanese for "ja...")
@@ -105,16 +116,29 @@ Questions (--delete, --delete-empty-folders or --stop-on-extract-error without -
 answered on the terminal; such a run is refused when standard input is not a terminal. End
 of input answers Cancel. Ctrl-C stops the run as the Stop button does.
 
-JSON: {"pairs":[{"kept":PATH,"listed":PATH,"size":N,"mirror":BOOL},...],
-       "unmatched":[PATH,...]}
-"pairs" are the identical pairs that were not deleted ("listed" is the copy that was, or
-would have been, deleted); "unmatched" are the destination files identical to no other
-file, listed only when the run finished. A file inside an archive is written as the
-archive's path, "/" and its path inside the archive. File names that are not valid UTF-8 keep every
-byte: each byte outside valid UTF-8 is written as \udcXX (XX the byte, 80-ff).
+Names on the terminal: in file and folder names, control characters and bytes that are not
+UTF-8 are shown escaped, never raw: TAB, LF, CR and ESC as \t \n \r \e, other control
+characters (U+0000-U+001F, U+007F) and bytes outside valid UTF-8 as \xHH (the byte in hex),
+C1 controls (U+0080-U+009F) as \u0080-\u009f; a backslash is shown as it is. This holds for
+the questions and the progress line, and for the log lines when standard output is a
+terminal. Log lines sent to a file or a pipe, --log, --csv and --json keep the names' bytes
+as they are (JSON escapes them by its own rules).
 
-Exit status: 0 finished, 1 a file could not be written, 2 bad arguments or a refused start,
-130 stopped.
+JSON: {"pairs":[{"kept":PATH,"deleted":PATH,"size":N,"mirror":BOOL},...,
+                {"kept":PATH,"listed":PATH,"size":N,"mirror":BOOL},...],
+       "unmatched":[PATH,...]}
+"pairs" are the identical pairs: first those whose copy was deleted during the run
+("deleted" is that copy), then those only listed ("listed" is the copy that would have been
+deleted); "kept" is the other copy, "size" the size in bytes, "mirror" true when the delete
+priority chose which copy goes. "unmatched" are the destination files identical to no other
+file (with folders as arguments: the files in no pair), listed only when the run finished.
+A file inside an archive is written as the archive's path, "/" and its path inside the
+archive. File names that are not valid UTF-8 keep every byte: each byte outside valid UTF-8
+is written as \udcXX (XX the byte, 80-ff).
+
+Exit status: 0 finished; 1 a file could not be written, or a deletion that was asked for
+did not happen; 2 bad arguments, a refused start, or a FILE given to -f that is not a
+settings file; 130 stopped.
 )";
 
 // Each line of `text` on standard error, after the program's name.

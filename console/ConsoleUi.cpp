@@ -47,6 +47,7 @@ size_t terminalColumns()
 ConsoleUi::ConsoleUi(CompareEngine& engine, ConsoleUiSettings settings)
     : m_engine(engine)
     , m_settings(std::move(settings))
+    , m_outputIsTerminal(::isatty(STDOUT_FILENO) == 1)
 {}
 
 ConsoleUi::~ConsoleUi() = default;
@@ -134,7 +135,8 @@ void ConsoleUi::drainQueues()
         clearProgress();
         std::string text;
         for (const std::string& line : lines) {
-            text += line;
+            // The log's own texts hold no control characters: only names are escaped.
+            text += m_outputIsTerminal ? terminalText(line) : line;
             text += '\n';
         }
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -146,7 +148,7 @@ void ConsoleUi::drainQueues()
             std::fprintf(stderr,
                          "vesk: %s %s\n",
                          MessageText(kMsgLogWriteFailed).c_str(),
-                         written.error().message().c_str());
+                         terminalText(written.error().message()).c_str());
             m_failed = true;
             m_settings.LogFile.clear();
             m_engine.RequestStop();
@@ -204,7 +206,7 @@ int ConsoleUi::ShowMessageBox(const std::string& text,
                               MessageBoxButtons buttons,
                               MessageBoxIcon /*icon*/)
 {
-    const std::string shown(trimLineBreaks(text));
+    const std::string shown = terminalMessage(trimLineBreaks(text));
     if (buttons == MessageBoxButtons::Ok) {
         clearProgress();
         std::fprintf(stderr, "vesk: %s\n", shown.c_str());
@@ -256,9 +258,8 @@ int ConsoleUi::ShowDeleteDialog(const DeleteChoice& choice)
     if (!m_settings.InputIsTerminal) {
         clearProgress();
         std::fprintf(stderr,
-                     "vesk: %s%s\nvesk: standard input is not a terminal: answered Cancel\n",
-                     choice.DeleteFolder.c_str(),
-                     choice.DeleteName.c_str());
+                     "vesk: %s\nvesk: standard input is not a terminal: answered Cancel\n",
+                     terminalText(choice.DeleteFolder + choice.DeleteName).c_str());
         return kCancelResult;
     }
     for (;;) {

@@ -5,6 +5,10 @@
 // them to the log file, redraws the progress line) and carries out the calls the worker posts
 // through CallOnUiThread, which blocks the worker until the main loop has run them. Questions
 // are asked there, on the terminal, after the log lines queued before them are printed.
+//
+// Names reach the terminal escaped (terminalText): in questions, messages and the progress line
+// always, in the log lines on standard output when it is a terminal. Log lines redirected to a
+// file or a pipe, and the log file, keep the names' bytes as they are.
 
 #include "console/ResultFiles.h"
 #include "console/UiCalls.h"
@@ -75,6 +79,7 @@ private:
 
     SamePairList m_pairs;
     SamePairList m_deletedArchivePairs;
+    bool m_outputIsTerminal; // standard output: log lines are escaped
     bool m_failed = false;
     bool m_progressShown = false;
     std::string m_progressLine;

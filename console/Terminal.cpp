@@ -3,6 +3,7 @@
 #include "console/StopSignals.h"
 #include "engine/IVeskHost.h"
 #include "engine/TimeText.h"
+#include "files/Utf8.h"
 #include "settings/AsciiText.h"
 #include "settings/Messages.h"
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 namespace vesk {
 
@@ -47,26 +49,13 @@ bool isOneOf(std::string_view answer, std::string_view shortForm, std::string_vi
     return equalsIgnoreAsciiCase(answer, shortForm) || equalsIgnoreAsciiCase(answer, longForm);
 }
 
-// Decodes the UTF-8 character at `pos`; `length` is set to its byte count (1 for a byte that
-// does not start a valid sequence, which is then shown as one column).
-uint32_t decodeAt(std::string_view text, size_t pos, size_t& length)
+// The code point of a well-formed UTF-8 sequence of 2 to 4 bytes.
+uint32_t codePointOf(std::string_view sequence)
 {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (count == 1 || pos + count > text.size()) {
-        length = 1;
-        return lead;
+    uint32_t cp = static_cast<unsigned char>(sequence[0]) & (0xFFu >> (sequence.size() + 1));
+    for (size_t i = 1; i < sequence.size(); ++i) {
+        cp = (cp << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
     }
-    uint32_t cp = lead & (0xFF >> (count + 1));
-    for (size_t i = 1; i < count; ++i) {
-        const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) {
-            length = 1;
-            return lead;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    length = count;
     return cp;
 }
 
@@ -86,6 +75,115 @@ size_t columnsOf(uint32_t cp)
     return wide ? 2 : 1;
 }
 
+void appendHex(std::string& out, std::string_view prefix, uint32_t value)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    out += prefix;
+    out += kDigits[(value >> 4) & 0xF];
+    out += kDigits[value & 0xF];
+}
+
+// Appends the character or byte at `pos` as terminalText shows it; returns the bytes of `text`
+// it stands for and sets `columns` to the terminal columns of what was appended.
+size_t appendShown(std::string& out, std::string_view text, size_t pos, size_t& columns)
+{
+    const size_t before = out.size();
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case 0x1B:
+            out += "\\e";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                appendHex(out, "\\x", c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        columns = out.size() - before;
+        return 1;
+    }
+    const size_t length = validUtf8Length(text, pos);
+    if (length == 0) {
+        appendHex(out, "\\x", c);
+        columns = out.size() - before;
+        return 1;
+    }
+    const uint32_t cp = codePointOf(text.substr(pos, length));
+    if (cp <= 0x9F) {
+        appendHex(out, "\\u00", cp);
+        columns = out.size() - before;
+    } else {
+        out.append(text.substr(pos, length));
+        columns = columnsOf(cp);
+    }
+    return length;
+}
+
+bool holdsControlCharacter(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// `text` as SubstituteArgs made it from `pattern`, with only the filled-in parts escaped;
+// nothing when `text` does not have the shape of `pattern`. The texts before the first and
+// after the last placeholder must open and close `text`; each text between two placeholders is
+// taken where it first occurs. So every byte shown raw is one of the pattern's own.
+std::optional<std::string> escapeFilledIn(std::string_view pattern, std::string_view text)
+{
+    std::vector<std::string_view> literals;
+    size_t from = 0;
+    for (size_t pos = 0; pos < pattern.size();) {
+        if (placeholderAt(pattern, pos) != 0) {
+            literals.push_back(pattern.substr(from, pos - from));
+            pos += 2;
+            from = pos;
+        } else {
+            ++pos;
+        }
+    }
+    literals.push_back(pattern.substr(from));
+    if (literals.size() == 1) {
+        return text == pattern ? std::optional<std::string>(text) : std::nullopt;
+    }
+    const std::string_view first = literals.front();
+    const std::string_view last = literals.back();
+    if (text.size() < first.size() + last.size() || !text.starts_with(first)
+        || !text.ends_with(last)) {
+        return std::nullopt;
+    }
+    const std::string_view inner = text.substr(0, text.size() - last.size());
+    std::string out(first);
+    size_t pos = first.size();
+    for (size_t i = 1; i + 1 < literals.size(); ++i) {
+        const size_t at = inner.find(literals[i], pos);
+        if (at == std::string_view::npos) {
+            return std::nullopt;
+        }
+        out += terminalText(inner.substr(pos, at - pos));
+        out += literals[i];
+        pos = at + literals[i].size();
+    }
+    out += terminalText(inner.substr(pos));
+    out += last;
+    return out;
+}
+
 void appendCopy(std::string& out,
                 const std::string& label,
                 std::string_view name,
@@ -93,8 +191,8 @@ void appendCopy(std::string& out,
                 uint64_t time)
 {
     out += label + "\n";
-    out += "    " + MessageText(kMsgFileLabel) + " " + std::string(name) + "\n";
-    out += "    " + MessageText(kMsgFolderLabel) + " " + std::string(folder) + "\n";
+    out += "    " + MessageText(kMsgFileLabel) + " " + terminalText(name) + "\n";
+    out += "    " + MessageText(kMsgFolderLabel) + " " + terminalText(folder) + "\n";
     out += "    " + MessageText(kMsgModifiedLabel) + " " + FileTimeText(time) + "\n";
 }
 
@@ -230,24 +328,46 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
     return out + MessageText(kMsgComparingPair, progress.SourceName, progress.DestName);
 }
 
+std::string terminalText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t columns = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        pos += appendShown(out, text, pos, columns);
+    }
+    return out;
+}
+
+std::string terminalMessage(std::string_view text)
+{
+    for (Language language : {Language::English, Language::Japanese}) {
+        for (int id = 0; id < kMessageCount; ++id) {
+            const std::string_view pattern = messageTextIn(language, id);
+            if (!holdsControlCharacter(pattern)) {
+                continue; // escaping all of the text escapes just what was filled in
+            }
+            if (std::optional<std::string> shown = escapeFilledIn(pattern, text)) {
+                return *std::move(shown);
+            }
+        }
+    }
+    return terminalText(text);
+}
+
 std::string fitToColumns(std::string_view text, size_t columns)
 {
     std::string out;
+    std::string piece;
     size_t used = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t length = 1;
-        const uint32_t cp = decodeAt(text, pos, length);
-        const size_t width = length == 1 ? 1 : columnsOf(cp);
+    for (size_t pos = 0; pos < text.size();) {
+        piece.clear();
+        size_t width = 0;
+        const size_t length = appendShown(piece, text, pos, width);
         if (used + width > columns) {
             break;
         }
-        const auto first = static_cast<unsigned char>(text[pos]);
-        if (length == 1 && (first < 0x20 || first == 0x7F)) {
-            out += '?';
-        } else {
-            out.append(text.substr(pos, length));
-        }
+        out += piece;
         used += width;
         pos += length;
     }

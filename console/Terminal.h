@@ -1,7 +1,8 @@
 #pragma once
 
-// What the console shows on the terminal besides the log: the answers typed to questions and
-// the progress line redrawn in place on standard error.
+// What the console shows on the terminal besides the log: the answers typed to questions, the
+// progress line redrawn in place on standard error, and names escaped so that none of their
+// bytes acts on the terminal.
 
 #include "engine/Records.h"
 
@@ -33,7 +34,8 @@ std::optional<int> parseYesNoAnswer(std::string_view line, bool withCancel);
 std::optional<int> parseDeleteAnswer(std::string_view line);
 
 // The delete confirmation as text: caption, the two introducing lines, then each copy with its
-// file name, folder and modification time under the dialog's labels, and the choices.
+// file name, folder and modification time under the dialog's labels (names escaped as
+// terminalText does), and the choices.
 std::string deleteChoiceText(const DeleteChoice& choice);
 // The prompt of a Yes/No(/Cancel) question.
 std::string yesNoPrompt(bool withCancel);
@@ -44,8 +46,23 @@ std::string yesNoPrompt(bool withCancel);
 // is pending. Empty when no run is in progress.
 std::string progressText(const ProgressSnapshot& progress, LocalClock::time_point now);
 
-// `text` with control characters replaced by "?" and cut to at most `columns` terminal columns
-// (wide East Asian characters count two), never inside a UTF-8 character.
+// `text` as the terminal may show it: every byte that the terminal would act on instead of
+// showing is written as a visible escape, so that a file name cannot move the cursor, change
+// colours, clear the screen or start a line of its own. TAB, LF, CR and ESC become "\t", "\n",
+// "\r" and "\e", the other C0 controls, DEL and every byte that is not part of well-formed
+// UTF-8 become "\xHH" (the byte in two lowercase hex digits), and the C1 controls U+0080 to
+// U+009F become "\u0080" to "\u009f". Everything else is copied, a backslash too, so that the
+// Windows paths of settings files stay readable.
+std::string terminalText(std::string_view text);
+
+// A question or message of the engine as the terminal shows it. When `text` is a text of the
+// message table whose template holds line breaks of its own (in either language), with its
+// placeholders filled, only what was filled in is escaped as terminalText does, so the message
+// keeps its own lines; any other text is escaped whole.
+std::string terminalMessage(std::string_view text);
+
+// `text` escaped as terminalText does and cut to at most `columns` terminal columns (wide East
+// Asian characters count two), never inside a UTF-8 character or an escape.
 std::string fitToColumns(std::string_view text, size_t columns);
 
 } // namespace vesk

@@ -411,24 +411,6 @@ constexpr std::array<std::string_view, kRuleCount> kRuleIdNames = {
 
 std::atomic<Language> g_currentLanguage{Language::Japanese};
 
-void replaceAll(std::string& text, std::string_view placeholder, std::string_view value)
-{
-    std::string result;
-    size_t from = 0;
-    size_t at = text.find(placeholder);
-    if (at == std::string::npos) {
-        return;
-    }
-    while (at != std::string::npos) {
-        result.append(text, from, at - from);
-        result.append(value);
-        from = at + placeholder.size();
-        at = text.find(placeholder, from);
-    }
-    result.append(text, from, std::string::npos);
-    text = std::move(result);
-}
-
 } // namespace
 
 Language CurrentLanguage()
@@ -460,13 +442,33 @@ std::string MessageText(int id, std::string_view a1, std::string_view a2, std::s
     return SubstituteArgs(messageTextIn(CurrentLanguage(), id), a1, a2, a3);
 }
 
+int placeholderAt(std::string_view text, size_t pos)
+{
+    if (pos + 1 >= text.size() || text[pos] != '%' || text[pos + 1] < '1' || text[pos + 1] > '3') {
+        return 0;
+    }
+    return text[pos + 1] - '0';
+}
+
 std::string
 SubstituteArgs(std::string_view text, std::string_view a1, std::string_view a2, std::string_view a3)
 {
-    std::string result(text);
-    replaceAll(result, "%1", a1);
-    replaceAll(result, "%2", a2);
-    replaceAll(result, "%3", a3);
+    const std::string_view args[] = {a1, a2, a3};
+    std::string result;
+    result.reserve(text.size() + a1.size() + a2.size() + a3.size());
+    size_t from = 0;
+    size_t pos = text.find('%');
+    while (pos != std::string_view::npos) {
+        if (const int number = placeholderAt(text, pos); number != 0) {
+            result.append(text.substr(from, pos - from));
+            result.append(args[number - 1]);
+            from = pos + 2;
+            pos = text.find('%', from);
+        } else {
+            pos = text.find('%', pos + 1);
+        }
+    }
+    result.append(text.substr(from));
     return result;
 }
 

@@ -42,13 +42,17 @@ MessageText(int id, std::string_view a1, std::string_view a2 = {}, std::string_v
 // The text of `id` in the given language, whatever the current one is. Empty for an invalid id.
 std::string_view messageTextIn(Language language, int id);
 
-// Three passes, each replacing every occurrence: "%1" by a1, then "%2" by a2 in that result, then
-// "%3" by a3 in that one. No other "%" is interpreted and there is no escape, so placeholders
-// inside a1 or a2 are filled by the later passes.
+// `text` with every placeholder "%1", "%2" and "%3" replaced by a1, a2 and a3, in one pass over
+// `text`: the arguments are copied as they are, so a "%2" inside a1 (a path, say) stays "%2".
+// No other "%" is interpreted and there is no escape ("%%1" is "%" followed by a1).
 std::string SubstituteArgs(std::string_view text,
                            std::string_view a1,
                            std::string_view a2 = {},
                            std::string_view a3 = {});
+
+// The argument number (1 to 3) of the placeholder starting at `pos` in `text`, as SubstituteArgs
+// reads placeholders; 0 when there is none at `pos`.
+int placeholderAt(std::string_view text, size_t pos);
 
 // Caption of delete-priority rule 0..13 in the current language (messages 40..53); empty for any
 // other number.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,30 +42,64 @@ void appendAvailable(int fd, std::string& out, bool& open)
     }
 }
 
+// A pseudo-terminal (`onTerminal`) or a pipe for one of the child's outputs: the parent's end in
+// `readEnd`, the child's in `writeEnd`.
+void openOutput(bool onTerminal, bool raw, int& readEnd, int& writeEnd)
+{
+    if (!onTerminal) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        readEnd = fds[0];
+        writeEnd = fds[1];
+        return;
+    }
+    readEnd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (readEnd < 0 || ::grantpt(readEnd) != 0 || ::unlockpt(readEnd) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    writeEnd = ::open(::ptsname(readEnd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (writeEnd < 0) {
+        throw std::runtime_error("cannot open the pseudo-terminal");
+    }
+    if (raw) {
+        termios mode = {};
+        if (::tcgetattr(writeEnd, &mode) != 0) {
+            throw std::runtime_error("cannot read the terminal's mode");
+        }
+        ::cfmakeraw(&mode);
+        if (::tcsetattr(writeEnd, TCSANOW, &mode) != 0) {
+            throw std::runtime_error("cannot set the terminal's mode");
+        }
+    }
+}
+
+// Reads a terminal's output until the end mark the parent writes after the child has ended.
+void drainTerminal(int readEnd, int writeEnd, std::string& out, bool& open)
+{
+    const std::string endMark = "<<end of vesk output>>";
+    if (::write(writeEnd, endMark.data(), endMark.size()) != static_cast<ssize_t>(endMark.size())) {
+        throw std::runtime_error("cannot write to the terminal");
+    }
+    while (open && out.find(endMark) == std::string::npos) {
+        appendAvailable(readEnd, out, open);
+    }
+    if (const size_t mark = out.find(endMark); mark != std::string::npos) {
+        out.erase(mark);
+    }
+}
+
 } // namespace
 
 VeskResult runVesk(const VeskRun& run)
 {
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
+    int outRead = -1;
+    int outWrite = -1;
+    openOutput(run.StdoutOnTerminal, true, outRead, outWrite);
     int errRead = -1;
     int errWrite = -1;
-    if (run.StderrOnTerminal) {
-        errRead = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (errRead < 0 || ::grantpt(errRead) != 0 || ::unlockpt(errRead) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
-        }
-        errWrite = ::open(::ptsname(errRead), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    } else {
-        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        errRead = errPipe[0];
-        errWrite = errPipe[1];
-    }
+    openOutput(run.StderrOnTerminal, false, errRead, errWrite);
 
     std::vector<std::string> args{VESK_PROGRAM};
     args.insert(args.end(), run.Args.begin(), run.Args.end());
@@ -109,7 +144,7 @@ VeskResult runVesk(const VeskRun& run)
         for (int sig : {SIGINT, SIGTERM, SIGPIPE}) {
             ::sigaction(sig, &dfl, nullptr);
         }
-        if (::dup2(devNull, 0) < 0 || ::dup2(outPipe[1], 1) < 0 || ::dup2(errWrite, 2) < 0
+        if (::dup2(devNull, 0) < 0 || ::dup2(outWrite, 1) < 0 || ::dup2(errWrite, 2) < 0
             || (!run.Cwd.empty() && ::chdir(run.Cwd.c_str()) != 0)
             || ::sigprocmask(SIG_SETMASK, &mask, nullptr) != 0) {
             ::_exit(127);
@@ -121,14 +156,16 @@ VeskResult runVesk(const VeskRun& run)
         ::_exit(127);
     }
     ::close(devNull);
-    ::close(outPipe[1]);
     // The parent keeps its side of a terminal open: a terminal whose last writer closed may drop
     // what is still on its way to the reader.
+    if (!run.StdoutOnTerminal) {
+        ::close(outWrite);
+    }
     if (!run.StderrOnTerminal) {
         ::close(errWrite);
     }
     if (pid < 0) {
-        ::close(outPipe[0]);
+        ::close(outRead);
         ::close(errRead);
         throw std::runtime_error("fork failed");
     }
@@ -136,45 +173,48 @@ VeskResult runVesk(const VeskRun& run)
     VeskResult result;
     bool outOpen = true;
     bool errOpen = true;
-    // On a terminal, reading stops when standard output closes (the child has ended); the end
-    // of standard error is then marked by a line the parent writes after the child's output.
-    while (outOpen || (errOpen && !run.StderrOnTerminal)) {
-        pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0},
-                         {errOpen ? errRead : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+    int status = 0;
+    bool ended = false;
+    // A pipe ends when the child has ended. With only terminals left, the child is checked on
+    // between waits; the end of each terminal's output is then marked by a line the parent
+    // writes after the child's output.
+    for (;;) {
+        const bool pipesOpen =
+            (outOpen && !run.StdoutOnTerminal) || (errOpen && !run.StderrOnTerminal);
+        if (!pipesOpen) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (ended) {
+                break;
+            }
+        }
+        pollfd fds[2] = {{outOpen ? outRead : -1, POLLIN, 0}, {errOpen ? errRead : -1, POLLIN, 0}};
+        if (::poll(fds, 2, pipesOpen ? -1 : 20) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             break;
         }
         if (fds[0].revents != 0) {
-            appendAvailable(outPipe[0], result.Out, outOpen);
+            appendAvailable(outRead, result.Out, outOpen);
         }
         if (fds[1].revents != 0) {
             appendAvailable(errRead, result.Err, errOpen);
         }
     }
-    ::close(outPipe[0]);
     if (inputMaster >= 0) {
         ::close(inputMaster);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!ended && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (run.StdoutOnTerminal) {
+        drainTerminal(outRead, outWrite, result.Out, outOpen);
+        ::close(outWrite);
     }
     if (run.StderrOnTerminal) {
-        const std::string endMark = "<<end of vesk output>>";
-        if (::write(errWrite, endMark.data(), endMark.size())
-            != static_cast<ssize_t>(endMark.size())) {
-            throw std::runtime_error("cannot write to the terminal");
-        }
-        while (errOpen && result.Err.find(endMark) == std::string::npos) {
-            appendAvailable(errRead, result.Err, errOpen);
-        }
-        if (const size_t mark = result.Err.find(endMark); mark != std::string::npos) {
-            result.Err.erase(mark);
-        }
+        drainTerminal(errRead, errWrite, result.Err, errOpen);
         ::close(errWrite);
     }
+    ::close(outRead);
     ::close(errRead);
     if (WIFEXITED(status)) {
         result.ExitCode = WEXITSTATUS(status);

@@ -19,6 +19,9 @@ struct VeskRun
     // pending from its first instruction on, whatever the timing of the machine.
     std::vector<int> PendingSignals;
     bool StderrOnTerminal = false; // standard error is a pseudo-terminal
+    // Standard output is a pseudo-terminal that passes the bytes unchanged (no CR added before
+    // a line feed).
+    bool StdoutOnTerminal = false;
     // Standard input is a pseudo-terminal on which this text has been typed.
     bool StdinOnTerminal = false;
     std::string TerminalInput;

@@ -1,11 +1,16 @@
 #include "console/Terminal.h"
 
 #include "engine/IVeskHost.h"
+#include "engine/MessageIds.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -132,13 +137,126 @@ TEST(TerminalTest, ProgressTextFollowsThePhase)
     EXPECT_EQ(progressText(p, now), "");
 }
 
-TEST(TerminalTest, FitToColumnsCutsWholeCharacters)
+TEST(TerminalTest, FitToColumnsCutsWholeCharactersAndEscapes)
 {
     EXPECT_EQ(fitToColumns("abcdef", 4), "abcd");
-    EXPECT_EQ(fitToColumns("a\nb\tc", 10), "a?b?c");
+    EXPECT_EQ(fitToColumns("a\nb\tc", 10), "a\\nb\\tc");
+    EXPECT_EQ(fitToColumns("a\x1b[2J", 3), "a\\e"); // an escape is kept whole or left out
+    EXPECT_EQ(fitToColumns("a\x1b[2J", 2), "a");
     EXPECT_EQ(fitToColumns("日本語", 5), "日本"); // two columns each
     EXPECT_EQ(fitToColumns("ﾌｧｲﾙ", 3), "ﾌｧｲ");    // half-width: one column each
-    EXPECT_EQ(fitToColumns("é\xFFx", 2), "é\xFF");
+    EXPECT_EQ(fitToColumns("é\xFFx", 6), "é\\xffx");
+    EXPECT_EQ(fitToColumns("é\xFFx", 4), "é");
+    EXPECT_EQ(fitToColumns("\xC2\x9B"
+                           "1m",
+                           7),
+              "\\u009b1");
+}
+
+TEST(TerminalTest, TerminalTextEscapesWhatTheTerminalWouldActOn)
+{
+    struct Case
+    {
+        std::string_view text, shown;
+    };
+    const Case cases[] = {
+        {"/plain/名前 ﾌｧｲﾙ.txt", "/plain/名前 ﾌｧｲﾙ.txt"},
+        {"C:\\Photos\\a.jpg", "C:\\Photos\\a.jpg"}, // backslashes as they are
+        {"a\x1b[2Jb", "a\\e[2Jb"},
+        {"line\nnext\rover\ttab", "line\\nnext\\rover\\ttab"},
+        {std::string_view("\x00\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
+        {"\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F", "\\u0080\\u0085\\u009b\\u009f"}, // C1 controls
+        {"\xC2\xA0\xE2\x80\xA8", "\xC2\xA0\xE2\x80\xA8"}, // printable beyond U+009F: copied
+        {"bad\xFF\xFE", "bad\\xff\\xfe"},
+        {"cut\xE6\x97", "cut\\xe6\\x97"},                      // a character cut short
+        {"\xC0\xAF\xED\xA0\x80", "\\xc0\\xaf\\xed\\xa0\\x80"}, // overlong, surrogate
+        {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},          // above U+10FFFF
+        {"ok\xF0\x9F\x98\x80", "ok\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminalText(c.text), c.shown) << c.shown;
+    }
+}
+
+// A question of the table with line breaks of its own keeps them; what was filled in is
+// escaped, even where it copies the text around it.
+TEST(TerminalTest, TerminalMessageEscapesOnlyWhatWasFilledIn)
+{
+    constexpr int kAskContinueExtract = 22;
+    struct Case
+    {
+        std::string archive, member, archiveShown, memberShown;
+    };
+    const Case cases[] = {
+        {"/a/x.zip", "m.txt", "/a/x.zip", "m.txt"},
+        {"/a/\x1b]0;title\x07.zip", "m\r\n", "/a/\\e]0;title\\x07.zip", "m\\r\\n"},
+        {"/a/x.zip", "m\".\nContinue?", "/a/x.zip", "m\".\\nContinue?"},
+        {"/a/\" from archive \"\n", "m", "/a/\" from archive \"\\n", "m"},
+    };
+    for (Language language : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(language);
+        for (const Case& c : cases) {
+            const std::string asked = MessageText(kAskContinueExtract, c.archive, c.member);
+            EXPECT_EQ(terminalMessage(asked),
+                      MessageText(kAskContinueExtract, c.archiveShown, c.memberShown))
+                << c.archiveShown;
+        }
+    }
+    SetCurrentLanguage(Language::English);
+    // A one-line question, and a text not of the table, are escaped whole.
+    EXPECT_EQ(terminalMessage(MessageText(18, "/d/a\nb")), "Delete \"/d/a\\nb\"?");
+    EXPECT_EQ(terminalMessage("first\nsecond"), "first\\nsecond");
+}
+
+// The console escapes a log line on the terminal whole: that escapes only the names it holds
+// as long as the log's own texts have no control characters.
+TEST(TerminalTest, LogTextsHoldNoControlCharactersOfTheirOwn)
+{
+    const EngineMessage logTexts[] = {kMsgWorkFolderFailed,
+                                      kMsgDeleted,
+                                      kMsgExtractFailed,
+                                      kMsgReadFailed,
+                                      kMsgCannotOpenArchive,
+                                      kMsgMemberInArchive,
+                                      kMsgIdentical,
+                                      kMsgArchiveMembersInSource,
+                                      kMsgStarted,
+                                      kMsgSourceFolders,
+                                      kMsgDestFolders,
+                                      kMsgStartingSearch,
+                                      kMsgFoundSource,
+                                      kMsgFoundDest,
+                                      kMsgStopped,
+                                      kMsgFinished,
+                                      kMsgElapsedTime,
+                                      kMsgClosingLine};
+    for (Language language : {Language::English, Language::Japanese}) {
+        SetCurrentLanguage(language);
+        std::vector<std::string> texts;
+        for (EngineMessage id : logTexts) {
+            texts.push_back(MessageText(id));
+        }
+        for (int id = 0; id < static_cast<int>(ProgramText::Count); ++id) {
+            texts.push_back(ProgramTextOf(static_cast<ProgramText>(id), "%1", "%2", "%3"));
+        }
+        for (const std::string& text : texts) {
+            EXPECT_EQ(terminalText(text), text);
+        }
+    }
+}
+
+TEST(TerminalTest, DeleteChoiceEscapesTheNames)
+{
+    SetCurrentLanguage(Language::English);
+    DeleteChoice choice;
+    choice.KeepName = "a\x1b[8m";
+    choice.KeepFolder = "/s\n/";
+    choice.DeleteName = "b\xC2\x9B";
+    choice.DeleteFolder = "/d\r/";
+    const std::string text = deleteChoiceText(choice);
+    EXPECT_NE(text.find("[File] a\\e[8m\n    [Folder] /s\\n/\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[File] b\\u009b\n    [Folder] /d\\r/\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\x1b\r"), std::string::npos) << text;
 }
 
 } // namespace

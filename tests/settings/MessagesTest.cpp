@@ -355,7 +355,7 @@ TEST_F(MessagesTest, QuotedCaptionsMatchTheirControls)
     EXPECT_EQ(text(ja, 150).rfind("「" + text(ja, 95) + "」", 0), 0U);
 }
 
-TEST(SubstituteArgsTest, PassesRunOneAfterAnother)
+TEST(SubstituteArgsTest, FillsThePlaceholdersOfTheTemplateOnly)
 {
     struct Case
     {
@@ -366,10 +366,13 @@ TEST(SubstituteArgsTest, PassesRunOneAfterAnother)
         {"%1%1 %2%2", "x", "y", "", "xx yy"},
         {"[%1%]", "42", "", "", "[42%]"},
         {"%%1 %4 % %", "v", "", "", "%v %4 % %"},
-        {"%1", "a%2b", "", "", "ab"},
-        {"%1", "a%2b%3c", "B", "C", "aBbCc"},
-        {"%1 %2", "p", "%1", "", "p %1"},
-        {"%2 %1", "%3", "", "z", " z"},
+        {"100%", "a", "", "", "100%"},
+        // Placeholders inside an argument (a path may hold "%2") are copied as they are.
+        {"%1", "a%2b", "B", "", "a%2b"},
+        {"%1", "a%2b%3c", "B", "C", "a%2b%3c"},
+        {"%1 %2", "%2%3", "%1", "Z", "%2%3 %1"},
+        {"%2 %1", "%3", "", "z", " %3"},
+        {"%1", "%", "1", "", "%"},
         {"%3%2%1", "", "", "", ""},
         {"no placeholders", "a", "b", "c", "no placeholders"},
         {"", "a", "b", "c", ""},
@@ -382,7 +385,7 @@ TEST(SubstituteArgsTest, PassesRunOneAfterAnother)
 TEST_F(MessagesTest, MessageTextFillsAndRemovesPlaceholders)
 {
     SetCurrentLanguage(Language::English);
-    EXPECT_EQ(MessageText(18, "a%2b"), "Delete \"ab\"?");
+    EXPECT_EQ(MessageText(18, "a%2b"), "Delete \"a%2b\"?");
     EXPECT_EQ(MessageText(141, "42", "x", "y"), "Comparing files ([42%]-\"x\" and \"y\")");
     EXPECT_EQ(MessageText(22, "arc.zip"),
               "Failed to extract \"\" from archive \"arc.zip\".\nContinue?");
@@ -466,6 +469,9 @@ TEST_F(MessagesTest, PairDescriptionQuotesEachSide)
               "\"\"d/m.txt\" in \"/a/z.zip\"\" and \"/b/y\" are identical.");
     EXPECT_EQ(PairDescription("/a/x", "", "/b/t.tar", "m"),
               "\"/a/x\" and \"\"m\" in \"/b/t.tar\"\" are identical.");
+    // A side already filled in is not read for placeholders again.
+    EXPECT_EQ(PairDescription("/a/%2.zip", "%1", "/b/%1", ""),
+              "\"\"%1\" in \"/a/%2.zip\"\" and \"/b/%1\" are identical.");
     SetCurrentLanguage(Language::Japanese);
     EXPECT_EQ(PairDescription("/a/x", "", "/b/y", ""), "｢/a/x｣と｢/b/y｣が同じです。");
     EXPECT_EQ(PairDescription("/a/z.zip", "m", "/b/t.tar", "n"),

@@ -1,0 +1,225 @@
+// What `vesk` prints about files: names exactly as they are in the log and in its files,
+// escaped where they reach a terminal, and a help text that matches what the program does.
+
+#include "console/ConsoleOptions.h"
+#include "engine/CompareJob.h"
+#include "files/DeletePriority.h"
+#include "settings/JobBuilder.h"
+#include "settings/Messages.h"
+#include "tests/console/RunVesk.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vesk::test {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Names holding "%1" or "%2" are printed as they are: the log line, the log file and the
+// question fill each placeholder of the message once.
+TEST(VeskTextsTest, PlaceholdersInNamesArePrintedAsTheyAre)
+{
+    TempTree tree;
+    tree.file("src/a%2b", "same").file("dst/c%1d%2", "same");
+    const std::string log = tree.path("run.log");
+    VeskRun run;
+    run.Args = {
+        "--lang", "en", "--delete", "--log", log, "-s", tree.dir("src"), "-d", tree.dir("dst")};
+    run.StdinOnTerminal = true;
+    run.TerminalInput = "n\n";
+    const VeskResult r = runVesk(run);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string identical =
+        "\"" + tree.path("src/a%2b") + "\" and \"" + tree.path("dst/c%1d%2") + "\" are identical.";
+    EXPECT_TRUE(contains(r.Out, identical + "\n")) << r.Out;
+    EXPECT_TRUE(contains(readFile(log), identical + "\r\n")) << readFile(log);
+    EXPECT_TRUE(contains(r.Err, "Delete \"" + tree.path("dst/c%1d%2") + "\"?")) << r.Err;
+}
+
+// Control characters and bytes outside UTF-8 in names reach the terminal escaped: in the
+// questions always, in the log lines when standard output is a terminal. Log lines sent
+// elsewhere, the log file and the CSV keep the bytes as they are.
+TEST(VeskTextsTest, ControlCharactersInNamesReachTheTerminalEscaped)
+{
+    TempTree tree;
+    const std::string keptName = "a\x1b[31mred";
+    const std::string goneName = "b\nnew\rline\xC2\x9B\xFF";
+    tree.file("src/" + keptName, "same").file("dst/" + goneName, "same");
+    const std::string kept = tree.path("src/" + keptName);
+    const std::string gone = tree.path("dst/" + goneName);
+    const std::string keptShown = tree.path("src/a\\e[31mred");
+    const std::string goneShown = tree.path("dst/b\\nnew\\rline\\u009b\\xff");
+    const std::string log = tree.path("run.log");
+    const std::string csv = tree.path("pairs.csv");
+    auto rawBytesIn = [&](const std::string& text) {
+        for (const std::string& raw : {keptName,
+                                       goneName,
+                                       std::string("\x1b"),
+                                       std::string("\r"),
+                                       std::string("\xC2\x9B"),
+                                       std::string("\xFF")}) {
+            if (contains(text, raw)) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    VeskRun asking;
+    asking.Args = {"--lang",
+                   "en",
+                   "--delete",
+                   "--log",
+                   log,
+                   "--csv",
+                   csv,
+                   "-s",
+                   tree.dir("src"),
+                   "-d",
+                   tree.dir("dst")};
+    asking.StdinOnTerminal = true;
+    asking.TerminalInput = "n\n";
+    const VeskResult r = runVesk(asking);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(contains(r.Err, "Delete \"" + goneShown + "\"?\n")) << r.Err;
+    EXPECT_FALSE(rawBytesIn(r.Err)) << r.Err;
+    const std::string identical = "\"" + kept + "\" and \"" + gone + "\" are identical.";
+    EXPECT_TRUE(contains(r.Out, identical + "\n")) << r.Out;
+    EXPECT_TRUE(contains(readFile(log), identical + "\r\n"));
+    EXPECT_TRUE(contains(readFile(csv), "\"" + goneName + "\",\"" + tree.dir("dst") + "\""));
+
+    VeskRun onTerminal;
+    onTerminal.Args = {"--lang", "en", "-s", tree.dir("src"), "-d", tree.dir("dst")};
+    onTerminal.StdoutOnTerminal = true;
+    onTerminal.StderrOnTerminal = true;
+    const VeskResult t = runVesk(onTerminal);
+    ASSERT_EQ(t.ExitCode, 0) << t.Err;
+    EXPECT_TRUE(contains(t.Out, "\"" + keptShown + "\" and \"" + goneShown + "\" are identical.\n"))
+        << t.Out;
+    EXPECT_FALSE(rawBytesIn(t.Out)) << t.Out;
+    // The progress line's own ESC and CR aside, no byte of the names reaches the terminal raw.
+    EXPECT_FALSE(contains(t.Err, keptName) || contains(t.Err, "new\rline")
+                 || contains(t.Err, "\xC2\x9B") || contains(t.Err, "\xFF"))
+        << t.Err;
+}
+
+TEST(VeskTextsTest, RefusalsNameArgumentsEscaped)
+{
+    TempTree tree;
+    const VeskResult r = runVesk({"--lang", "en", tree.path("no\x1b[2Jsuch\n")});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_TRUE(contains(r.Err, "no\\e[2Jsuch\\n'")) << r.Err;
+    EXPECT_FALSE(contains(r.Err, "\x1b")) << r.Err;
+}
+
+// The help with each run of blanks and line breaks folded to one space, so that a phrase is
+// found wherever the lines break.
+std::string foldedHelp()
+{
+    const VeskResult r = runVesk({"--help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    return std::regex_replace(r.Out, std::regex(R"(\s+)"), " ");
+}
+
+// Each starting value the help gives is checked against the options and the job a run
+// without -f builds from them.
+TEST(VeskTextsTest, HelpTellsTheStartingValues)
+{
+    TempTree tree;
+    const std::string help = foldedHelp();
+    const Options base = consoleBaseOptions();
+
+    // Without folders no run starts; with one, the job shows what else the run starts from.
+    ConsoleOptions options;
+    ConsoleSettings settings;
+    CompareJob job;
+    RunDisplaySettings display;
+    ASSERT_EQ(prepareSettings(options, tree.root(), settings), "");
+    const std::string noFolder = buildJob(options, settings, job, display);
+    options.Folders = {tree.dir("data")};
+    ASSERT_EQ(prepareSettings(options, tree.root(), settings), "");
+    ASSERT_EQ(buildJob(options, settings, job, display), "");
+
+    struct Claim
+    {
+        std::string phrase;
+        bool holds;
+    };
+    const Claim claims[] = {
+        {"no folder (name them as arguments or with -s/-d)",
+         noFolder.rfind(MessageText(9), 0) == 0},
+        {"subfolders not searched", !job.IncludeSubfolders[kSource]},
+        {"include mask " + base.Side[kSource].Fmask + ",", base.Side[0] == base.Side[1]},
+        {"no exclude mask", job.ExcludeMask[kSource].empty()},
+        {"no size range (any size up to " + std::to_string(job.SizeMax) + " bytes;",
+         !base.SizeBox1},
+        {"empty files only with --zero", job.SizeMin == 1},
+        {"hidden files left out", (job.SearchAttributes & kAttrHidden) == 0},
+        {"nothing deleted", job.NoDelete},
+        {"--delete asks before each deletion", job.ConfirmDelete},
+        {"no trash", !job.UseRecycleBin},
+        {"empty folders kept", !job.DeleteEmptyFolders},
+        {"archives not searched", !job.searchesArchives(kSource)},
+        {"members that cannot be extracted are skipped", job.ArcIgnoreErrors},
+        {"no log file", display.LogFilePath.empty()},
+        {"the default delete priority", job.DeletePriority == defaultDeletePriority()},
+        // The range that --min-size or --max-size switches on.
+        {"smallest file size in bytes (default " + base.SizeMin + " with a size range)", true},
+        {"largest file size in bytes (default " + base.SizeMax + ")", true},
+    };
+    for (const Claim& c : claims) {
+        EXPECT_TRUE(contains(help, c.phrase)) << c.phrase;
+        EXPECT_TRUE(c.holds) << c.phrase;
+    }
+}
+
+// The keys of a JSON value written as "key": in `text`.
+std::set<std::string> jsonKeysOf(const std::string& text)
+{
+    std::set<std::string> keys;
+    const std::regex key(R"re("([A-Za-z_]+)":)re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), key);
+         it != std::sregex_iterator();
+         ++it) {
+        keys.insert((*it)[1]);
+    }
+    return keys;
+}
+
+// The JSON format in the help has exactly the keys that runs write: with a pair listed, a pair
+// whose copy was deleted, and an unmatched file.
+TEST(VeskTextsTest, HelpGivesTheKeysTheJsonHas)
+{
+    TempTree tree;
+    tree.file("src/a", "same").file("dst/b", "same").file("dst/c", "other");
+    const std::string listed = tree.path("listed.json");
+    const std::string deleted = tree.path("deleted.json");
+    const std::vector<std::string> folders = {"-s", tree.dir("src"), "-d", tree.dir("dst")};
+    std::vector<std::string> args = {"-q", "--json", listed};
+    args.insert(args.end(), folders.begin(), folders.end());
+    ASSERT_EQ(runVesk(args).ExitCode, 0);
+    args = {"-q", "--delete", "--yes", "--json", deleted};
+    args.insert(args.end(), folders.begin(), folders.end());
+    ASSERT_EQ(runVesk(args).ExitCode, 0);
+    const std::set<std::string> written = jsonKeysOf(readFile(listed) + readFile(deleted));
+    EXPECT_TRUE(written.contains("listed") && written.contains("deleted"))
+        << readFile(listed) << readFile(deleted);
+
+    const std::string help = runVesk({"--help"}).Out;
+    const size_t from = help.find("\nJSON: ");
+    ASSERT_NE(from, std::string::npos) << help;
+    const std::string format = help.substr(from, help.find("\n\n", from) - from);
+    EXPECT_EQ(jsonKeysOf(format), written) << format;
+}
+
+} // namespace
+} // namespace vesk::test
