@@ -6,6 +6,7 @@
 #include "console/ConsoleUi.h"
 #include "console/ResultFiles.h"
 #include "console/StopSignals.h"
+#include "console/Terminal.h"
 #include "engine/CompareEngine.h"
 #include "files/DeletePriority.h"
 #include "files/Trash.h"
@@ -141,6 +142,13 @@ did not happen; 2 bad arguments, a refused start, or a FILE given to -f that is 
 settings file; 130 stopped.
 )";
 
+// One line on standard error after the program's name, control characters shown escaped.
+void printErrorLine(std::string_view line)
+{
+    const std::string shown = terminalText(line);
+    std::fprintf(stderr, "vesk: %.*s\n", static_cast<int>(shown.size()), shown.data());
+}
+
 // Each line of `text` on standard error, after the program's name.
 void printError(const std::string& text)
 {
@@ -150,7 +158,7 @@ void printError(const std::string& text)
         if (end == std::string::npos) {
             end = text.size();
         }
-        std::fprintf(stderr, "vesk: %.*s\n", static_cast<int>(end - start), text.data() + start);
+        printErrorLine(std::string_view(text).substr(start, end - start));
         start = end + 1;
     }
 }
@@ -429,7 +437,7 @@ int runConsole(const std::vector<std::string>& args)
     // on standard error (the log lines went to standard output, or nowhere with --quiet).
     if (const uint64_t notDeleted = engine->notDeletedCount(); notDeleted > 0) {
         for (const std::string& line : engine->notDeletedLines()) {
-            printError(line);
+            printErrorLine(line); // one line, whatever the names in it hold
         }
         if (notDeleted > engine->notDeletedLines().size()) {
             printError("... and " + std::to_string(notDeleted - engine->notDeletedLines().size())
