@@ -6,6 +6,7 @@
 #include "engine/TimeText.h"
 #include "settings/Messages.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -41,6 +42,27 @@ void CompareEngine::log(const std::string& line)
 {
     if (m_host) {
         m_host->Log(line);
+    }
+}
+
+void CompareEngine::reportLeftOut()
+{
+    // The checksum pass (on helper threads, which have no host) takes files it cannot read out
+    // of the pairing: each is reported here, once per path, before the group is paired.
+    std::vector<const std::string*> reported;
+    FileEntry* heads[] = {m_sourceList.GroupHead(),
+                          m_destMirrorsSource ? nullptr : m_destList.GroupHead()};
+    for (FileEntry* head : heads) {
+        for (FileEntry* e = head; e; e = e->Next) {
+            if (e->LeftOut == 0
+                || std::any_of(reported.begin(), reported.end(), [e](const std::string* path) {
+                       return *path == e->Path;
+                   })) {
+                continue;
+            }
+            reported.push_back(&e->Path);
+            log(FileWorker::LeftOutLine(*e));
+        }
     }
 }
 

@@ -164,6 +164,8 @@ private:
         return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
     }
     void log(const std::string& line);
+    // Logs the entries of the current groups that the checksum pass took out of the pairing.
+    void reportLeftOut();
     void finishSound();
     // Steps 17 to 21 of a run: clean-up, the empty-folder question, the closing lines, the
     // sound and the final phase.

@@ -75,6 +75,9 @@ void FakeHost::PublishProgress()
     if (engine) {
         engine->PublishProgress();
     }
+    if (onPublish) {
+        onPublish();
+    }
 }
 
 } // namespace vesk::test

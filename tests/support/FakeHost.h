@@ -44,6 +44,8 @@ public:
     int publishCount = 0;
     // Called after each ReportScanCount, e.g. to request a stop mid-scan.
     std::function<void(int32_t)> onScanCount;
+    // Called after each PublishProgress, e.g. to change a file while it is compared.
+    std::function<void()> onPublish;
     // Scan counts and progress are forwarded to this engine when set.
     CompareEngine* engine = nullptr;
 
