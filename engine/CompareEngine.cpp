@@ -5,6 +5,7 @@
 #include "engine/MessageIds.h"
 #include "engine/TimeText.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -278,12 +279,18 @@ void CompareEngine::RunJob()
     }
     log(MessageText(kMsgStartingSearch));
 
-    // 7-8. Scan the source.
+    // 7-8. Scan the source. A folder that cannot be listed (a disk not mounted) is logged and
+    // skipped; a side none of whose folders can be listed ends the run before anything is
+    // compared or deleted.
     ResetCurrentPair();
     m_sourceList.Clear();
     m_destList.Clear();
     loadSide(kSource);
-    m_worker.ScanFolders(job.SourceFolders, m_sourceList);
+    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stopRequested) {
+        log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
+        finishRun(start, false);
+        return;
+    }
 
     if (!m_stopRequested) {
         // 9-11. Count the source, then fill the destination.
@@ -303,8 +310,10 @@ void CompareEngine::RunJob()
             }
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();
-        } else {
-            m_worker.ScanFolders(job.DestFolders, m_destList);
+        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stopRequested) {
+            log(ProgramTextOf(ProgramText::NoDestFolderReadable));
+            finishRun(start, false);
+            return;
         }
 
         // 12. Count the destination.
@@ -337,7 +346,7 @@ void CompareEngine::RunJob()
     finishRun(start);
 }
 
-void CompareEngine::finishRun(LocalClock::time_point start)
+void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
 {
     const CompareJob& job = m_job;
     // 17. The archive caches and every temporary file of the run go, however it ended.
@@ -346,8 +355,9 @@ void CompareEngine::finishRun(LocalClock::time_point start)
     m_worker.WorkFolder = {};
 
     // 18. Offer to remove destination folders left empty.
-    if (!m_stopRequested && job.DeleteEmptyFolders && m_worker.HasEmptySubfolder(job.DestFolders)
-        && m_host && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
+    if (searched && !m_stopRequested && job.DeleteEmptyFolders
+        && m_worker.HasEmptySubfolder(job.DestFolders) && m_host
+        && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
         m_worker.RemoveEmptySubfolders(job.DestFolders);
     }
 

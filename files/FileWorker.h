@@ -57,13 +57,16 @@ public:
     std::atomic<uint64_t> BytesCompared{0};
 
     // Scans every root folder (each ending in "/") in list order into the list; stops after a
-    // root when cancelled.
-    void ScanFolders(const std::vector<std::string>& folders, FileList& list);
+    // root when cancelled. A root that cannot be listed (missing, on a disk not mounted) is
+    // logged and skipped. Returns how many roots could be listed.
+    int ScanFolders(const std::vector<std::string>& folders, FileList& list);
 
     // Scans one folder and, with IncludeSubfolders, its subfolders. False when the folder
-    // could not be listed or the scan was cancelled; a subfolder that cannot be listed is
-    // skipped silently. Symbolic links are never followed (a root given as one is entered);
-    // only regular files are taken.
+    // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
+    // is skipped silently. Symbolic links are never followed (a root given as one is entered);
+    // only regular files are taken. A file or subfolder whose path is too long for the system's
+    // calls (PATH_MAX bytes or more) could not be read, deleted or even listed through its
+    // path: it is logged and left out.
     bool ScanFolder(const std::string& folder, FileList& list);
 
     // Whether a name matches any item of a normalized mask list.
@@ -303,6 +306,13 @@ private:
         uint32_t length;
         unsigned char type;
     };
+    enum class TreeScan
+    {
+        RootNotListed,
+        Cancelled,
+        Done
+    };
+    TreeScan scanTree(const std::string& folder, FileList& list);
     bool scanOneFolder(const std::string& folder,
                        bool isRoot,
                        FileList& list,
