@@ -139,21 +139,39 @@ TEST_P(ReadFailures, DestinationFileGoneLeavesThePairingOthersStillPair)
     EXPECT_EQ(host.pairs.size(), 1u);
 }
 
-TEST_P(ReadFailures, FileOfOneSetOfFoldersIsReportedOnceForBothItsEntries)
+// One folder searched as both sides, through the same options or as each side's folder: the
+// file has an entry on each side, and is still reported once.
+TEST_P(ReadFailures, FileListedOnBothSidesIsReportedOnce)
 {
-    tree.sizedFile("d/w", kSize, 1)
-        .sizedFile("d/x", kSize, 1)
-        .sizedFile("d/y", kSize, 2)
-        .sizedFile("d/z", kSize, 2);
-    engine.job().SameOptions = true;
-    engine.job().SourceFolders = {tree.dir("d")};
-    engine.job().DestFolders = engine.job().SourceFolders;
-    run(4, [&] { std::remove(tree.path("d/x").c_str()); });
-    const std::vector<std::string> lines = pairingLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), readFailed("d/x")), 1) << lines.size();
-    EXPECT_EQ(lines.size(), 2u); // and the pair y, z
-    ASSERT_EQ(host.pairs.size(), 1u);
-    EXPECT_EQ(host.pairs[0].Size, static_cast<int64_t>(kSize));
+    for (const bool sameOptions : {true, false}) {
+        SCOPED_TRACE(sameOptions ? "same options" : "one folder on both sides");
+        TempTree local;
+        local.sizedFile("d/w", kSize, 1)
+            .sizedFile("d/x", kSize, 1)
+            .sizedFile("d/y", kSize, 2)
+            .sizedFile("d/z", kSize, 2);
+        CompareEngine runEngine;
+        FakeHost runHost;
+        runEngine.shortcuts = GetParam().shortcuts;
+        runEngine.job().SameOptions = sameOptions;
+        runEngine.job().SourceFolders = {local.dir("d")};
+        runEngine.job().DestFolders = runEngine.job().SourceFolders;
+        const int32_t lastScan = sameOptions ? kPhaseScanningSource : kPhaseScanningDestination;
+        runHost.onScanCount = [&](int32_t count) {
+            if (runEngine.phase() == lastScan && count == 4) {
+                std::remove(local.path("d/x").c_str());
+            }
+        };
+
+        test::runJob(runEngine, runHost);
+
+        const std::vector<std::string> lines = test::pairingLines(runHost.lines);
+        const std::string gone = MessageText(kMsgReadFailed, local.path("d/x"));
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), gone), 1);
+        EXPECT_EQ(lines.size(), 2u); // and the pair of w and y, or of y and z
+        ASSERT_EQ(runHost.pairs.size(), 1u);
+        EXPECT_EQ(runEngine.comparisonsDone(), runEngine.comparisonsTotal());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortcuts,
