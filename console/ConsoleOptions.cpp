@@ -752,9 +752,19 @@ std::string buildJob(const ConsoleOptions& options,
     display = RunDisplaySettings{};
     JobEnvironment environment;
     environment.LogFilePath = ProgramLogFile();
-    switch (buildCompareJob(settings.Values, environment, job, display)) {
+    const JobRefusal refusal = buildCompareJob(settings.Values, environment, job, display);
+    switch (refusal) {
     case JobRefusal::None:
         break;
+    case JobRefusal::NoReadableSourceFolder:
+    case JobRefusal::NoReadableDestinationFolder: {
+        std::string error = JobRefusalText(refusal);
+        for (const std::string& folder :
+             refusal == JobRefusal::NoReadableSourceFolder ? job.SourceFolders : job.DestFolders) {
+            error += "\n" + checkJobFolder(folder);
+        }
+        return error;
+    }
     case JobRefusal::SizeRangeInvalid:
         return MessageText(static_cast<int>(JobRefusal::SizeRangeInvalid));
     case JobRefusal::NoSourceFolder:
@@ -781,6 +791,11 @@ std::string buildJob(const ConsoleOptions& options,
                    + (side == 0 ? ", or source folders with -s" : " with -d");
         }
         for (const std::string& folder : side == 0 ? job.SourceFolders : job.DestFolders) {
+            // A folder that does not exist (a disk not mounted) is skipped by the search with a
+            // log line; a path that is not absolute would be taken from the working folder.
+            if (!folder.empty() && folder.front() == '/') {
+                continue;
+            }
             if (std::string error = checkJobFolder(folder); !error.empty()) {
                 if (!options.SettingsFile.empty()) {
                     error += " (named in settings file " + quoted(options.SettingsFile) + ")";

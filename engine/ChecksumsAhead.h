@@ -16,7 +16,9 @@
 // tasks further on. A helper touches
 // nothing but the entries of the group it claimed and a FileWorker of its own (no compare buffer,
 // no host: it logs nothing and keeps no heads), and groups of different sizes never share a file,
-// so the walk's comparisons and deletions in its group cannot meet a helper's reads.
+// so the walk's comparisons and deletions in its group cannot meet a helper's reads. A file a
+// helper cannot read leaves the pairing there (FileEntry::LeftOut); the walk reports it when it
+// reaches the group.
 
 #include "files/FileWorker.h"
 

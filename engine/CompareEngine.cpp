@@ -7,6 +7,7 @@
 #include "settings/Messages.h"
 #include "settings/ProgramTexts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 
@@ -77,6 +78,27 @@ void CompareEngine::noteNotDeleted(std::string line)
     ++m_notDeletedCount;
     if (m_notDeletedLines.size() < kNotDeletedLinesKept) {
         m_notDeletedLines.push_back(std::move(line));
+    }
+}
+
+void CompareEngine::reportLeftOut()
+{
+    // The checksum pass (on helper threads, which have no host) takes files it cannot read out
+    // of the pairing: each is reported here, once per path, before the group is paired.
+    std::vector<const std::string*> reported;
+    FileEntry* heads[] = {m_sourceList.GroupHead(),
+                          m_destMirrorsSource ? nullptr : m_destList.GroupHead()};
+    for (FileEntry* head : heads) {
+        for (FileEntry* e = head; e; e = e->Next) {
+            if (e->LeftOut == 0
+                || std::any_of(reported.begin(), reported.end(), [e](const std::string* path) {
+                       return *path == e->Path;
+                   })) {
+                continue;
+            }
+            reported.push_back(&e->Path);
+            log(FileWorker::LeftOutLine(*e));
+        }
     }
 }
 
@@ -294,12 +316,18 @@ void CompareEngine::RunJob()
     }
     log(MessageText(kMsgStartingSearch));
 
-    // 7-8. Scan the source.
+    // 7-8. Scan the source. A folder that cannot be listed (a disk not mounted) is logged and
+    // skipped; a side none of whose folders can be listed ends the run before anything is
+    // compared or deleted.
     ResetCurrentPair();
     m_sourceList.Clear();
     m_destList.Clear();
     loadSide(kSource);
-    m_worker.ScanFolders(job.SourceFolders, m_sourceList);
+    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stopRequested) {
+        log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
+        finishRun(start, false);
+        return;
+    }
 
     if (!m_stopRequested) {
         // 9-11. Count the source, then fill the destination.
@@ -319,8 +347,10 @@ void CompareEngine::RunJob()
             }
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();
-        } else {
-            m_worker.ScanFolders(job.DestFolders, m_destList);
+        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stopRequested) {
+            log(ProgramTextOf(ProgramText::NoDestFolderReadable));
+            finishRun(start, false);
+            return;
         }
 
         // 12. Count the destination.
@@ -353,7 +383,7 @@ void CompareEngine::RunJob()
     finishRun(start);
 }
 
-void CompareEngine::finishRun(LocalClock::time_point start)
+void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
 {
     const CompareJob& job = m_job;
     // 17. The archive caches and every temporary file of the run go, however it ended.
@@ -365,7 +395,7 @@ void CompareEngine::finishRun(LocalClock::time_point start)
     // Never a folder the user named as a root of either side.
     std::vector<std::string> namedFolders = job.SourceFolders;
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
-    if (!m_stopRequested && job.DeleteEmptyFolders
+    if (searched && !m_stopRequested && job.DeleteEmptyFolders
         && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
         && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
         m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);

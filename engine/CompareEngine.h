@@ -181,10 +181,12 @@ private:
                           const std::string& error);
     // Logs a line saying why a deletion the run was asked to do did not happen, and counts it.
     void noteNotDeleted(std::string line);
+    // Logs the entries of the current groups that the checksum pass took out of the pairing.
+    void reportLeftOut();
     void finishSound();
-    // Steps 17 to 21 of a run: clean-up, the empty-folder question, the closing lines, the
-    // sound and the final phase.
-    void finishRun(LocalClock::time_point start);
+    // Steps 17 to 21 of a run: clean-up, the empty-folder question (only when both sides were
+    // `searched`), the closing lines, the sound and the final phase.
+    void finishRun(LocalClock::time_point start, bool searched = true);
 
     CompareJob m_job;
     FileWorker m_worker;

@@ -224,9 +224,14 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
     IArchiveBackend& backend = archiveBackend();
     forEachCommonGroup([&](uint64_t size) {
         m_currentSize = size;
+        // The pairs of the group, as CountComparisons counted them.
+        const uint64_t groupStart = m_comparisonsDone;
+        const uint64_t groupPairs = static_cast<uint64_t>(destGroupCount())
+                                    * static_cast<uint64_t>(m_sourceList.GroupCount());
         m_worker.PrepareGroup(size, destGroupCount() + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
             ahead->Reach(nextAhead++, m_worker);
+            reportLeftOut();
         }
         if (m_destMirrorsSource) {
             mirrorSourceGroup(size);
@@ -235,6 +240,11 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
         backend.ClearMemberCache();
         if (m_destMirrorsSource) {
             dropMirroredGroup();
+        }
+        // Pairs never looked at (entries deleted or left out on the way) are done as well.
+        if (!m_stopRequested) {
+            m_comparisonsDone = std::max<uint64_t>(m_comparisonsDone, groupStart + groupPairs);
+            PublishProgress();
         }
     });
 }
@@ -354,6 +364,18 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         }
         return same.empty() ? nullptr : same.front();
     };
+    // After a read failure: the entries of the same path (the file listed on both sides) leave
+    // the pairing with it, so the file is neither opened nor reported again.
+    auto followLeftOut = [&](const FileEntry& failed) {
+        for (const IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
+            for (FileEntry* x : entriesOf(*map, failed)) {
+                if (x->LeftOut == 0 && x->Path == failed.Path) {
+                    x->Active = false;
+                    x->LeftOut = failed.LeftOut;
+                }
+            }
+        }
+    };
     // After a deletion: every entry of the deleted file whose path is gone leaves the pairing
     // (another hard-link name of the file still exists and stays).
     auto forgetDeleted = [&](const FileEntry& deleted) {
@@ -417,7 +439,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
                     identical = m_worker.ComparePlainFiles(*a, *b, size);
-                    recount = recount || !b->Active;
+                    for (const FileEntry* x : {a, b}) {
+                        if (x->LeftOut != 0) {
+                            followLeftOut(*x);
+                        }
+                    }
+                    recount = recount || !b->Active || !a->Active;
                     if (b->Active && a->Active) {
                         identical ? index.proveEqual(*a, *b) : index.proveDifferent(*a, *b);
                     }
@@ -460,8 +487,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             }
             ++m_comparisonsDone;
             PublishProgress();
+            if (a->LeftOut != 0) {
+                break; // its file cannot be compared with anything
+            }
         }
-        // Pairs ruled out by checksum count as done without being looked at.
+        // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
+        // done without being looked at.
         if (!aDeleted && !m_stopRequested) {
             m_comparisonsDone = std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited);
             PublishProgress();

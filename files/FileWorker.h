@@ -57,13 +57,16 @@ public:
     std::atomic<uint64_t> BytesCompared{0};
 
     // Scans every root folder (each ending in "/") in list order into the list; stops after a
-    // root when cancelled.
-    void ScanFolders(const std::vector<std::string>& folders, FileList& list);
+    // root when cancelled. A root that cannot be listed (missing, on a disk not mounted) is
+    // logged and skipped. Returns how many roots could be listed.
+    int ScanFolders(const std::vector<std::string>& folders, FileList& list);
 
     // Scans one folder and, with IncludeSubfolders, its subfolders. False when the folder
-    // could not be listed or the scan was cancelled; a subfolder that cannot be listed is
-    // skipped silently. Symbolic links are never followed (a root given as one is entered);
-    // only regular files are taken.
+    // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
+    // is skipped silently. Symbolic links are never followed (a root given as one is entered);
+    // only regular files are taken. A file or subfolder whose path is too long for the system's
+    // calls (PATH_MAX bytes or more) could not be read, deleted or even listed through its
+    // path: it is logged and left out.
     bool ScanFolder(const std::string& folder, FileList& list);
 
     // Whether a name matches any item of a normalized mask list.
@@ -203,12 +206,21 @@ public:
                         uint64_t size,
                         bool allowParallel,
                         int& code);
+    // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
+    // (Active cleared) and is reported once, instead of being tried again against every other
+    // file of its group.
+    static constexpr int8_t kLeftUnreadable = 1; // could not be opened or read, or is gone
+    static constexpr int8_t kLeftChanged = 2;    // no longer the file scanned
+    // The log line that reports an entry with LeftOut set.
+    static std::string LeftOutLine(const FileEntry& entry);
+
     // Whether two plain files of `size` bytes are identical. A file that no longer is the one
-    // scanned (device, inode, size or modification time changed) is never identical. A second
-    // file that cannot be read leaves pairing (Active cleared).
+    // scanned (device, inode, size or modification time changed, before or during the
+    // comparison) is never identical. A file that cannot be read or has changed leaves the
+    // pairing (LeftOut) and is logged; an entry that has left is not read again (false).
     bool ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
     // An open reader (a source member) against the plain file of entry2, read one after the
-    // other; entry2 is checked and deactivated as in ComparePlainFiles.
+    // other; entry2 is checked and leaves the pairing as in ComparePlainFiles.
     bool CompareReaderWithFile(TVeskRead* reader1,
                                const uint8_t*& cache1,
                                const FileEntry& entry1,
@@ -216,7 +228,9 @@ public:
                                uint64_t size);
 
     // CRC-32 of a plain file's head (kept in the pool when a slot is left) and of the whole
-    // file. Nothing is set when the file cannot be read or is not the one scanned.
+    // file. A file that cannot be read or is not the one scanned gets no checksum and leaves
+    // the pairing (LeftOut, not logged here: the pairing walk reports it); an entry that has
+    // left is not read.
     void ComputeHeadCrc(FileEntry* entry, uint64_t size);
     void ComputeFullCrc(FileEntry* entry, uint64_t size);
     // Checksums for the current groups (of `size`) of both lists, before their pairs are
@@ -271,7 +285,7 @@ public:
                                  const uint8_t*& memberCache,
                                  uint64_t size);
     // The plain file of entry1 against a member of entry2's archive. A plain file that is no
-    // longer the one scanned is never identical.
+    // longer the one scanned is never identical; it leaves the pairing as in ComparePlainFiles.
     bool CompareFileWithMember(FileEntry& entry1,
                                FileEntry& entry2,
                                const std::string& memberPath,
@@ -307,6 +321,13 @@ private:
         uint32_t length;
         unsigned char type;
     };
+    enum class TreeScan
+    {
+        RootNotListed,
+        Cancelled,
+        Done
+    };
+    TreeScan scanTree(const std::string& folder, FileList& list);
     bool scanOneFolder(const std::string& folder,
                        bool isRoot,
                        FileList& list,
@@ -337,6 +358,21 @@ private:
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
     bool readFailed(const uint8_t*& cache, const FileEntry& entry, int which, int& code);
+    // Takes the entry out of the pairing for `reason`, with its log line when `report`.
+    void leavePairing(FileEntry& entry, int8_t reason, bool report);
+    // Opens the plain file of the entry for a comparison: false, with the entry out of the
+    // pairing and logged, when it cannot be opened or is not the file scanned.
+    bool openAsScanned(TVeskFileRead& reader, FileEntry& entry, uint64_t size);
+    // After reading through `reader`: true while its file is still as scanned; otherwise the
+    // entry leaves the pairing as changed and is logged.
+    bool stillAsOpened(const TVeskFileRead& reader, FileEntry& entry, uint64_t size);
+    // For a file of 0 bytes, which is never opened: whether it is still as scanned; otherwise
+    // it leaves the pairing and is logged.
+    bool emptyAsScanned(FileEntry& entry);
+    // Why reading the open file of the entry stopped short: it changed, or it could not be read.
+    int8_t readFailureOf(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const;
+    // The same for an open of the entry's path that failed with `error`.
+    static int8_t openFailureReason(int error);
     void publishProgress();
 
     std::unique_ptr<uint8_t[]> m_buffer;
@@ -362,6 +398,9 @@ private:
     std::vector<std::pair<IdentityKey, FileEntry*>> m_crcByIdentity;
     // The slot of the entry's file in m_crcByIdentity; null for a file not in it.
     FileEntry** crcOwner(const FileEntry& entry);
+    // Whether the entry left the pairing with the entry holding its checksums (owner), which
+    // left it for a failure under the same path.
+    bool followsFailedTwin(const FileEntry* owner, FileEntry& entry);
 
 public:
     // A file up to this size is read whole when its head is read: one more read call costs

@@ -128,16 +128,13 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
             &empty, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
     }
     TVeskFileRead r1;
-    if (!r1.Open(entry1)) {
-        entry1.HeadCache = nullptr;
-        logLine(MessageText(kMsgReadFailed, entry1.Path));
+    if (entry1.LeftOut != 0 || !openAsScanned(r1, entry1, size)) {
         return false;
     }
-    if (!openedAsScanned(r1, entry1, size)) {
-        return false;
-    }
-    return CompareReaderWithMember(
+    const bool same = CompareReaderWithMember(
         &r1, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, size);
+    const bool unchanged = stillAsOpened(r1, entry1, size);
+    return same && unchanged;
 }
 
 bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)

@@ -6,6 +6,10 @@
 // out without extracting it), or for a class of equal heads that would otherwise cost more than
 // four comparisons. Classes are found by sorting the heads once, so large groups stay cheap.
 // Checksums never prove equality; they only prove difference.
+//
+// A file that cannot be read, or is no longer the file scanned, gets no checksum and leaves the
+// pairing here (FileEntry::LeftOut). Nothing is logged: helper workers have no host, so the
+// pairing walk reports such entries when it reaches their group.
 
 #include "files/Crc32.h"
 #include "files/FileWorker.h"
@@ -14,6 +18,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 namespace vesk {
@@ -40,14 +45,17 @@ void shareChecksums(const FileEntry& from, FileEntry& to)
 
 void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
 {
-    if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || CancelRequested || size == 0) {
+    if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || entry->LeftOut != 0
+        || CancelRequested || size == 0) {
         return;
     }
     TVeskFileRead reader;
     if (!reader.Open(*entry)) {
+        leavePairing(*entry, openFailureReason(errno), false);
         return;
     }
     if (!openedAsScanned(reader, *entry, size)) {
+        leavePairing(*entry, kLeftChanged, false);
         return;
     }
     const uint32_t head = static_cast<uint32_t>(std::min(size, kHeadMax));
@@ -77,6 +85,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         if (entry->HeadCache == buffer) {
             entry->HeadCache = nullptr; // partly overwritten
         }
+        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
         return;
     }
     entry->HeadCrc = Crc32(buffer, head);
@@ -97,6 +106,8 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     if (crcToEnd(reader, crc, head, size)) {
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
+    } else if (!CancelRequested) {
+        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
     }
 }
 
@@ -134,8 +145,8 @@ bool FileWorker::crcBuffer()
 
 void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
 {
-    if (!entry || !entry->isPlainFile() || entry->FullCrcValid || CancelRequested
-        || !entry->HeadCrcValid) {
+    if (!entry || !entry->isPlainFile() || entry->FullCrcValid || entry->LeftOut != 0
+        || CancelRequested || !entry->HeadCrcValid) {
         return;
     }
     if (size <= kHeadMax) {
@@ -145,9 +156,11 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     }
     TVeskFileRead reader;
     if (!reader.Open(*entry)) {
+        leavePairing(*entry, openFailureReason(errno), false);
         return;
     }
     if (!openedAsScanned(reader, *entry, size)) {
+        leavePairing(*entry, kLeftChanged, false);
         return;
     }
     if (size >= 4 * kCrcStep) {
@@ -160,6 +173,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
         && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
         crc = entry->HeadCrc;
         if (!reader.Seek(kHeadMax)) {
+            leavePairing(*entry, readFailureOf(reader, *entry, size), false);
             return;
         }
         position = kHeadMax;
@@ -167,6 +181,8 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     if (crcToEnd(reader, crc, position, size)) {
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
+    } else if (!CancelRequested) {
+        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
     }
 }
 
@@ -209,6 +225,9 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
                 continue;
             }
             FileEntry*& owner = *crcOwner(*e);
+            if (followsFailedTwin(owner, *e)) {
+                continue;
+            }
             if (owner && owner->HeadCrcValid) {
                 shareChecksums(*owner, *e);
                 continue;
@@ -305,6 +324,17 @@ uint64_t FileWorker::distinctPairs(std::vector<HeadRef>::const_iterator first,
     return sourceFiles * destFiles - bothSides - bothSides * (bothSides - 1) / 2;
 }
 
+bool FileWorker::followsFailedTwin(const FileEntry* owner, FileEntry& entry)
+{
+    // The same path in the other list (one set of folders searched as both sides) would only
+    // fail again; another name of the file is tried, as it may still be there.
+    if (!owner || owner == &entry || owner->LeftOut == 0 || owner->Path != entry.Path) {
+        return false;
+    }
+    leavePairing(entry, owner->LeftOut, false);
+    return true;
+}
+
 FileEntry** FileWorker::crcOwner(const FileEntry& entry)
 {
     const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{entry.Device, entry.Inode}, nullptr};
@@ -316,6 +346,9 @@ void FileWorker::fullCrcShared(FileEntry* entry, uint64_t size)
 {
     if (entry->isPlainFile() && !entry->FullCrcValid) {
         FileEntry** owner = crcOwner(*entry);
+        if (owner && followsFailedTwin(*owner, *entry)) {
+            return;
+        }
         if (owner && *owner && *owner != entry && (*owner)->FullCrcValid
             && (*owner)->HeadCrc == entry->HeadCrc) {
             shareChecksums(**owner, *entry);

@@ -12,8 +12,10 @@
 // and inputs that end early are different, so the two readers can never drift apart.
 //
 // A plain file is compared only while it is still the file that was scanned: same device,
-// inode, size and modification time. A file replaced or rewritten since then is reported as
-// different, because a deletion may follow an "identical" answer.
+// inode, size and modification time, checked when it is opened and again after it was read. A
+// file replaced or rewritten since then is reported as different, because a deletion may follow
+// an "identical" answer. Such a file, and one that cannot be read, leaves the pairing with one
+// log line: it would fail the same way against every other file of its group.
 
 #include "engine/IVeskHost.h"
 #include "engine/MessageIds.h"
@@ -21,11 +23,13 @@
 #include "files/FileWorker.h"
 #include "files/VeskFile.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -381,25 +385,87 @@ bool FileWorker::CompareReaders(TVeskRead* reader1,
     }
 }
 
+std::string FileWorker::LeftOutLine(const FileEntry& entry)
+{
+    return entry.LeftOut == kLeftChanged ? ProgramTextOf(ProgramText::LeftOutChanged, entry.Path)
+                                         : MessageText(kMsgReadFailed, entry.Path);
+}
+
+void FileWorker::leavePairing(FileEntry& entry, int8_t reason, bool report)
+{
+    entry.Active = false;
+    if (m_spareOwner == &entry.HeadCache) {
+        m_spareOwner = nullptr;
+    }
+    entry.HeadCache = nullptr;
+    if (entry.LeftOut == 0) {
+        entry.LeftOut = reason;
+        if (report) {
+            logLine(LeftOutLine(entry));
+        }
+    }
+}
+
+int8_t FileWorker::openFailureReason(int error)
+{
+    // Open refuses a path that became a folder, a link or anything but a regular file: the
+    // path no longer names the file scanned.
+    return error == EISDIR || error == EINVAL || error == ELOOP ? kLeftChanged : kLeftUnreadable;
+}
+
+int8_t
+FileWorker::readFailureOf(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const
+{
+    const Result<FileIdentity> id = fileIdentity(reader.Handle());
+    return id && unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
+}
+
+bool FileWorker::openAsScanned(TVeskFileRead& reader, FileEntry& entry, uint64_t size)
+{
+    if (!reader.Open(entry)) {
+        leavePairing(entry, openFailureReason(errno), true);
+        return false;
+    }
+    if (!openedAsScanned(reader, entry, size)) {
+        leavePairing(entry, kLeftChanged, true);
+        return false;
+    }
+    return true;
+}
+
+bool FileWorker::stillAsOpened(const TVeskFileRead& reader, FileEntry& entry, uint64_t size)
+{
+    const Result<FileIdentity> id = fileIdentity(reader.Handle());
+    if (id && unchangedSinceScan(entry, *id, size)) {
+        return true;
+    }
+    leavePairing(entry, kLeftChanged, true);
+    return false;
+}
+
+bool FileWorker::emptyAsScanned(FileEntry& entry)
+{
+    if (StillAsScanned(entry, 0)) {
+        return true;
+    }
+    leavePairing(entry, pathIdentity(entry.Path) ? kLeftChanged : kLeftUnreadable, true);
+    return false;
+}
+
 bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
 {
+    if (entry1.LeftOut != 0 || entry2.LeftOut != 0) {
+        return false;
+    }
     if (size == 0) {
-        return StillAsScanned(entry1, 0) && StillAsScanned(entry2, 0);
+        return emptyAsScanned(entry1) && emptyAsScanned(entry2);
     }
     TVeskFileRead r1;
-    if (!r1.Open(entry1)) {
-        entry1.HeadCache = nullptr;
-        logLine(MessageText(kMsgReadFailed, entry1.Path));
+    if (!openAsScanned(r1, entry1, size)) {
         return false;
     }
     TVeskFileRead r2;
-    if (!r2.Open(entry2)) {
-        entry2.Active = false;
-        entry2.HeadCache = nullptr;
-        logLine(MessageText(kMsgReadFailed, entry2.Path));
-        return false;
-    }
-    if (!openedAsScanned(r1, entry1, size) || !openedAsScanned(r2, entry2, size)) {
+    if (!openAsScanned(r2, entry2, size)) {
         return false;
     }
     hintSequential(r1, size);
@@ -407,10 +473,15 @@ bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_
     int code = 0;
     const bool same = CompareReaders(
         &r1, entry1.HeadCache, entry1, true, &r2, entry2.HeadCache, entry2, size, true, code);
-    if (!same && code == 2) {
-        entry2.Active = false;
+    if (code == 1 || code == 2) {
+        // Logged by CompareReaders.
+        leavePairing(code == 1 ? entry1 : entry2, kLeftUnreadable, false);
+        return false;
     }
-    return same;
+    // Written to or cut short while it was read: not the file scanned, whatever was read.
+    const bool unchanged1 = stillAsOpened(r1, entry1, size);
+    const bool unchanged2 = stillAsOpened(r2, entry2, size);
+    return same && unchanged1 && unchanged2;
 }
 
 bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
@@ -419,27 +490,26 @@ bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
                                        FileEntry& entry2,
                                        uint64_t size)
 {
-    if (size == 0) {
-        return reader1 != nullptr && StillAsScanned(entry2, 0);
-    }
-    TVeskFileRead r2;
-    if (!r2.Open(entry2)) {
-        entry2.Active = false;
-        entry2.HeadCache = nullptr;
-        logLine(MessageText(kMsgReadFailed, entry2.Path));
+    if (entry2.LeftOut != 0) {
         return false;
     }
-    if (!openedAsScanned(r2, entry2, size)) {
+    if (size == 0) {
+        return reader1 != nullptr && emptyAsScanned(entry2);
+    }
+    TVeskFileRead r2;
+    if (!openAsScanned(r2, entry2, size)) {
         return false;
     }
     hintSequential(r2, size);
     int code = 0;
     const bool same = CompareReaders(
         reader1, cache1, entry1, true, &r2, entry2.HeadCache, entry2, size, false, code);
-    if (!same && code == 2) {
-        entry2.Active = false;
+    if (code == 2) {
+        leavePairing(entry2, kLeftUnreadable, false); // logged by CompareReaders
+        return false;
     }
-    return same;
+    const bool unchanged = stillAsOpened(r2, entry2, size);
+    return same && unchanged;
 }
 
 } // namespace vesk

@@ -11,6 +11,9 @@
 // fstatat without following links when the file system does not say) and subfolders are
 // opened with O_NOFOLLOW. Only a root folder the user named is entered through a link.
 // FIFOs, sockets and devices are ignored and never opened.
+//
+// Nothing is left out without a word: a root folder that cannot be listed, and a file or
+// subfolder whose path is too long for the system's calls, are logged.
 
 #include "engine/IVeskHost.h"
 #include "engine/TimeText.h"
@@ -18,6 +21,7 @@
 #include "files/Mask.h"
 #include "files/Paths.h"
 #include "files/VeskFile.h"
+#include "settings/ProgramTexts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,6 +29,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <memory>
 
 namespace vesk {
@@ -49,37 +56,46 @@ bool FileWorker::MatchMaskList(std::string_view masks, std::string_view name)
     return vesk::MatchMaskList(masks, name);
 }
 
-void FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
+int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
 {
     AnyArchiveType =
         std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) { return b; });
+    int listed = 0;
     for (const std::string& root : folders) {
         CurrentRootLength = static_cast<int32_t>(root.size());
-        ScanFolder(root, list);
+        if (scanTree(root, list) != TreeScan::RootNotListed) {
+            ++listed;
+        }
         if (CancelRequested) {
             break;
         }
     }
+    return listed;
 }
 
 bool FileWorker::ScanFolder(const std::string& folder, FileList& list)
 {
+    return scanTree(folder, list) == TreeScan::Done;
+}
+
+FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& list)
+{
     if (CancelRequested) {
-        return false;
+        return TreeScan::Cancelled;
     }
     std::vector<std::string> pending;
     if (!scanOneFolder(folder, true, list, pending)) {
-        return false;
+        return CancelRequested ? TreeScan::Cancelled : TreeScan::RootNotListed;
     }
     while (!pending.empty()) {
         if (CancelRequested) {
-            return false;
+            return TreeScan::Cancelled;
         }
         std::string next = std::move(pending.back());
         pending.pop_back();
         scanOneFolder(next, false, list, pending);
     }
-    return !CancelRequested;
+    return CancelRequested ? TreeScan::Cancelled : TreeScan::Done;
 }
 
 bool FileWorker::scanOneFolder(const std::string& folder,
@@ -95,11 +111,21 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     }
     const int fd = ::open(openPath.c_str(), flags);
     if (fd < 0) {
+        const int error = errno;
+        if (isRoot) {
+            logLine(ProgramTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
+        } else if (error == ENAMETOOLONG) {
+            logLine(ProgramTextOf(ProgramText::LeftOutPathTooLong, openPath));
+        }
         return false;
     }
     UniqueDir dir(fdopendir(fd));
     if (!dir) {
+        const int error = errno;
         ::close(fd);
+        if (isRoot) {
+            logLine(ProgramTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
+        }
         return false;
     }
     CurrentDirLength = static_cast<int32_t>(folder.size());
@@ -177,6 +203,11 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         const uint64_t modified =
             LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
         path.assign(folder).append(name);
+        if (path.size() >= PATH_MAX) {
+            // Listed through its folder, but no call could open or delete it by its path.
+            logLine(ProgramTextOf(ProgramText::LeftOutPathTooLong, path));
+            continue;
+        }
         if (AnyArchiveType) {
             AddArchive(path, list, modified, st.st_dev, st.st_ino, statusChangeTime(st));
             continue;

@@ -5,9 +5,13 @@
 #include "files/Paths.h"
 #include "settings/AsciiText.h"
 #include "settings/Language.h"
+#include "settings/Messages.h"
 #include "settings/Normalize.h"
+#include "settings/ProgramTexts.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <span>
@@ -52,6 +56,19 @@ std::string excludeMask(std::string_view typed)
         mask.clear(); // exclude nothing
     }
     return mask;
+}
+
+// Whether some folder of the list can be opened for listing, as the search opens it.
+bool anyReadableFolder(const std::vector<std::string>& folders)
+{
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isExistingFile(const std::string& path)
@@ -166,7 +183,31 @@ JobRefusal buildCompareJob(const Options& o,
     const bool sourceArchives = job.searchesArchives(kSource);
     const bool destArchives = job.searchesArchives(kDestination);
     display.RealFilesListed = !destArchives || (sourceArchives && !job.ArcMembersIndividually);
+
+    if (!anyReadableFolder(job.SourceFolders)) {
+        return JobRefusal::NoReadableSourceFolder;
+    }
+    if (!job.SameOptions && !anyReadableFolder(job.DestFolders)) {
+        return JobRefusal::NoReadableDestinationFolder;
+    }
     return JobRefusal::None;
+}
+
+std::string JobRefusalText(JobRefusal refusal)
+{
+    switch (refusal) {
+    case JobRefusal::None:
+        return {};
+    case JobRefusal::NoReadableSourceFolder:
+        return ProgramTextOf(ProgramText::NoSourceFolderReadable);
+    case JobRefusal::NoReadableDestinationFolder:
+        return ProgramTextOf(ProgramText::NoDestFolderReadable);
+    case JobRefusal::SizeRangeInvalid:
+    case JobRefusal::NoSourceFolder:
+    case JobRefusal::NoDestinationFolder:
+        break;
+    }
+    return MessageText(static_cast<int>(refusal));
 }
 
 std::string ProgramLogFile()

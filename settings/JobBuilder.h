@@ -41,14 +41,20 @@ struct JobEnvironment
     std::string LogFilePath;
 };
 
-// Why a run cannot start; the value is the message id of the text to show.
+// Why a run cannot start. The first values are the message ids of the texts to show; the others
+// have texts of the program's own. JobRefusalText gives the text of each.
 enum class JobRefusal : int
 {
     None = -1,
-    SizeRangeInvalid = 7,     // "The file size range is invalid."
-    NoSourceFolder = 9,       // "My Computer cannot be used as the source folder."
-    NoDestinationFolder = 10, // "My Computer cannot be used as the destination folder."
+    SizeRangeInvalid = 7,               // "The file size range is invalid."
+    NoSourceFolder = 9,                 // "My Computer cannot be used as the source folder."
+    NoDestinationFolder = 10,           // "My Computer cannot be used as the destination folder."
+    NoReadableSourceFolder = 1000,      // none of the source folders exists or can be read
+    NoReadableDestinationFolder = 1001, // the same for the destination folders
 };
+
+// The text shown for a refusal, in the current language; empty for None.
+std::string JobRefusalText(JobRefusal refusal);
 
 // Fills `job` and `display` from the options, in the order of the Start button. On a refusal
 // the fields set before the refusal keep their new values and the rest are left as they were.
@@ -56,6 +62,10 @@ enum class JobRefusal : int
 // unsigned (so "-1" is the largest size), refused when the minimum is above the maximum;
 // without it, 0 (SizeZeroChk) or 1 up to 999999999999. Folders: the list entries in list mode,
 // else the tree's folder (refused when empty, the "Computer" level), each given a trailing "/".
+// A folder that does not exist (a disk not mounted) stays in the list: the search skips it with
+// a log line. The run is refused only when no folder of a side can be opened (the destination's
+// are not searched with the same options for both sides, so only the source's count then); this
+// is checked last, so every field is filled by then.
 // Masks are normalized; an exclude mask that normalizes to "*;" becomes empty. FinishSound is
 // SndFName when such a file exists, "beep" when it reads "beep" in any case, else empty. The
 // search attribute mask follows CheckHidden and CheckSystem. The allocation of the compare

@@ -31,6 +31,16 @@ constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
      "\"%2\" の中身をすべて一覧できなかったため、圧縮ファイル \"%1\" を削除しませんでした"},
     {"Archive not deleted, because it or a source file changed after it was compared: \"%1\"",
      "比較の後で圧縮ファイルか転送元ファイルが変更されたため削除しませんでした: \"%1\""},
+    {"Left out, because it changed after the search: \"%1\"",
+     "検索の後で変更されたため対象から外しました: \"%1\""},
+    {"Folder skipped, because it cannot be read: \"%1\" (%2)",
+     "読み取れないためフォルダを飛ばしました: \"%1\" (%2)"},
+    {"Left out, because its path is longer than the system allows: \"%1\"",
+     "パスがシステムの上限より長いため対象から外しました: \"%1\""},
+    {"None of the source folders exists or can be read.",
+     "比較元のフォルダがひとつも無いか、読み取れません。"},
+    {"None of the destination folders exists or can be read.",
+     "比較先のフォルダがひとつも無いか、読み取れません。"},
 }};
 
 } // namespace

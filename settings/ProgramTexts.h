@@ -18,6 +18,11 @@ enum class ProgramText : int
     ArchiveKeptMasked,      // %1 archive kept, %2 the archive whose members were left out
     ArchiveKeptIncomplete,  // %1 archive kept, %2 the archive not listed completely
     ArchiveKeptChanged,     // %1 archive
+    LeftOutChanged,         // %1 path
+    FolderSkipped,          // %1 folder, %2 reason
+    LeftOutPathTooLong,     // %1 path
+    NoSourceFolderReadable,
+    NoDestFolderReadable,
     Count
 };
 

@@ -438,6 +438,11 @@ TEST(ConsoleOptionsTest, RunRefusesFoldersOfTheFileThatAreNotThere)
          "DirList1Cnt=1\r\nDirListText1-0=" + real + "gone\r\nDirectoryListBox2=/\r\n",
          {},
          "gone/': No such file or directory"},
+        {"missing listed folder beside one that exists",
+         "DirList1Cnt=2\r\nDirListText1-0=" + real + "gone\r\nDirListText1-1=" + real
+             + "\r\nDirectoryListBox2=/\r\n",
+         {},
+         ""},
         {"destination ignored in same-options mode",
          "CheckSame=1\r\nDirectoryListBox1=" + real + "\r\nDirectoryListBox2=D:\\\r\n",
          {},

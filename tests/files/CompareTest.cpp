@@ -3,6 +3,7 @@
 #include "files/FileWorker.h"
 #include "files/VeskFile.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
@@ -430,14 +431,22 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
     scan();
     worker.PrepareGroup(0, 2);
     EXPECT_TRUE(compare("a/empty", "b/empty", 0));
+    EXPECT_TRUE(host.lines.empty());
     std::remove(tree.path("b/gone").c_str());
     EXPECT_FALSE(compare("a/empty", "b/gone", 0));
     tree.file("b/empty", "now with content");
     EXPECT_FALSE(compare("a/empty", "b/empty", 0));
-    EXPECT_TRUE(host.lines.empty());
+    EXPECT_FALSE(compare("a/empty", "b/empty", 0)); // not looked at again
+    EXPECT_TRUE(entry("a/empty").Active);
+    EXPECT_EQ(entry("b/gone").LeftOut, FileWorker::kLeftUnreadable);
+    EXPECT_EQ(entry("b/empty").LeftOut, FileWorker::kLeftChanged);
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{
+                  MessageText(kMsgReadFailed, tree.path("b/gone")),
+                  ProgramTextOf(ProgramText::LeftOutChanged, tree.path("b/empty"))}));
 }
 
-TEST_F(CompareTest, UnreadableFileIsReportedAndSecondLeavesPairing)
+TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
 {
     const std::string data = pattern(5000, 11);
     tree.file("a/one", data).file("a/two", data).file("b/one", data).file("b/two", data);
@@ -452,7 +461,10 @@ TEST_F(CompareTest, UnreadableFileIsReportedAndSecondLeavesPairing)
 
     std::remove(tree.path("a/two").c_str());
     EXPECT_FALSE(compare("a/two", "b/two", 5000));
-    EXPECT_TRUE(entry("b/two").Active); // only a failing second input leaves pairing
+    EXPECT_FALSE(compare("a/two", "b/one", 5000));
+    EXPECT_FALSE(entry("a/two").Active);
+    EXPECT_TRUE(entry("b/two").Active);
+    // Each file is reported once, however often it is met afterwards.
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{MessageText(kMsgReadFailed, tree.path("b/one")),
                                         MessageText(kMsgReadFailed, tree.path("a/two"))}));
@@ -482,16 +494,43 @@ TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
     // Same contents, only the mtime moved.
     tree.setMtime("b/touched", 1600000001);
 
+    std::vector<std::string> expected;
     for (const char* rel : {"b/rewritten", "b/replaced", "b/touched"}) {
         SCOPED_TRACE(rel);
         entry(rel).HeadCache = nullptr;
         EXPECT_FALSE(compare("a/file", rel, 5000));
         EXPECT_FALSE(compare(rel, "a/file", 5000));
-        EXPECT_TRUE(entry(rel).Active);
+        EXPECT_EQ(entry(rel).LeftOut, FileWorker::kLeftChanged);
+        EXPECT_FALSE(entry(rel).Active);
+        expected.push_back(ProgramTextOf(ProgramText::LeftOutChanged, tree.path(rel)));
     }
     EXPECT_TRUE(compare("a/file", "b/kept", 5000));
+    EXPECT_EQ(host.lines, expected);
     EXPECT_FALSE(compare("a/file", "b/kept", 4999)); // not the size it was scanned with
-    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
+{
+    // Rewritten with the very bytes it held while the comparison is between two blocks: what
+    // was read matches, but the file is no longer the one scanned.
+    const std::string data = pattern(700000, 15);
+    tree.file("a/file", data).file("b/file", data);
+    scan();
+    worker.PrepareGroup(700000, 3);
+    bool written = false;
+    host.onPublish = [&] {
+        if (!written && worker.BytesCompared > 0) {
+            written = true;
+            tree.file("b/file", data);
+        }
+    };
+    EXPECT_FALSE(compare("a/file", "b/file", 700000));
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(entry("a/file").Active);
+    EXPECT_EQ(entry("b/file").LeftOut, FileWorker::kLeftChanged);
+    EXPECT_EQ(
+        host.lines,
+        std::vector<std::string>{ProgramTextOf(ProgramText::LeftOutChanged, tree.path("b/file"))});
 }
 
 TEST_F(CompareTest, ReaderAgainstFile)

@@ -1,12 +1,15 @@
 #include "engine/CompareEngine.h"
 #include "files/FileWorker.h"
 #include "settings/Messages.h"
+#include "settings/ProgramTexts.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace vesk {
 namespace {
@@ -164,15 +167,20 @@ TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
     EXPECT_EQ(e->Modified % 10000000u, 0u);
 }
 
-TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedSilently)
+TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
 {
-    tree.file("one/a", "1").file("two/b", "22");
+    tree.file("one/a", "1").file("two/b", "22").file("plain", "333");
     const std::string missing = tree.path("missing") + "/";
+    const std::string notAFolder = tree.path("plain") + "/";
 
     EXPECT_FALSE(worker.ScanFolder(missing, list));
-    scan({tree.dir("one"), missing, tree.dir("two")});
+    EXPECT_EQ(worker.ScanFolders({tree.dir("one"), missing, notAFolder, tree.dir("two")}, list), 2);
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"a:1", "b:2"}));
-    EXPECT_TRUE(host.lines.empty());
+    EXPECT_EQ(host.lines,
+              (std::vector<std::string>{
+                  ProgramTextOf(ProgramText::FolderSkipped, missing, std::strerror(ENOENT)),
+                  ProgramTextOf(ProgramText::FolderSkipped, missing, std::strerror(ENOENT)),
+                  ProgramTextOf(ProgramText::FolderSkipped, notAFolder, std::strerror(ENOTDIR))}));
     EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2}));
 }
 

@@ -14,12 +14,12 @@ namespace {
 
 using test::TempTree;
 
-// Options that build a job: both sides in list mode.
+// Options that build a job: both sides in list mode, with a folder that exists.
 Options runnable()
 {
     Options o;
-    o.Side[0].DirListBox = {"/src"};
-    o.Side[1].DirListBox = {"/dst"};
+    o.Side[0].DirListBox = {"/"};
+    o.Side[1].DirListBox = {"/"};
     return o;
 }
 
@@ -98,6 +98,9 @@ TEST(JobBuilderTest, SizeRange)
 
 TEST(JobBuilderTest, FoldersFromListOrTree)
 {
+    TempTree tree;
+    const std::string there = tree.dir("there");
+    const std::string gone = tree.path("gone");
     struct Case
     {
         const char* name;
@@ -105,32 +108,36 @@ TEST(JobBuilderTest, FoldersFromListOrTree)
         std::string tree1;
         std::vector<std::string> list2;
         std::string tree2;
+        bool sameOptions;
         JobRefusal refusal;
         std::vector<std::string> source;
         std::vector<std::string> dest;
     };
     const Case cases[] = {
-        {"list mode keeps the list order and ignores the tree",
-         {"/b", "/a/", "err"},
+        {"list mode keeps the list order, missing folders included, and ignores the tree",
+         {gone, there, "err"},
          "",
-         {"/c"},
+         {there},
          "/t",
+         false,
          JobRefusal::None,
-         {"/b/", "/a/", "err/"},
-         {"/c/"}},
+         {gone + "/", there, "err/"},
+         {there}},
         {"tree mode, the root taken without a second separator",
          {},
          "/",
          {},
-         "/home/u",
+         there,
+         false,
          JobRefusal::None,
          {"/"},
-         {"/home/u/"}},
+         {there}},
         {"source tree at the Computer level",
          {},
          "",
          {"/c"},
          "",
+         false,
          JobRefusal::NoSourceFolder,
          {},
          {}},
@@ -139,9 +146,37 @@ TEST(JobBuilderTest, FoldersFromListOrTree)
          "",
          {},
          "",
+         false,
          JobRefusal::NoDestinationFolder,
          {"/a/"},
          {}},
+        {"no source folder exists",
+         {gone, gone + "/deeper"},
+         "",
+         {there},
+         "",
+         false,
+         JobRefusal::NoReadableSourceFolder,
+         {gone + "/", gone + "/deeper/"},
+         {there}},
+        {"no destination folder exists",
+         {there},
+         "",
+         {},
+         gone,
+         false,
+         JobRefusal::NoReadableDestinationFolder,
+         {there},
+         {gone + "/"}},
+        {"the destination's folders are not searched with the same options",
+         {there},
+         "",
+         {gone},
+         "",
+         true,
+         JobRefusal::None,
+         {there},
+         {gone + "/"}},
     };
     for (const Case& c : cases) {
         Options o;
@@ -149,6 +184,7 @@ TEST(JobBuilderTest, FoldersFromListOrTree)
         o.Side[0].DirList = c.tree1;
         o.Side[1].DirListBox = c.list2;
         o.Side[1].DirList = c.tree2;
+        o.CheckSame = c.sameOptions;
         CompareJob job;
         EXPECT_EQ(build(o, job), c.refusal) << c.name;
         EXPECT_EQ(job.SourceFolders, c.source) << c.name;

@@ -78,6 +78,9 @@ void FakeHost::PublishProgress()
     if (engine) {
         engine->PublishProgress();
     }
+    if (onPublish) {
+        onPublish();
+    }
 }
 
 } // namespace vesk::test

@@ -47,6 +47,8 @@ public:
     std::function<void(const std::string&)> onQuestion;
     // Called after each ReportScanCount, e.g. to request a stop mid-scan.
     std::function<void(int32_t)> onScanCount;
+    // Called after each PublishProgress, e.g. to change a file while it is compared.
+    std::function<void()> onPublish;
     // Scan counts and progress are forwarded to this engine when set.
     CompareEngine* engine = nullptr;
 
