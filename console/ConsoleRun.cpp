@@ -125,14 +125,14 @@ the questions and the progress line, and for the log lines when standard output 
 terminal. Log lines sent to a file or a pipe, --log, --csv and --json keep the names' bytes
 as they are (JSON escapes them by its own rules).
 
-JSON: {"pairs":[{"kept":PATH,"deleted":PATH,"size":N,"mirror":BOOL},...,
-                {"kept":PATH,"listed":PATH,"size":N,"mirror":BOOL},...],
+JSON: {"groups":[{"size":N,"files":[{"path":PATH,"status":"kept"|"listed"|"deleted"},...]},
+                  ...],
        "unmatched":[PATH,...]}
-"pairs" are the identical pairs: first those whose copy was deleted during the run
-("deleted" is that copy), then those only listed ("listed" is the copy that would have been
-deleted); "kept" is the other copy, "size" the size in bytes, "mirror" true when the delete
-priority chose which copy goes. "unmatched" are the destination files identical to no other
-file (with folders as arguments: the files in no pair), listed only when the run finished.
+"groups" are the sets of identical files, each once with its size in bytes: "deleted" the
+copies deleted during the run, "listed" the copies that would have been deleted, "kept" the
+others. A group's files are sorted by path (bytes), the groups by size, then by first path.
+"unmatched" are the destination files identical to no other file (with folders as
+arguments: the files in no group), listed only when the run finished.
 A file inside an archive is written as the archive's path, "/" and its path inside the
 archive. File names that are not valid UTF-8 keep every byte: each byte outside valid UTF-8
 is written as \udcXX (XX the byte, 80-ff).
@@ -177,102 +177,13 @@ std::string displayPath(const FileEntry& e)
     return e.MemberPath.empty() ? e.Path : e.Path + "/" + e.MemberPath;
 }
 
-// FNV-1a, fed piece by piece, so a path made of a folder and a name hashes like the joined one.
-class PathHash
-{
-public:
-    PathHash& add(std::string_view piece)
-    {
-        for (unsigned char c : piece) {
-            m_value = (m_value ^ c) * 0x100000001b3ULL;
-        }
-        return *this;
-    }
-    uint64_t value() const { return m_value; }
-
-private:
-    uint64_t m_value = 0xcbf29ce484222325ULL;
-};
-
-// The hash of pairPath(folder, name), without joining them.
-uint64_t pairPathHash(const std::string& folder, const std::string& name)
-{
-    PathHash h;
-    h.add(folder);
-    if (!folder.empty() && folder.back() != '/') {
-        h.add("/");
-    }
-    return h.add(name).value();
-}
-
-// The hash of displayPath(e), without joining its parts.
-uint64_t displayPathHash(const FileEntry& e)
-{
-    PathHash h;
-    h.add(e.Path);
-    if (!e.MemberPath.empty()) {
-        h.add("/").add(e.MemberPath);
-    }
-    return h.value();
-}
-
-// The paths of a run's pairs, both sides of each. Kept as hashes sorted with the record they
-// come from; a hash that is found is confirmed against the record's path itself, so a long
-// list of pairs costs no string per path.
-class PairPaths
-{
-public:
-    void add(const SamePairList& pairs)
-    {
-        for (const SamePair& p : pairs) {
-            m_items.push_back({pairPathHash(p.KeepFolder, p.KeepName), &p, true});
-            m_items.push_back({pairPathHash(p.DeleteFolder, p.DeleteName), &p, false});
-        }
-    }
-    void reserve(size_t paths) { m_items.reserve(paths); }
-    void sort()
-    {
-        std::sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
-            return a.hash < b.hash;
-        });
-    }
-    bool contains(const FileEntry& e) const
-    {
-        const uint64_t hash = displayPathHash(e);
-        auto it = std::lower_bound(m_items.begin(),
-                                   m_items.end(),
-                                   hash,
-                                   [](const Item& item, uint64_t h) { return item.hash < h; });
-        for (; it != m_items.end() && it->hash == hash; ++it) {
-            const SamePair& p = *it->pair;
-            const std::string path = it->keep ? pairPath(p.KeepFolder, p.KeepName)
-                                              : pairPath(p.DeleteFolder, p.DeleteName);
-            if (path == displayPath(e)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    struct Item
-    {
-        uint64_t hash;
-        const SamePair* pair;
-        bool keep;
-    };
-    std::vector<Item> m_items;
-};
-
 // Files identical to no other, in list order. Between two sides: the destination entries that
 // matched nothing and were not deleted. Within one set of folders every file meets itself, so
 // there it is the files that take part in no pair.
 // The unmatched paths point into the lists' entries, which stay until ReleaseResults; the
 // paths of archive members are composed into `storage`.
-std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
-                                             const SamePairList& listed,
-                                             const SamePairList& deleted,
-                                             std::deque<std::string>& storage)
+std::vector<std::string_view>
+unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std::string>& storage)
 {
     std::vector<std::string_view> paths;
     auto add = [&](const FileEntry& e) {
@@ -293,15 +204,10 @@ std::vector<std::string_view> unmatchedFiles(CompareEngine& engine,
         }
         return paths;
     }
-    PairPaths inPairs;
-    inPairs.reserve(2 * (listed.size() + deleted.size()));
-    inPairs.add(listed);
-    inPairs.add(deleted);
-    inPairs.sort();
     FileList& list = engine.sourceList();
     paths.reserve(static_cast<size_t>(list.Total()));
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!inPairs.contains(*e)) {
+        if (!groups.contains(*e)) {
             add(*e);
         }
     }
@@ -428,6 +334,10 @@ int runConsole(const std::vector<std::string>& args)
     uiSettings.AnswerYes = options.Yes;
     uiSettings.StopOnExtractError = options.StopOnExtractError && options.Yes;
     uiSettings.LogFile = logFile;
+    uiSettings.CsvFile = options.CsvFile;
+    uiSettings.Groups = !options.JsonFile.empty();
+    uiSettings.HoldPairs =
+        !engine->job().searchesArchives(kSource) && engine->job().searchesArchives(kDestination);
     ConsoleUi ui(*engine, uiSettings);
     ui.run();
 
@@ -445,26 +355,12 @@ int runConsole(const std::vector<std::string>& args)
         }
         failed = true;
     }
-    if (!options.CsvFile.empty()) {
-        if (const Status written = writeCsv(options.CsvFile, ui.pairs()); !written) {
-            printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());
-            failed = true;
-        }
-    }
     if (!options.JsonFile.empty()) {
-        SamePairList deleted;
-        for (SamePair& pair : engine->deletedPairQueue().TakeAll()) {
-            deleted.push_back(std::move(pair));
-        }
-        // The pairs of archives deleted as a whole.
-        deleted.insert(
-            deleted.end(), ui.deletedArchivePairs().begin(), ui.deletedArchivePairs().end());
         std::deque<std::string> storage;
         const std::vector<std::string_view> unmatched =
             stopped ? std::vector<std::string_view>{}
-                    : unmatchedFiles(*engine, ui.pairs(), deleted, storage);
-        if (const Status written = writeJson(options.JsonFile, ui.pairs(), deleted, unmatched);
-            !written) {
+                    : unmatchedFiles(*engine, ui.groups(), storage);
+        if (const Status written = writeJson(options.JsonFile, ui.groups(), unmatched); !written) {
             printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());
             failed = true;
         }

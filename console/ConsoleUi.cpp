@@ -20,6 +20,7 @@ namespace {
 
 constexpr auto kTick = std::chrono::milliseconds(50);
 constexpr int kMsgLogWriteFailed = 15;
+constexpr int kMsgFileWriteFailed = 16;
 
 // Question texts may start or end with line feeds meant for a message box.
 std::string_view trimLineBreaks(std::string_view text)
@@ -55,6 +56,11 @@ ConsoleUi::~ConsoleUi() = default;
 void ConsoleUi::run()
 {
     m_uiThread = std::this_thread::get_id();
+    if (!m_settings.CsvFile.empty()) {
+        if (const Status opened = m_csv.open(m_settings.CsvFile); !opened) {
+            csvFailed(opened);
+        }
+    }
     m_engine.PrepareStart();
     // A stop signal that came before the start stops the run at once.
     handleStopSignal();
@@ -97,15 +103,35 @@ void ConsoleUi::run()
     // Archives deleted whole take their members' pairs with them.
     std::string archive;
     while (m_engine.deletedArchiveQueue().Pop(archive)) {
-        std::erase_if(m_pairs, [&](const SamePair& p) {
-            if (p.DeleteFolder != archive) {
-                return false;
+        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.Other->Path == archive; });
+        if (m_settings.Groups) {
+            m_groups.markArchiveDeleted(archive);
+        }
+    }
+    if (m_csv.isOpen()) {
+        for (const PairRecord& pair : m_pairs) {
+            if (const Status added = m_csv.add(pair); !added) {
+                csvFailed(added);
+                break;
             }
-            m_deletedArchivePairs.push_back(p);
-            return true;
-        });
+        }
+        if (const Status closed = m_csv.close(); !closed) {
+            csvFailed(closed);
+        }
     }
     clearProgress();
+}
+
+void ConsoleUi::csvFailed(const Status& status)
+{
+    clearProgress();
+    std::fprintf(stderr,
+                 "vesk: %s %s\n",
+                 MessageText(kMsgFileWriteFailed).c_str(),
+                 terminalText(status.error().message()).c_str());
+    m_failed = true;
+    m_csv.abandon();
+    m_engine.RequestStop();
 }
 
 void ConsoleUi::tick()
@@ -124,12 +150,30 @@ void ConsoleUi::handleStopSignal()
 
 void ConsoleUi::drainQueues()
 {
-    for (SamePair& pair : m_engine.samePairQueue().TakeAll()) {
-        m_pairs.push_back(std::move(pair));
+    if (m_settings.Groups) {
+        for (const PairRecord& pair : m_engine.deletedPairQueue().TakeAll()) {
+            m_groups.addDeleted(pair);
+        }
     }
-    const std::deque<std::string> lines = m_engine.logQueue().TakeAll();
-    if (lines.empty()) {
+    for (const PairRecord& pair : m_engine.samePairQueue().TakeAll()) {
+        if (m_settings.Groups) {
+            m_groups.addListed(pair);
+        }
+        if (m_settings.HoldPairs) {
+            m_pairs.push_back(pair);
+        } else if (m_csv.isOpen()) {
+            if (const Status added = m_csv.add(pair); !added) {
+                csvFailed(added);
+            }
+        }
+    }
+    const std::deque<LogItem> items = m_engine.logQueue().TakeAll();
+    if (items.empty() || (m_settings.Quiet && m_settings.LogFile.empty())) {
         return;
+    }
+    std::deque<std::string> lines;
+    for (const LogItem& item : items) {
+        lines.push_back(item.line());
     }
     if (!m_settings.Quiet) {
         clearProgress();

@@ -34,6 +34,11 @@ struct ConsoleUiSettings
     // without a question.
     bool StopOnExtractError = false;
     std::string LogFile; // empty: no log file
+    std::string CsvFile; // empty: no CSV file; else written as the pairs come
+    bool Groups = false; // gather the groups of identical files (for the JSON file)
+    // Destination archives: a pair stays listed only while its archive is not deleted whole at
+    // the end, so the listed pairs are held until then.
+    bool HoldPairs = false;
 };
 
 class ConsoleUi final : public IUserInterface
@@ -48,12 +53,10 @@ public:
     // then prints what is left in the queues. Call on the main thread, once.
     void run();
 
-    // The identical pairs the run reported, in order.
-    const SamePairList& pairs() const { return m_pairs; }
-    // The pairs of archives deleted as a whole (destination-archive mode), taken out of
-    // pairs() at the end of the run.
-    const SamePairList& deletedArchivePairs() const { return m_deletedArchivePairs; }
-    // Whether the log file failed; the reason was printed and the run asked to stop.
+    // The groups of identical files of the run (with Groups set).
+    const ResultGroups& groups() const { return m_groups; }
+    // Whether the log file or the CSV file failed; the reason was printed and the run asked to
+    // stop.
     bool failed() const { return m_failed; }
 
     void CallOnUiThread(const std::function<void()>& fn) override;
@@ -70,6 +73,8 @@ private:
     void drawProgress();
     void clearProgress();
     void printPrompt(const std::string& text);
+    // Reports a failed write of the CSV file and stops the run.
+    void csvFailed(const Status& status);
 
     CompareEngine& m_engine;
     ConsoleUiSettings m_settings;
@@ -77,8 +82,9 @@ private:
 
     UiCalls m_calls;
 
-    SamePairList m_pairs;
-    SamePairList m_deletedArchivePairs;
+    SamePairList m_pairs; // held with HoldPairs
+    ResultGroups m_groups;
+    CsvWriter m_csv;
     bool m_outputIsTerminal; // standard output: log lines are escaped
     bool m_failed = false;
     bool m_progressShown = false;

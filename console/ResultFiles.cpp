@@ -1,6 +1,7 @@
 #include "console/ResultFiles.h"
 
 #include "engine/TimeText.h"
+#include "files/FileEntry.h"
 #include "files/Paths.h"
 #include "files/Utf8.h"
 
@@ -8,7 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace vesk {
 
@@ -132,19 +137,9 @@ std::string csvLine(const SamePair& pair)
            + csvField(FileTimeText(pair.KeepTime)) + "\"\r\n";
 }
 
-Status writeCsv(const std::string& path, const SamePairList& pairs)
+void appendJsonString(std::string& out, std::string_view bytes)
 {
-    std::string data(kByteOrderMark);
-    for (const SamePair& pair : pairs) {
-        data += csvLine(pair);
-    }
-    return writeFile(path, O_TRUNC, data);
-}
-
-std::string jsonString(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size() + 2);
+    out.reserve(out.size() + bytes.size() + 2);
     out += '"';
     // Most paths need no escape at all: copy the plain ASCII run at once.
     size_t pos = 0;
@@ -201,6 +196,12 @@ std::string jsonString(std::string_view bytes)
         ++pos;
     }
     out += '"';
+}
+
+std::string jsonString(std::string_view bytes)
+{
+    std::string out;
+    appendJsonString(out, bytes);
     return out;
 }
 
@@ -212,73 +213,233 @@ std::string pairPath(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-namespace {
+// ---- Groups of identical files ----
 
-// Writes the JSON of a run through `emit`, piece by piece, so a large result is never held
-// whole in memory.
-template <typename Emit>
-void emitResultsJson(const SamePairList& pairs,
-                     const SamePairList& deleted,
-                     const std::vector<std::string_view>& unmatched,
-                     Emit&& emit)
+size_t ResultGroups::KeyHash::operator()(const Key& key) const
 {
-    emit("{\"pairs\":[");
-    bool first = true;
-    auto addPairs = [&](const SamePairList& list, const char* role) {
-        for (const SamePair& p : list) {
-            std::string item = first ? "{" : ",{";
-            first = false;
-            item += "\"kept\":" + jsonString(pairPath(p.KeepFolder, p.KeepName));
-            item += ",\"" + std::string(role)
-                    + "\":" + jsonString(pairPath(p.DeleteFolder, p.DeleteName));
-            item += ",\"size\":" + std::to_string(p.Size);
-            item += ",\"mirror\":";
-            item += p.MirrorPair ? "true}" : "false}";
-            emit(item);
-        }
-    };
-    addPairs(deleted, "deleted");
-    addPairs(pairs, "listed");
-    emit("],\"unmatched\":[");
-    for (size_t i = 0; i < unmatched.size(); ++i) {
-        emit((i == 0 ? "" : ",") + jsonString(unmatched[i]));
-    }
-    emit("]}\n");
+    const size_t h = std::hash<std::string_view>{}(key.path);
+    return key.member.empty() ? h : h ^ (std::hash<std::string_view>{}(key.member) * 31);
 }
 
-} // namespace
+uint32_t ResultGroups::nodeOf(const FileEntry& entry, uint64_t size)
+{
+    const auto [it, added] = m_index.try_emplace(Key{entry.Path, entry.MemberPath},
+                                                 static_cast<uint32_t>(m_nodes.size()));
+    if (added) {
+        m_nodes.push_back(Node{&entry, size, it->second, kKept});
+    }
+    return it->second;
+}
 
-std::string resultsJson(const SamePairList& pairs,
-                        const SamePairList& deleted,
-                        const std::vector<std::string_view>& unmatched)
+uint32_t ResultGroups::root(uint32_t node)
+{
+    while (m_nodes[node].parent != node) {
+        m_nodes[node].parent = m_nodes[m_nodes[node].parent].parent;
+        node = m_nodes[node].parent;
+    }
+    return node;
+}
+
+void ResultGroups::add(const PairRecord& pair, uint8_t otherStatus)
+{
+    const uint32_t keep = nodeOf(*pair.Keep, pair.Size);
+    const uint32_t other = nodeOf(*pair.Other, pair.Size);
+    m_nodes[other].status = std::max(m_nodes[other].status, otherStatus);
+    const uint32_t a = root(keep);
+    const uint32_t b = root(other);
+    if (a != b) {
+        // The older root stays, so a group's root is its first file.
+        m_nodes[std::max(a, b)].parent = std::min(a, b);
+    }
+}
+
+void ResultGroups::markArchiveDeleted(std::string_view archive)
+{
+    for (Node& node : m_nodes) {
+        if (node.entry->Path == archive && !node.entry->MemberPath.empty()) {
+            node.status = kDeleted;
+        }
+    }
+}
+
+bool ResultGroups::contains(const FileEntry& entry) const
+{
+    return m_index.find(Key{entry.Path, entry.MemberPath}) != m_index.end();
+}
+
+template <typename Emit>
+void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit&& emit) const
+{
+    // The files by group, each group's files by path, the groups by size and then by their
+    // first path: an order that does not depend on when the pairs came.
+    const uint32_t count = static_cast<uint32_t>(m_nodes.size());
+    std::vector<std::pair<uint32_t, uint32_t>> byGroup(count); // (root, node)
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t r = i;
+        while (m_nodes[r].parent != r) {
+            r = m_nodes[r].parent;
+        }
+        byGroup[i] = {r, i};
+    }
+    auto pathLess = [this](uint32_t x, uint32_t y) {
+        const FileEntry& a = *m_nodes[x].entry;
+        const FileEntry& b = *m_nodes[y].entry;
+        return a.Path != b.Path ? a.Path < b.Path : a.MemberPath < b.MemberPath;
+    };
+    std::sort(byGroup.begin(), byGroup.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : pathLess(a.second, b.second);
+    });
+    struct Group
+    {
+        uint32_t first; // into byGroup
+        uint32_t end;
+    };
+    std::vector<Group> groups;
+    for (uint32_t k = 0; k < count;) {
+        uint32_t end = k + 1;
+        while (end < count && byGroup[end].first == byGroup[k].first) {
+            ++end;
+        }
+        groups.push_back({k, end});
+        k = end;
+    }
+    std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+        const uint64_t sizeA = m_nodes[byGroup[a.first].second].size;
+        const uint64_t sizeB = m_nodes[byGroup[b.first].second].size;
+        return sizeA != sizeB ? sizeA < sizeB
+                              : pathLess(byGroup[a.first].second, byGroup[b.first].second);
+    });
+    std::vector<uint32_t> ordered;
+    std::vector<uint32_t> groupStart;
+    ordered.reserve(count);
+    for (const Group& group : groups) {
+        groupStart.push_back(static_cast<uint32_t>(ordered.size()));
+        for (uint32_t k = group.first; k < group.end; ++k) {
+            ordered.push_back(byGroup[k].second);
+        }
+    }
+
+    static constexpr std::string_view kStatus[] = {"kept", "listed", "deleted"};
+    std::string out = "{\"groups\":[";
+    std::string path;
+    for (size_t g = 0; g < groupStart.size(); ++g) {
+        const uint32_t first = groupStart[g];
+        const uint32_t end = g + 1 < groupStart.size() ? groupStart[g + 1] : count;
+        out += g == 0 ? "{\"size\":" : ",{\"size\":";
+        out += std::to_string(m_nodes[ordered[first]].size);
+        out += ",\"files\":[";
+        for (uint32_t k = first; k < end; ++k) {
+            const Node& node = m_nodes[ordered[k]];
+            out += k == first ? "{\"path\":" : ",{\"path\":";
+            path.assign(node.entry->Path);
+            if (!node.entry->MemberPath.empty()) {
+                path += '/';
+                path += node.entry->MemberPath;
+            }
+            appendJsonString(out, path);
+            out += ",\"status\":\"";
+            out += kStatus[node.status];
+            out += "\"}";
+        }
+        out += "]}";
+        if (out.size() >= 64 * 1024) {
+            emit(std::string_view(out));
+            out.clear();
+        }
+    }
+    out += "],\"unmatched\":[";
+    for (size_t i = 0; i < unmatched.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        appendJsonString(out, unmatched[i]);
+        if (out.size() >= 64 * 1024) {
+            emit(std::string_view(out));
+            out.clear();
+        }
+    }
+    out += "]}\n";
+    emit(std::string_view(out));
+}
+
+std::string resultsJson(const ResultGroups& groups, const std::vector<std::string_view>& unmatched)
 {
     std::string out;
-    emitResultsJson(pairs, deleted, unmatched, [&out](std::string_view piece) { out += piece; });
+    groups.emitJson(unmatched, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 
 Status writeJson(const std::string& path,
-                 const SamePairList& pairs,
-                 const SamePairList& deleted,
+                 const ResultGroups& groups,
                  const std::vector<std::string_view>& unmatched)
 {
     UniqueFd fd(::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return errnoError(path);
     }
-    std::string buffer;
     bool ok = true;
-    emitResultsJson(pairs, deleted, unmatched, [&](std::string_view piece) {
-        buffer += piece;
-        if (buffer.size() >= 64 * 1024) {
-            ok = ok && writeAll(fd.get(), buffer);
-            buffer.clear();
-        }
-    });
-    if (!ok || !writeAll(fd.get(), buffer) || !fd.close()) {
+    groups.emitJson(unmatched,
+                    [&](std::string_view piece) { ok = ok && writeAll(fd.get(), piece); });
+    if (!ok || !fd.close()) {
         return errnoError(path);
     }
     return Success{};
+}
+
+// ---- The same-files CSV, written as the pairs come ----
+
+CsvWriter::~CsvWriter()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+Status CsvWriter::open(const std::string& path)
+{
+    m_path = path;
+    m_fd = ::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        return errnoError(path);
+    }
+    m_buffer.assign(kByteOrderMark);
+    return flush();
+}
+
+Status CsvWriter::add(const PairRecord& pair)
+{
+    m_buffer += csvLine(samePairOf(pair));
+    return m_buffer.size() >= 64 * 1024 ? flush() : Status(Success{});
+}
+
+Status CsvWriter::flush()
+{
+    if (m_fd < 0 || m_buffer.empty()) {
+        return Success{};
+    }
+    const bool ok = writeAll(m_fd, m_buffer);
+    m_buffer.clear();
+    return ok ? Status(Success{}) : Status(errnoError(m_path));
+}
+
+void CsvWriter::abandon()
+{
+    m_buffer.clear();
+    if (m_fd >= 0) {
+        ::close(std::exchange(m_fd, -1));
+    }
+}
+
+Status CsvWriter::close()
+{
+    Status flushed = flush();
+    if (m_fd >= 0) {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && flushed) {
+            flushed = errnoError(m_path);
+        }
+    }
+    return flushed;
 }
 
 } // namespace vesk

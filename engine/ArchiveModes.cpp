@@ -81,16 +81,8 @@ void CompareEngine::PairSourceArchives()
                     && m_worker.CompareReaderWithFile(reader.get(), a->HeadCache, *a, *b, size)) {
                     a->Matched = true;
                     b->Matched = true;
-                    log(PairDescription(a->Path, a->MemberPath, b->Path, {}));
-                    auto [folder, name] = SplitFolderAndName(*b);
-                    SamePair pair;
-                    pair.KeepName = a->MemberPath;
-                    pair.KeepFolder = a->Path;
-                    pair.DeleteName = std::move(name);
-                    pair.DeleteFolder = std::move(folder);
-                    pair.KeepTime = a->Modified;
-                    pair.DeleteTime = b->Modified;
-                    pair.Size = static_cast<int64_t>(size);
+                    const PairRecord pair{a, b, size, false, true};
+                    logPair(pair);
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
                         const int answer = m_host->AskYesNoCancel(
@@ -109,7 +101,7 @@ void CompareEngine::PairSourceArchives()
                     if (outcome == FileWorker::SafeDelete::Deleted) {
                         log(MessageText(kMsgDeleted, b->Path));
                         b->Active = false;
-                        m_deletedPairQueue.Push(std::move(pair));
+                        m_deletedPairQueue.Push(pair);
                     } else {
                         if (deleteNow) {
                             reportNotDeleted(outcome, b->Path, a->Path, error);
@@ -151,16 +143,8 @@ void CompareEngine::PairDestinationArchives()
                         a->Matched = true;
                         b->Matched = true;
                         m_memberTwins[b->Path].push_back(MemberTwin{b, a, size});
-                        log(PairDescription(a->Path, {}, b->Path, b->MemberPath));
-                        auto [folder, name] = SplitFolderAndName(*a);
-                        SamePair pair;
-                        pair.KeepName = std::move(name);
-                        pair.KeepFolder = std::move(folder);
-                        pair.DeleteName = b->MemberPath;
-                        pair.DeleteFolder = b->Path;
-                        pair.KeepTime = a->Modified;
-                        pair.DeleteTime = b->Modified;
-                        pair.Size = static_cast<int64_t>(size);
+                        const PairRecord pair{a, b, size, false, true};
+                        logPair(pair);
                         if (m_host) {
                             m_host->AddSamePair(pair);
                         }
@@ -298,16 +282,8 @@ void CompareEngine::PairArchiveMembers()
                             mirror = true;
                         }
                     }
-                    log(PairDescription(a->Path, a->MemberPath, b->Path, b->MemberPath));
-                    SamePair pair;
-                    pair.KeepName = a->MemberPath;
-                    pair.KeepFolder = a->Path;
-                    pair.DeleteName = b->MemberPath;
-                    pair.DeleteFolder = b->Path;
-                    pair.KeepTime = a->Modified;
-                    pair.DeleteTime = b->Modified;
-                    pair.Size = static_cast<int64_t>(size);
-                    pair.MirrorPair = mirror;
+                    const PairRecord pair{a, b, size, mirror, true};
+                    logPair(pair);
                     if (m_host) {
                         m_host->AddSamePair(pair);
                     }

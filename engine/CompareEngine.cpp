@@ -46,6 +46,13 @@ void CompareEngine::log(const std::string& line)
     }
 }
 
+void CompareEngine::logPair(const PairRecord& pair)
+{
+    if (m_host) {
+        m_host->LogPair(*pair.Keep, *pair.Other);
+    }
+}
+
 void CompareEngine::reportNotDeleted(FileWorker::SafeDelete outcome,
                                      const std::string& victim,
                                      const std::string& keep,

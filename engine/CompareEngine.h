@@ -172,6 +172,8 @@ private:
         return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
     }
     void log(const std::string& line);
+    // The log line of an identical pair.
+    void logPair(const PairRecord& pair);
     // Logs why a deletion the run was asked to do did not happen and counts it. `outcome` is
     // what DeleteIfUnchanged answered for deleting `victim` in favour of `keep`; `error` the
     // system's reason of a failure.

@@ -35,7 +35,13 @@ public:
     virtual ~IVeskHost() = default;
 
     virtual void Log(const std::string& text) = 0;
-    virtual void AddSamePair(const SamePair& pair) = 0;
+    // The log line of an identical pair; the entries stay valid until the engine releases its
+    // results. Unless a host queues the pair as it is, the line is made at once.
+    virtual void LogPair(const FileEntry& keep, const FileEntry& other)
+    {
+        Log(LogItem{{}, &keep, &other}.line());
+    }
+    virtual void AddSamePair(const PairRecord& pair) = 0;
     // Yes/No/Cancel question: kAnswerYes, kAnswerNo or kAnswerCancel.
     virtual int AskYesNoCancel(const std::string& text) = 0;
     // One of DeleteAnswer.

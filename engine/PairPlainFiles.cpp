@@ -513,19 +513,18 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         victim = a;
     }
 
-    // 2. What the same-files record shows.
-    SamePair pair;
-    pair.KeepName = std::string(keep->fileName());
-    pair.KeepFolder = std::string(keep->folder());
-    pair.DeleteName = std::string(victim->fileName());
-    pair.DeleteFolder = std::string(victim->folder());
-    pair.KeepTime = keep->Modified;
-    pair.DeleteTime = victim->Modified;
-    pair.Size = static_cast<int64_t>(size);
-    pair.MirrorPair = mirror;
+    // 2. What the reports name: entries that outlive the group. A mirrored destination entry
+    // is a copy dropped with its group; its original in the source list (a2, the source entry
+    // of b's file with b's path) stands for it.
+    auto lasting = [&](const FileEntry* e) -> const FileEntry* {
+        return m_destMirrorsSource && e == b && a2 ? a2 : e;
+    };
+    const PairRecord pair{lasting(keep), lasting(victim), size, mirror};
 
     // 3. The log line.
-    log(PairDescription(keep->Path, keep->MemberPath, victim->Path, victim->MemberPath));
+    if (m_host) {
+        m_host->LogPair(*pair.Keep, *pair.Other);
+    }
 
     auto cancelRun = [this] {
         m_worker.CancelRequested = true;
@@ -559,12 +558,13 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
             }
             deleteNow = answer == kAnswerYes;
         } else {
-            DeleteChoice choice{pair.KeepName,
-                                pair.KeepFolder,
-                                pair.DeleteName,
-                                pair.DeleteFolder,
-                                pair.KeepTime,
-                                pair.DeleteTime};
+            const SamePair shown = samePairOf(pair);
+            DeleteChoice choice{shown.KeepName,
+                                shown.KeepFolder,
+                                shown.DeleteName,
+                                shown.DeleteFolder,
+                                shown.KeepTime,
+                                shown.DeleteTime};
             switch (m_host->AskWhichToDelete(choice)) {
             case kDeleteKeepCopy:
                 std::swap(keep, victim);
@@ -590,14 +590,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     if (outcome == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(kMsgDeleted, victim->Path));
-        SamePair done = pair;
-        done.KeepName = std::string(keep->fileName());
-        done.KeepFolder = std::string(keep->folder());
-        done.KeepTime = keep->Modified;
-        done.DeleteName = std::string(victim->fileName());
-        done.DeleteFolder = std::string(victim->folder());
-        done.DeleteTime = victim->Modified;
-        m_deletedPairQueue.Push(std::move(done));
+        m_deletedPairQueue.Push(PairRecord{lasting(keep), lasting(victim), size, mirror});
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;
             if (other) {

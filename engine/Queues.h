@@ -55,8 +55,8 @@ private:
     std::deque<T> m_items GUARDED_BY(m_mutex);
 };
 
-using LogQueue = LockedQueue<std::string>;
-using SamePairQueue = LockedQueue<SamePair>;
+using LogQueue = LockedQueue<LogItem>;
+using SamePairQueue = LockedQueue<PairRecord>;
 using DeletedArchiveQueue = LockedQueue<std::string>; // full paths of deleted archives
 
 } // namespace vesk

@@ -65,6 +65,37 @@ struct SamePair
     bool operator==(const SamePair&) const = default;
 };
 
+struct FileEntry;
+
+// One identical pair as the worker reports it: the two entries themselves, valid until the
+// engine releases its results (ReleaseResults), so that a pair costs a few words however long
+// its paths are; whoever shows it makes the texts (samePairOf, pairLogLine).
+struct PairRecord
+{
+    const FileEntry* Keep = nullptr;
+    const FileEntry* Other = nullptr; // the copy deleted, or the one that would be
+    uint64_t Size = 0;
+    bool MirrorPair = false; // the delete-priority rules decided the roles
+    // Archive modes show a plain file's folder without its trailing "/".
+    bool ArchiveStyle = false;
+};
+
+// The same-files record of a pair: folders and names as the list shows them (a member as its
+// archive's path and its path inside), the times and the size.
+SamePair samePairOf(const PairRecord& record);
+
+// One log line as the worker queues it: a text, or an identical pair whose line ("... and ...
+// are identical.") is made by whoever shows it, in the language then in force.
+struct LogItem
+{
+    std::string Text;
+    const FileEntry* Keep = nullptr; // set for the line of an identical pair
+    const FileEntry* Other = nullptr;
+
+    bool isPair() const { return Keep != nullptr; }
+    std::string line() const;
+};
+
 // The pair shown by the delete confirmation: Keep is the copy the rules chose to keep.
 struct DeleteChoice
 {

@@ -25,10 +25,15 @@ int MapDeleteDialogResult(int modalResult)
 
 void TVeskHostImpl::Log(const std::string& text)
 {
-    m_thread.m_engine.logQueue().Push(text);
+    m_thread.m_engine.logQueue().Push(LogItem{text});
 }
 
-void TVeskHostImpl::AddSamePair(const SamePair& pair)
+void TVeskHostImpl::LogPair(const FileEntry& keep, const FileEntry& other)
+{
+    m_thread.m_engine.logQueue().Push(LogItem{{}, &keep, &other});
+}
+
+void TVeskHostImpl::AddSamePair(const PairRecord& pair)
 {
     m_thread.m_engine.samePairQueue().Push(pair);
 }

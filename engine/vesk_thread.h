@@ -61,7 +61,8 @@ public:
     {}
 
     void Log(const std::string& text) override;
-    void AddSamePair(const SamePair& pair) override;
+    void LogPair(const FileEntry& keep, const FileEntry& other) override;
+    void AddSamePair(const PairRecord& pair) override;
     int AskYesNoCancel(const std::string& text) override;
     int AskWhichToDelete(const DeleteChoice& choice) override;
     int AskDeleteEmptyFolders() override;

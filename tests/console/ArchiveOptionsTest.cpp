@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -197,13 +198,18 @@ TEST(VeskArchiveRunTest, DestinationArchiveFullyFoundIsDeletedAndReported)
     EXPECT_NE(r.Out.find("Deleted \"" + dst + "old.zip\"."), std::string::npos) << r.Out;
     const std::string written = test::readFile(json);
     const std::string src = tree.dir("src");
-    EXPECT_NE(
-        written.find("{\"kept\":\"" + src + "a.txt\",\"deleted\":\"" + dst + "old.zip/a.txt\""),
-        std::string::npos)
+    // The copy in the archive kept is listed, the one in the archive deleted is deleted.
+    const auto file = [](const std::string& path, const char* status) {
+        return "{\"path\":\"" + path + "\",\"status\":\"" + status + "\"}";
+    };
+    EXPECT_NE(written.find(file(dst + "more.tar/a.txt", "listed") + ","
+                           + file(dst + "old.zip/a.txt", "deleted") + ","
+                           + file(src + "a.txt", "kept") + "]"),
+              std::string::npos)
         << written;
-    EXPECT_NE(
-        written.find("{\"kept\":\"" + src + "a.txt\",\"listed\":\"" + dst + "more.tar/a.txt\""),
-        std::string::npos)
+    EXPECT_NE(written.find(file(dst + "old.zip/b.txt", "deleted") + ","
+                           + file(src + "b.txt", "kept") + "]"),
+              std::string::npos)
         << written;
     EXPECT_NE(written.find("\"unmatched\":[\"" + dst + "more.tar/c.txt\"]"), std::string::npos)
         << written;
@@ -235,9 +241,10 @@ TEST(VeskArchiveRunTest, SourceArchivesDeleteDestinationCopies)
     EXPECT_FALSE(exists(tree.path("dst/copy.txt")));
     EXPECT_TRUE(exists(tree.path("dst/other.txt")));
     EXPECT_EQ(test::readFile(json),
-              "{\"pairs\":[{\"kept\":\"" + tree.dir("src") + "set.7z/x/a.txt\",\"deleted\":\""
-                  + tree.path("dst/copy.txt") + "\",\"size\":24,\"mirror\":false}],"
-                  + "\"unmatched\":[\"" + tree.path("dst/other.txt") + "\"]}\n");
+              "{\"groups\":[{\"size\":24,\"files\":[{\"path\":\"" + tree.path("dst/copy.txt")
+                  + "\",\"status\":\"deleted\"},{\"path\":\"" + tree.dir("src")
+                  + "set.7z/x/a.txt\",\"status\":\"kept\"}]}],\"unmatched\":[\""
+                  + tree.path("dst/other.txt") + "\"]}\n");
 }
 
 TEST(VeskArchiveRunTest, MembersOfOneSetAreListedOnce)
@@ -253,8 +260,18 @@ TEST(VeskArchiveRunTest, MembersOfOneSetAreListedOnce)
 
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     const std::string written = test::readFile(json);
-    EXPECT_NE(written.find("\"mirror\":true"), std::string::npos) << written;
-    EXPECT_EQ(written.find("},{"), std::string::npos) << written; // one pair
+    // One group of the two members, one of them kept, the other listed.
+    EXPECT_NE(written.find("{\"groups\":[{\"size\":24,\"files\":[{\"path\":\"" + set
+                           + "one.zip/a.txt\",\"status\":\""),
+              std::string::npos)
+        << written;
+    const std::string groups = written.substr(0, written.find("\"unmatched\""));
+    EXPECT_NE(groups.find("},{\"path\":\"" + set + "two.tar/b/a.txt\",\"status\":\""),
+              std::string::npos)
+        << written;
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), '{'), 4) << written; // 1 + 1 + 2 files
+    EXPECT_NE(groups.find("\"kept\""), std::string::npos) << written;
+    EXPECT_NE(groups.find("\"listed\""), std::string::npos) << written;
     EXPECT_NE(written.find("\"unmatched\":[\"" + set + "two.tar/c.txt\"]"), std::string::npos)
         << written;
     EXPECT_TRUE(exists(set + "one.zip"));

@@ -1,6 +1,7 @@
 #include "console/ResultFiles.h"
 
 #include "engine/TimeText.h"
+#include "files/FileEntry.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -39,24 +40,54 @@ TEST(ResultFilesTest, JsonStringsEscapeAndKeepInvalidBytes)
     }
 }
 
-TEST(ResultFilesTest, JsonListsPairsAndUnmatchedFiles)
+// Entries as a scan makes them: a plain file, or a member of an archive.
+FileEntry plainEntry(const std::string& path)
 {
-    SamePair pair;
-    pair.KeepFolder = "/s/";
-    pair.KeepName = "a.txt";
-    pair.DeleteFolder = "/d/";
-    pair.DeleteName = "b \"c\".txt";
-    pair.Size = 12345678901;
-    pair.MirrorPair = true;
-    SamePair second = pair;
-    second.MirrorPair = false;
-    second.Size = 0;
-    EXPECT_EQ(resultsJson({pair}, {second}, {"/d/x", "/d/y\xFF"}),
-              R"({"pairs":[{"kept":"/s/a.txt","deleted":"/d/b \"c\".txt","size":0,)"
-              R"("mirror":false},{"kept":"/s/a.txt","listed":"/d/b \"c\".txt",)"
-              R"("size":12345678901,"mirror":true}],"unmatched":["/d/x","/d/y\udcff"]})"
+    FileEntry e;
+    e.Path = path;
+    e.DirLength = static_cast<int32_t>(path.rfind('/') + 1);
+    return e;
+}
+
+FileEntry memberEntry(const std::string& archive, const std::string& member)
+{
+    FileEntry e = plainEntry(archive);
+    e.MemberPath = member;
+    e.ArchiveKind = kArchiveZip;
+    return e;
+}
+
+TEST(ResultFilesTest, JsonGivesEachGroupOfIdenticalFilesOnce)
+{
+    const FileEntry a = plainEntry("/s/a.txt");
+    const FileEntry b = plainEntry("/d/b \"c\".txt");
+    const FileEntry c = plainEntry("/d/c.txt");
+    const FileEntry bAgain = plainEntry("/d/b \"c\".txt"); // another list's entry of b
+    const FileEntry member = memberEntry("/d/z.zip", "in/y");
+    const FileEntry y = plainEntry("/d/y\xFF");
+    ResultGroups groups;
+    // Every pair of three copies: b listed in one pair and kept in another stays listed; c
+    // deleted in one pair and listed in another is deleted.
+    groups.addListed({&a, &b, 12345678901, true});
+    groups.addListed({&bAgain, &c, 12345678901, true});
+    groups.addDeleted({&a, &c, 12345678901, false});
+    groups.addListed({&member, &y, 3, false, true});
+
+    EXPECT_EQ(resultsJson(groups, {"/d/x", "/d/y\xFE"}),
+              R"({"groups":[{"size":3,"files":[{"path":"/d/y\udcff","status":"listed"},)"
+              R"({"path":"/d/z.zip/in/y","status":"kept"}]},)"
+              R"({"size":12345678901,"files":[{"path":"/d/b \"c\".txt","status":"listed"},)"
+              R"({"path":"/d/c.txt","status":"deleted"},{"path":"/s/a.txt","status":"kept"}]}],)"
+              R"("unmatched":["/d/x","/d/y\udcfe"]})"
               "\n");
-    EXPECT_EQ(resultsJson({}, {}, {}), "{\"pairs\":[],\"unmatched\":[]}\n");
+    EXPECT_TRUE(groups.contains(bAgain));
+    EXPECT_FALSE(groups.contains(plainEntry("/d/x")));
+    EXPECT_EQ(groups.fileCount(), 5u);
+
+    groups.markArchiveDeleted("/d/z.zip");
+    EXPECT_NE(resultsJson(groups, {}).find(R"({"path":"/d/z.zip/in/y","status":"deleted"})"),
+              std::string::npos);
+    EXPECT_EQ(resultsJson(ResultGroups{}, {}), "{\"groups\":[],\"unmatched\":[]}\n");
 }
 
 TEST(ResultFilesTest, CsvLineQuotesEveryFieldAndDoublesQuotes)
@@ -72,15 +103,23 @@ TEST(ResultFilesTest, CsvLineQuotesEveryFieldAndDoublesQuotes)
               "\"say \"\"hi\"\".txt\",\"/d/\",\"a,b.txt\",\"/s/\",\"2024/01/05 09:03:07\"\r\n");
 }
 
-TEST(ResultFilesTest, CsvFileReplacesEarlierContents)
+TEST(ResultFilesTest, CsvFileReplacesEarlierContentsAndTakesPairsAsTheyCome)
 {
     TempTree tree;
     tree.file("out.csv", "old contents that are longer than the new ones");
-    SamePair pair;
-    pair.DeleteName = "b";
-    pair.KeepName = "a";
-    ASSERT_TRUE(writeCsv(tree.path("out.csv"), {pair}).ok());
-    EXPECT_EQ(readFile(tree.path("out.csv")), "\xEF\xBB\xBF" + csvLine(pair));
+    const FileEntry a = plainEntry("/s/a");
+    const FileEntry b = plainEntry("/d/b");
+    const FileEntry member = memberEntry("/d/z.zip", "in/y");
+    const std::vector<PairRecord> pairs = {{&a, &b, 1, false}, {&member, &b, 1, false, true}};
+    CsvWriter csv;
+    ASSERT_TRUE(csv.open(tree.path("out.csv")).ok());
+    for (const PairRecord& pair : pairs) {
+        ASSERT_TRUE(csv.add(pair).ok());
+    }
+    ASSERT_TRUE(csv.close().ok());
+    EXPECT_EQ(readFile(tree.path("out.csv")),
+              "\xEF\xBB\xBF\"b\",\"/d/\",\"a\",\"/s/\",\"1601/01/01 00:00:00\"\r\n"
+              "\"b\",\"/d\",\"in/y\",\"/d/z.zip\",\"1601/01/01 00:00:00\"\r\n");
 }
 
 TEST(ResultFilesTest, LogLinesAppendWithOneByteOrderMark)
@@ -105,8 +144,8 @@ TEST(ResultFilesTest, FailuresNameThePath)
     const std::string missing = tree.path("no/such/file");
     for (const Status& status : {checkWritable(missing),
                                  appendLogLines(missing, {"x"}),
-                                 writeCsv(missing, {}),
-                                 writeJson(missing, {}, {}, {})}) {
+                                 CsvWriter().open(missing),
+                                 writeJson(missing, ResultGroups{}, {})}) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().message(), missing + ": No such file or directory");
     }

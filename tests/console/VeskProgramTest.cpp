@@ -29,7 +29,7 @@ bool contains(const std::string& text, const std::string& part)
 // The JSON of a run that found no identical pair.
 std::string unmatchedJson(const std::vector<std::string>& paths)
 {
-    std::string out = "{\"pairs\":[],\"unmatched\":[";
+    std::string out = "{\"groups\":[],\"unmatched\":[";
     for (size_t i = 0; i < paths.size(); ++i) {
         out += (i == 0 ? "\"" : ",\"") + paths[i] + "\"";
     }
@@ -436,9 +436,10 @@ TEST(VeskProgramTest, DeletesDestinationCopiesAndReportsThemInJson)
     EXPECT_FALSE(fileExists(tree.path("dst/b.txt")));
     EXPECT_TRUE(fileExists(tree.path("src/a.txt")));
     EXPECT_EQ(readFile(json),
-              "{\"pairs\":[{\"kept\":\"" + tree.path("src/a.txt") + "\",\"deleted\":\""
-                  + tree.path("dst/b.txt") + "\",\"size\":4,\"mirror\":false}],\"unmatched\":[\""
-                  + tree.path("dst/c.txt") + "\"]}\n");
+              "{\"groups\":[{\"size\":4,\"files\":[{\"path\":\"" + tree.path("dst/b.txt")
+                  + "\",\"status\":\"deleted\"},{\"path\":\"" + tree.path("src/a.txt")
+                  + "\",\"status\":\"kept\"}]}],\"unmatched\":[\"" + tree.path("dst/c.txt")
+                  + "\"]}\n");
 }
 
 TEST(VeskProgramTest, QuestionsAreAnsweredOnTheTerminal)

@@ -195,8 +195,28 @@ std::set<std::string> jsonKeysOf(const std::string& text)
     return keys;
 }
 
-// The JSON format in the help has exactly the keys that runs write: with a pair listed, a pair
-// whose copy was deleted, and an unmatched file.
+// The values a "status" takes in `text`: "status":"a" in a JSON file, "status":"a"|"b" in a
+// format.
+std::set<std::string> statusesOf(const std::string& text)
+{
+    std::set<std::string> values;
+    const std::regex status(R"re("status":((?:"[a-z]+"\|?)+))re");
+    const std::regex word(R"re("([a-z]+)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), status);
+         it != std::sregex_iterator();
+         ++it) {
+        const std::string alternatives = (*it)[1];
+        for (auto w = std::sregex_iterator(alternatives.begin(), alternatives.end(), word);
+             w != std::sregex_iterator();
+             ++w) {
+            values.insert((*w)[1]);
+        }
+    }
+    return values;
+}
+
+// The JSON format in the help has exactly the keys and statuses that runs write: with a copy
+// listed, a copy deleted, and an unmatched file.
 TEST(VeskTextsTest, HelpGivesTheKeysTheJsonHas)
 {
     TempTree tree;
@@ -210,15 +230,17 @@ TEST(VeskTextsTest, HelpGivesTheKeysTheJsonHas)
     args = {"-q", "--delete", "--yes", "--json", deleted};
     args.insert(args.end(), folders.begin(), folders.end());
     ASSERT_EQ(runVesk(args).ExitCode, 0);
-    const std::set<std::string> written = jsonKeysOf(readFile(listed) + readFile(deleted));
-    EXPECT_TRUE(written.contains("listed") && written.contains("deleted"))
-        << readFile(listed) << readFile(deleted);
+    const std::string json = readFile(listed) + readFile(deleted);
+    const std::set<std::string> written = jsonKeysOf(json);
+    const std::set<std::string> statuses = statusesOf(json);
+    EXPECT_EQ(statuses, (std::set<std::string>{"kept", "listed", "deleted"})) << json;
 
     const std::string help = runVesk({"--help"}).Out;
     const size_t from = help.find("\nJSON: ");
     ASSERT_NE(from, std::string::npos) << help;
     const std::string format = help.substr(from, help.find("\n\n", from) - from);
     EXPECT_EQ(jsonKeysOf(format), written) << format;
+    EXPECT_EQ(statusesOf(format), statuses) << format;
 }
 
 } // namespace

@@ -114,8 +114,8 @@ public:
     std::vector<SamePair> deletedPairs()
     {
         std::vector<SamePair> pairs;
-        for (SamePair& p : engine.deletedPairQueue().TakeAll()) {
-            pairs.push_back(std::move(p));
+        for (const PairRecord& p : engine.deletedPairQueue().TakeAll()) {
+            pairs.push_back(samePairOf(p));
         }
         return pairs;
     }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(QueuesTest, PushPopTakeAllClearKeepOrder)
 {
-    LogQueue queue;
+    LockedQueue<std::string> queue;
     std::string out = "untouched";
     EXPECT_FALSE(queue.Pop(out));
     EXPECT_EQ(out, "untouched");
@@ -34,7 +34,7 @@ TEST(QueuesTest, PushPopTakeAllClearKeepOrder)
 // in order.
 TEST(QueuesTest, ProducerAndConsumerThreadsLoseAndDuplicateNothing)
 {
-    SamePairQueue queue;
+    LockedQueue<SamePair> queue;
     constexpr int kCount = 50000;
     std::atomic<bool> done{false};
     std::thread producer([&] {

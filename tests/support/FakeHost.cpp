@@ -21,10 +21,10 @@ void FakeHost::Log(const std::string& text)
     lines.push_back(text);
 }
 
-void FakeHost::AddSamePair(const SamePair& pair)
+void FakeHost::AddSamePair(const PairRecord& pair)
 {
     std::lock_guard lock(m_mutex);
-    pairs.push_back(pair);
+    pairs.push_back(samePairOf(pair));
 }
 
 int FakeHost::AskYesNoCancel(const std::string& text)

@@ -20,7 +20,7 @@ class FakeHost : public IVeskHost
 {
 public:
     void Log(const std::string& text) override;
-    void AddSamePair(const SamePair& pair) override;
+    void AddSamePair(const PairRecord& pair) override;
     int AskYesNoCancel(const std::string& text) override;
     int AskWhichToDelete(const DeleteChoice& choice) override;
     int AskDeleteEmptyFolders() override;
@@ -37,7 +37,7 @@ public:
     bool ranDry = false;
 
     std::vector<std::string> lines;
-    std::vector<SamePair> pairs;
+    std::vector<SamePair> pairs; // as samePairOf makes them, at once
     std::vector<std::string> questions; // texts, or a tag for dialogs
     std::vector<std::string> errors;
     std::vector<int32_t> scanCounts;
