@@ -61,6 +61,12 @@ void ConsoleUi::run()
             csvFailed(opened);
         }
     }
+    // Pairs come faster than they can be printed: the worker waits while this many wait in a
+    // queue, after waking this loop to take them, so memory stays flat however many there are.
+    constexpr size_t kQueued = 1 << 16;
+    m_engine.logQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
+    m_engine.samePairQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
+    m_engine.ReportPairLines = !m_settings.Quiet || !m_settings.LogFile.empty();
     m_engine.PrepareStart();
     // A stop signal that came before the start stops the run at once.
     handleStopSignal();
@@ -88,6 +94,9 @@ void ConsoleUi::run()
             (*call)();
             m_calls.done();
         }
+        if (m_calls.takeNudge()) {
+            drainQueues();
+        }
         if (std::chrono::steady_clock::now() >= nextTick) {
             tick();
             nextTick = std::chrono::steady_clock::now() + kTick;
@@ -98,6 +107,8 @@ void ConsoleUi::run()
     }
     joiner.join();
     WaitAndFreeWorker(worker, m_engine);
+    m_engine.logQueue().SetCapacity(0, {});
+    m_engine.samePairQueue().SetCapacity(0, {});
 
     drainQueues();
     // Archives deleted whole take their members' pairs with them.

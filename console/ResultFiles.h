@@ -35,7 +35,6 @@ Status appendLogLines(const std::string& path, const std::deque<std::string>& li
 // field doubled), separated by commas, ended by CR LF.
 std::string csvLine(const SamePair& pair);
 
-
 // A JSON string literal of raw bytes. Valid UTF-8 is written as it is, with '"', '\' and the
 // control characters escaped; each byte that is not part of valid UTF-8 (also encoded
 // surrogates, overlong forms and code points above U+10FFFF) is written as the lone surrogate

@@ -1,5 +1,7 @@
 #include "console/UiCalls.h"
 
+#include <utility>
+
 namespace vesk {
 
 void UiCalls::post(const std::function<void()>& fn)
@@ -14,7 +16,8 @@ void UiCalls::post(const std::function<void()>& fn)
 const std::function<void()>* UiCalls::wait(Clock::time_point deadline)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_until(lock, deadline, [this] { return m_pending != nullptr || m_finished; });
+    m_changed.wait_until(
+        lock, deadline, [this] { return m_pending != nullptr || m_finished || m_nudged; });
     return m_pending;
 }
 
@@ -34,6 +37,21 @@ void UiCalls::finish()
         m_finished = true;
     }
     m_changed.notify_all();
+}
+
+void UiCalls::nudge()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_nudged = true;
+    }
+    m_changed.notify_all();
+}
+
+bool UiCalls::takeNudge()
+{
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_nudged, false);
 }
 
 bool UiCalls::finished()

@@ -29,11 +29,17 @@ public:
     void finish();
     bool finished();
 
+    // Any thread: wakes the main loop's wait early, to drain the queues the worker fills.
+    void nudge();
+    // Main side: whether a nudge came since the last call (and clears it).
+    bool takeNudge();
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     const std::function<void()>* m_pending = nullptr;
     bool m_finished = false;
+    bool m_nudged = false;
 };
 
 } // namespace vesk

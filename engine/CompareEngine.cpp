@@ -48,7 +48,7 @@ void CompareEngine::log(const std::string& line)
 
 void CompareEngine::logPair(const PairRecord& pair)
 {
-    if (m_host) {
+    if (m_host && ReportPairLines) {
         m_host->LogPair(*pair.Keep, *pair.Other);
     }
 }

@@ -130,6 +130,9 @@ public:
     SamePairQueue& deletedPairQueue() { return m_deletedPairQueue; }
 
     PairingShortcuts shortcuts;
+    // Whether the log lines of identical pairs are wanted: a front end that shows no log and
+    // writes none turns them off, so a pair costs no log entry.
+    bool ReportPairLines = true;
 
     void setHost(IVeskHost* host) { m_host = host; }
     IVeskHost* host() const { return m_host; }

@@ -76,6 +76,7 @@ public:
         m_classOf.clear();
         m_parent.clear();
         m_different.clear();
+        m_destClass.clear();
         for (FileEntry* e = dest.GroupHead(); e; e = e->Next) {
             const uint32_t index = static_cast<uint32_t>(m_dest.size());
             m_dest.push_back(e);
@@ -125,7 +126,20 @@ public:
     FileEntry* dest(uint32_t index) const { return m_dest[index]; }
     size_t destCount() const { return m_dest.size(); }
 
+    // The class of the destination entry at a position, looked up once per group.
+    uint32_t destClass(uint32_t index)
+    {
+        if (m_destClass.size() != m_dest.size()) {
+            m_destClass.clear();
+            for (const FileEntry* e : m_dest) {
+                m_destClass.push_back(classOf(*e));
+            }
+        }
+        return m_destClass[index];
+    }
+
     // Equality classes over file identities.
+    // The class of an entry's file: an index whose root (see root) names the class.
     uint32_t classOf(const FileEntry& e)
     {
         const IdentityKey key{e.Device, e.Inode};
@@ -133,28 +147,43 @@ public:
         if (inserted) {
             m_parent.push_back(it->second);
         }
-        return root(it->second);
+        return it->second;
     }
     void proveEqual(const FileEntry& a, const FileEntry& b)
     {
-        const uint32_t x = classOf(a);
-        const uint32_t y = classOf(b);
+        const uint32_t x = root(classOf(a));
+        const uint32_t y = root(classOf(b));
         if (x != y) {
             m_parent[y] = x;
         }
     }
     void proveDifferent(const FileEntry& a, const FileEntry& b)
     {
-        m_different.push_back({classOf(a), classOf(b)});
+        m_different.push_back({root(classOf(a)), root(classOf(b))});
     }
     // 1 identical, 0 different, -1 unknown.
     int known(const FileEntry& a, const FileEntry& b)
     {
-        if (!m_shortcuts.transitiveEquality) {
-            return -1;
-        }
-        const uint32_t x = classOf(a);
-        const uint32_t y = classOf(b);
+        return m_shortcuts.transitiveEquality ? knownClasses(classOf(a), classOf(b)) : -1;
+    }
+    // The same for a class (classOf) and a destination position.
+    int known(uint32_t classA, uint32_t destIndex)
+    {
+        return m_shortcuts.transitiveEquality ? knownClasses(classA, destClass(destIndex)) : -1;
+    }
+
+    // Whether the class and the destination position's file were proven identical, whether or
+    // not the pairing may use that to skip a comparison.
+    bool provenEqual(uint32_t classA, uint32_t destIndex)
+    {
+        return root(classA) == root(destClass(destIndex));
+    }
+
+private:
+    int knownClasses(uint32_t classA, uint32_t classB)
+    {
+        const uint32_t x = root(classA);
+        const uint32_t y = root(classB);
         if (x == y) {
             return 1;
         }
@@ -168,7 +197,6 @@ public:
         return -1;
     }
 
-private:
     static bool fullKnown(const FileEntry& e) { return e.FullCrcValid || e.CrcFromArchive; }
     static uint64_t fullKey(const FileEntry& e)
     {
@@ -205,6 +233,7 @@ private:
     std::vector<uint32_t> m_noCrc;
     std::vector<uint32_t> m_candidates;
     std::unordered_map<IdentityKey, uint32_t, IdentityHash> m_classOf;
+    std::vector<uint32_t> m_destClass; // classOf of each destination position
     std::vector<uint32_t> m_parent;
     std::vector<std::pair<uint32_t, uint32_t>> m_different;
 };
@@ -345,30 +374,69 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     }
     std::stable_sort(destByIdentity.begin(), destByIdentity.end(), ByIdentity{});
     // The entries of e's file in a map, in group order.
-    auto entriesOf = [&](const IdentityMap& map, const FileEntry& e) -> std::vector<FileEntry*> {
-        std::vector<FileEntry*> same;
+    struct Entries
+    {
+        IdentityMap::const_iterator first;
+        IdentityMap::const_iterator last;
+        auto begin() const { return first; }
+        auto end() const { return last; }
+        bool empty() const { return first == last; }
+    };
+    auto entriesOf = [](const IdentityMap& map, const FileEntry& e) -> Entries {
         const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{e.Device, e.Inode}, nullptr};
-        auto range = std::equal_range(map.begin(), map.end(), probe, ByIdentity{});
-        for (auto it = range.first; it != range.second; ++it) {
-            same.push_back(it->second);
-        }
-        return same;
+        const auto range = std::equal_range(map.begin(), map.end(), probe, ByIdentity{});
+        return Entries{range.first, range.second};
     };
     // The other list's entry for e's file: the one with e's path when there is one.
     auto twinOf = [&entriesOf](const IdentityMap& map, const FileEntry& e) -> FileEntry* {
-        const std::vector<FileEntry*> same = entriesOf(map, e);
-        for (FileEntry* x : same) {
+        const Entries same = entriesOf(map, e);
+        for (const auto& [key, x] : same) {
             if (x->Path == e.Path) {
                 return x;
             }
         }
-        return same.empty() ? nullptr : same.front();
+        return same.empty() ? nullptr : same.begin()->second;
     };
+    // With one set of folders and every file listed once, each destination entry is the copy
+    // of one source entry (same path), and a pair's mirror is met by the walk of the source
+    // file walked second: by then the pair of the first is decided, and when it was identical
+    // its files are in one class. So no list of mirrors is kept: a pair whose destination
+    // entry is the copy of a source entry already walked, and whose files are known identical,
+    // is the mirror of a pair handled then. Otherwise (hard links, two roots reaching one
+    // file, names that must agree) the mirrors are kept in the entries' known-equal lists.
+    const bool plainMirror = [&] {
+        if (!m_destMirrorsSource || m_job.NameMatch != kNameMatchAny
+            || sourceByIdentity.size() != index.destCount()) {
+            return false;
+        }
+        for (size_t i = 1; i < sourceByIdentity.size(); ++i) {
+            if (sourceByIdentity[i].first == sourceByIdentity[i - 1].first) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    // In that case: the original of each destination position, the position of each source
+    // entry's copy, and whether the original of a position has been walked.
+    std::vector<FileEntry*> originalOf;
+    std::unordered_map<const FileEntry*, uint32_t> copyOf;
+    std::vector<uint8_t> walked;
+    if (plainMirror) {
+        originalOf.resize(index.destCount());
+        walked.assign(index.destCount(), 0);
+        copyOf.reserve(index.destCount());
+        for (uint32_t i = 0; i < index.destCount(); ++i) {
+            const FileEntry* copy = index.dest(i);
+            const Entries same = entriesOf(sourceByIdentity, *copy);
+            originalOf[i] = same.empty() ? nullptr : same.begin()->second;
+            copyOf.emplace(originalOf[i], i);
+        }
+    }
     // After a read failure: the entries of the same path (the file listed on both sides) leave
     // the pairing with it, so the file is neither opened nor reported again.
     auto followLeftOut = [&](const FileEntry& failed) {
         for (const IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
-            for (FileEntry* x : entriesOf(*map, failed)) {
+            for (const auto& [key, x] : entriesOf(*map, failed)) {
                 if (x->LeftOut == 0 && x->Path == failed.Path) {
                     x->Active = false;
                     x->LeftOut = failed.LeftOut;
@@ -380,7 +448,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     // (another hard-link name of the file still exists and stays).
     auto forgetDeleted = [&](const FileEntry& deleted) {
         for (const IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
-            for (FileEntry* x : entriesOf(*map, deleted)) {
+            for (const auto& [key, x] : entriesOf(*map, deleted)) {
                 struct stat st;
                 if (x->Active && ::lstat(x->Path.c_str(), &st) != 0 && errno == ENOENT) {
                     x->Active = false;
@@ -406,6 +474,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         const uint64_t doneBefore = m_comparisonsDone;
         bool aDeleted = false;
         uint64_t visited = 0;
+        const uint32_t classA = index.classOf(*a);
+        uint32_t copyOfA = UINT32_MAX;
+        if (plainMirror) {
+            const auto it = copyOf.find(a);
+            copyOfA = it == copyOf.end() ? UINT32_MAX : it->second;
+        }
         for (uint32_t candidate : index.candidates(*a)) {
             if (m_stopRequested) {
                 break;
@@ -428,13 +502,14 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 // The same file reached from both lists.
                 a->Matched = true;
                 b->Matched = true;
-            } else if (a->knownEqualTo(b)) {
+            } else if (plainMirror ? walked[candidate] && index.provenEqual(classA, candidate)
+                                   : a->knownEqualTo(b)) {
                 // The mirror of a pair already handled.
                 a->Matched = true;
                 b->Matched = true;
             } else if (!shortcuts.checksums || m_worker.MayBeEqual(a, b)) {
                 bool identical = false;
-                const int known = a->isPlainFile() ? index.known(*a, *b) : -1;
+                const int known = a->isPlainFile() ? index.known(classA, candidate) : -1;
                 if (known >= 0) {
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
@@ -459,16 +534,22 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 if (identical) {
                     a->Matched = true;
                     b->Matched = true;
-                    FileEntry* a2 = twinOf(sourceByIdentity, *b);
+                    FileEntry* a2 = nullptr;
                     FileEntry* b2 = nullptr;
-                    if (a2) {
+                    if (plainMirror) {
+                        a2 = originalOf[candidate];
+                        b2 = copyOfA != UINT32_MAX ? index.dest(copyOfA) : nullptr;
+                        if (a2) {
+                            a2->HeadCache = b->HeadCache;
+                        }
+                    } else if ((a2 = twinOf(sourceByIdentity, *b)) != nullptr) {
                         a2->HeadCache = b->HeadCache;
                         b2 = twinOf(destByIdentity, *a);
                         if (b2) {
                             // The mirror pair, under every name of both files, needs no
                             // second look.
-                            for (FileEntry* x : entriesOf(sourceByIdentity, *b)) {
-                                for (FileEntry* y : entriesOf(destByIdentity, *a)) {
+                            for (const auto& [keyX, x] : entriesOf(sourceByIdentity, *b)) {
+                                for (const auto& [keyY, y] : entriesOf(destByIdentity, *a)) {
                                     x->appendKnownEqual(y);
                                 }
                             }
@@ -490,6 +571,9 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             if (a->LeftOut != 0) {
                 break; // its file cannot be compared with anything
             }
+        }
+        if (copyOfA != UINT32_MAX) {
+            walked[copyOfA] = 1;
         }
         // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
         // done without being looked at.
@@ -522,9 +606,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     const PairRecord pair{lasting(keep), lasting(victim), size, mirror};
 
     // 3. The log line.
-    if (m_host) {
-        m_host->LogPair(*pair.Keep, *pair.Other);
-    }
+    logPair(pair);
 
     auto cancelRun = [this] {
         m_worker.CancelRequested = true;
