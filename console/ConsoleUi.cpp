@@ -67,6 +67,7 @@ void ConsoleUi::run()
     m_engine.logQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.samePairQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.ReportPairLines = !m_settings.Quiet || !m_settings.LogFile.empty();
+    m_engine.ReportEveryPair = m_engine.ReportPairLines || !m_settings.CsvFile.empty();
     m_engine.PrepareStart();
     // A stop signal that came before the start stops the run at once.
     handleStopSignal();

@@ -133,6 +133,12 @@ public:
     // Whether the log lines of identical pairs are wanted: a front end that shows no log and
     // writes none turns them off, so a pair costs no log entry.
     bool ReportPairLines = true;
+    // Whether every identical pair is wanted one by one (for log lines, the CSV file, a
+    // same-files list). Without it and without pair lines, a run that deletes nothing reports
+    // each group of identical files within one set of folders as the copy the rules keep
+    // paired with each of the others: every copy in the role the pairs would give it, in a
+    // number of records that grows with the files, not with the pairs.
+    bool ReportEveryPair = true;
 
     void setHost(IVeskHost* host) { m_host = host; }
     IVeskHost* host() const { return m_host; }
@@ -154,6 +160,9 @@ public:
 private:
     class GroupIndex;
     void pairGroup(uint64_t size, GroupIndex& index);
+    // The classes of identical files of a group, walked in `walkOrder`, as pairs of the copy
+    // the rules keep with each other copy (see ReportEveryPair).
+    void reportClasses(const std::vector<FileEntry*>& walkOrder, GroupIndex& index, uint64_t size);
     // Calls `visit` for each size both sides hold, in ascending order, with the cursors of both
     // lists on its groups (of the source list only while the destination mirrors it). Ends
     // early on a stop request.

@@ -172,6 +172,8 @@ public:
         return m_shortcuts.transitiveEquality ? knownClasses(classA, destClass(destIndex)) : -1;
     }
 
+    // The class of an entry's file as it stands now (its root).
+    uint32_t rootOf(const FileEntry& e) { return root(classOf(e)); }
     // Whether the class and the destination position's file were proven identical, whether or
     // not the pairing may use that to skip a comparison.
     bool provenEqual(uint32_t classA, uint32_t destIndex)
@@ -457,7 +459,17 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         }
     };
 
+    // A listing run that wants no pair one by one (ReportEveryPair off) within one set of
+    // folders: the pairs of a group are not handled as they are found; each class of identical
+    // files is reported at the end of the group instead (reportClasses), in the walk order.
+    const bool classesOnly = plainMirror && m_job.NoDelete && !ReportEveryPair;
+    std::vector<FileEntry*> walkOrder;
+
     const int32_t nameMatch = m_job.NameMatch;
+    // The engine's progress record is published after every pair that read a file or was
+    // reported, and after every kPublishEvery pairs decided without either.
+    constexpr uint32_t kPublishEvery = 256;
+    uint32_t sincePublish = 0;
     // Active destination entries, counted again only after an entry may have left the pairing.
     uint64_t activeDest = 0;
     bool recount = true;
@@ -474,6 +486,9 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         const uint64_t doneBefore = m_comparisonsDone;
         bool aDeleted = false;
         uint64_t visited = 0;
+        if (classesOnly) {
+            walkOrder.push_back(a);
+        }
         const uint32_t classA = index.classOf(*a);
         uint32_t copyOfA = UINT32_MAX;
         if (plainMirror) {
@@ -488,8 +503,11 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             if (!b->Active) {
                 continue;
             }
-            m_currentDest = b;
+            // Only this thread writes these two: plain stores, which readers see at the next
+            // publication (taken under the engine's lock) or sooner.
+            m_currentDest.store(b, std::memory_order_release);
             ++visited;
+            bool worked = false; // a file was read, or the pair reported
             const bool namesAgree =
                 nameMatch == kNameMatchFileName
                     ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
@@ -502,9 +520,11 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 // The same file reached from both lists.
                 a->Matched = true;
                 b->Matched = true;
-            } else if (plainMirror ? walked[candidate] && index.provenEqual(classA, candidate)
+            } else if (plainMirror ? (walked[candidate] || classesOnly)
+                                         && index.provenEqual(classA, candidate)
                                    : a->knownEqualTo(b)) {
-                // The mirror of a pair already handled.
+                // The mirror of a pair already handled (or, reporting classes only, a pair of
+                // files already known identical).
                 a->Matched = true;
                 b->Matched = true;
             } else if (!shortcuts.checksums || m_worker.MayBeEqual(a, b)) {
@@ -513,6 +533,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                 if (known >= 0) {
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
+                    worked = true;
                     identical = m_worker.ComparePlainFiles(*a, *b, size);
                     for (const FileEntry* x : {a, b}) {
                         if (x->LeftOut != 0) {
@@ -524,6 +545,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                         identical ? index.proveEqual(*a, *b) : index.proveDifferent(*a, *b);
                     }
                 } else if (a->isWholeArchive() && b->isWholeArchive()) {
+                    worked = true;
                     identical = m_worker.CompareWholeArchives(*a, *b);
                     // An extraction error answered No ends the run.
                     if (m_worker.CancelRequested && !m_stopRequested) {
@@ -531,7 +553,14 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                         PublishProgress();
                     }
                 }
-                if (identical) {
+                if (identical && classesOnly) {
+                    a->Matched = true;
+                    b->Matched = true;
+                    if (FileEntry* a2 = originalOf[candidate]) {
+                        a2->HeadCache = b->HeadCache;
+                    }
+                } else if (identical) {
+                    worked = true;
                     a->Matched = true;
                     b->Matched = true;
                     FileEntry* a2 = nullptr;
@@ -566,8 +595,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                     }
                 }
             }
-            ++m_comparisonsDone;
-            PublishProgress();
+            m_comparisonsDone.store(m_comparisonsDone.load(std::memory_order_relaxed) + 1,
+                                    std::memory_order_release);
+            if (worked || ++sincePublish >= kPublishEvery) {
+                sincePublish = 0;
+                PublishProgress();
+            }
             if (a->LeftOut != 0) {
                 break; // its file cannot be compared with anything
             }
@@ -580,6 +613,50 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         if (!aDeleted && !m_stopRequested) {
             m_comparisonsDone = std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited);
             PublishProgress();
+        }
+    }
+    if (classesOnly) {
+        reportClasses(walkOrder, index, size);
+    }
+}
+
+void CompareEngine::reportClasses(const std::vector<FileEntry*>& walkOrder,
+                                  GroupIndex& index,
+                                  uint64_t size)
+{
+    // Handled one by one, the pairs of a class of identical files would name as kept copy, in
+    // every pair it is part of, only the file the rules keep against all the others: of those
+    // the rules cannot tell apart, the one walked last (a pair whose files the rules cannot
+    // tell apart loses the file walked first). Every other file is the deleted copy of some
+    // pair. So the class is reported as that file paired with each of the others, which names
+    // each file in the role the pairs one by one would give it. The rules order the files (a
+    // comparison of one quantity after another), so one pass finds that file.
+    std::unordered_map<uint32_t, std::vector<FileEntry*>> classes;
+    std::vector<uint32_t> order; // classes in the order of their first file
+    for (FileEntry* e : walkOrder) {
+        const uint32_t root = index.rootOf(*e);
+        auto [it, added] = classes.try_emplace(root);
+        if (added) {
+            order.push_back(root);
+        }
+        it->second.push_back(e);
+    }
+    for (const uint32_t root : order) {
+        const std::vector<FileEntry*>& files = classes[root];
+        if (files.size() < 2) {
+            continue;
+        }
+        FileEntry* kept = files.front();
+        for (FileEntry* e : files) {
+            if (e != kept
+                && ChooseCopyToDelete(*kept, *e, m_job.DeletePriority) != CopyToDelete::B) {
+                kept = e;
+            }
+        }
+        for (FileEntry* e : files) {
+            if (e != kept && m_host) {
+                m_host->AddSamePair(PairRecord{kept, e, size, true});
+            }
         }
     }
 }

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
 
 namespace vesk {
 namespace {
@@ -30,8 +33,9 @@ struct Outcome
     bool operator==(const Outcome&) const = default;
 };
 
-// Files of one size whose heads collide in classes and whose tails differ late.
-void makeTree(TempTree& tree)
+// Files of one size whose heads collide in classes and whose tails differ late; with
+// `hardLink`, a second name of one file as well.
+void makeTree(TempTree& tree, bool hardLink)
 {
     const std::string headA(3000, 'A');
     const std::string headB(3000, 'B');
@@ -59,13 +63,15 @@ void makeTree(TempTree& tree)
     // Small files of another size: a pair and a hard link of one of them.
     add("one", "small-content", 1000000800);
     add("two", "small-content", 1000000900);
-    tree.hardlink("two/link", "one/f" + std::to_string(n - 2));
+    if (hardLink) {
+        tree.hardlink("two/link", "one/f" + std::to_string(n - 2));
+    }
 }
 
-Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask)
+Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool hardLink = true)
 {
     TempTree tree;
-    makeTree(tree);
+    makeTree(tree, hardLink);
     CompareEngine engine;
     FakeHost host;
     CompareJob& job = engine.job();
@@ -113,15 +119,95 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask)
 TEST(ShortcutsAgreeTest, EveryShortcutCombinationGivesTheSameResults)
 {
     SetCurrentLanguage(Language::English);
-    for (bool sameOptions : {true, false}) {
-        for (bool deleting : {false, true}) {
-            const Outcome reference = runScenario(sameOptions, deleting, 0);
-            EXPECT_FALSE(reference.lines.empty());
-            for (unsigned mask = 1; mask < 64; ++mask) {
-                EXPECT_EQ(runScenario(sameOptions, deleting, mask), reference)
-                    << "same options " << sameOptions << ", deleting " << deleting
-                    << ", shortcut mask " << mask;
+    // Without a hard link every file is listed once, which lets one set of folders recognise
+    // mirror pairs by the walk order instead of by lists of known-equal files.
+    for (bool hardLink : {true, false}) {
+        for (bool sameOptions : {true, false}) {
+            for (bool deleting : {false, true}) {
+                const Outcome reference = runScenario(sameOptions, deleting, 0, hardLink);
+                EXPECT_FALSE(reference.lines.empty());
+                for (unsigned mask = 1; mask < 64; ++mask) {
+                    EXPECT_EQ(runScenario(sameOptions, deleting, mask, hardLink), reference)
+                        << "hard link " << hardLink << ", same options " << sameOptions
+                        << ", deleting " << deleting << ", shortcut mask " << mask;
+                }
             }
+        }
+    }
+}
+
+// The groups of identical files the pairs of a run name, as sorted lists of "status path"
+// ("listed" for a file some pair would delete, "kept" for the others).
+std::vector<std::vector<std::string>> groupsOf(const std::vector<SamePair>& pairs)
+{
+    std::map<std::string, std::string> parent;
+    std::map<std::string, bool> listed;
+    std::function<std::string(const std::string&)> root = [&](const std::string& x) {
+        return parent[x] == x ? x : root(parent[x]);
+    };
+    for (const SamePair& p : pairs) {
+        const std::string keep = p.KeepFolder + p.KeepName;
+        const std::string other = p.DeleteFolder + p.DeleteName;
+        for (const std::string& x : {keep, other}) {
+            parent.try_emplace(x, x);
+            listed.try_emplace(x, false);
+        }
+        listed[other] = true;
+        parent[root(other)] = root(keep);
+    }
+    std::map<std::string, std::vector<std::string>> groups;
+    for (const auto& [file, ignored] : parent) {
+        groups[root(file)].push_back((listed[file] ? "listed " : "kept ") + file);
+    }
+    std::vector<std::vector<std::string>> out;
+    for (auto& [key, files] : groups) {
+        std::sort(files.begin(), files.end());
+        out.push_back(files);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Within one set of folders, a listing run that reports classes instead of every pair names
+// the same groups with every file in the same role, whatever the delete priority can or
+// cannot tell apart.
+TEST(ShortcutsAgreeTest, ClassesInsteadOfPairsGiveTheSameGroupsAndRoles)
+{
+    SetCurrentLanguage(Language::English);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        TempTree tree;
+        std::mt19937 rng(seed);
+        // Five contents of one size, up to five copies each; times and name lengths drawn from
+        // few values so the rules often cannot tell copies apart.
+        for (int file = 0; file < 18; ++file) {
+            const int content = static_cast<int>(rng() % 5);
+            const std::string rel = std::string(rng() % 2 ? "a/" : "b/sub/")
+                                    + std::string(1 + rng() % 3, 'n') + std::to_string(file);
+            tree.file(rel, std::string(4000, 'c') + std::to_string(content));
+            tree.setMtime(rel, 1000000000 + 100 * static_cast<int64_t>(rng() % 3));
+        }
+        auto run = [&](bool everyPair, bool checksums) {
+            CompareEngine engine;
+            FakeHost host;
+            CompareJob& job = engine.job();
+            job.IncludeSubfolders = {true, true};
+            // Odd seeds: the date alone, which leaves copies of one time untold apart.
+            job.DeletePriority =
+                seed % 2 ? std::vector<int32_t>{dtNewDate, -1} : defaultDeletePriority();
+            job.SameOptions = true;
+            job.SourceFolders = {tree.dir("a"), tree.dir("b")};
+            job.DestFolders = job.SourceFolders;
+            engine.ReportEveryPair = everyPair;
+            engine.ReportPairLines = everyPair;
+            engine.shortcuts.checksums = checksums;
+            engine.shortcuts.checksumIndex = checksums;
+            test::runJob(engine, host);
+            return groupsOf(host.pairs);
+        };
+        const auto reference = run(true, true);
+        EXPECT_FALSE(reference.empty());
+        for (bool checksums : {true, false}) {
+            EXPECT_EQ(run(false, checksums), reference) << "seed " << seed;
         }
     }
 }
