@@ -77,6 +77,7 @@ public:
         m_parent.clear();
         m_different.clear();
         m_destClass.clear();
+        m_walked.clear();
         for (FileEntry* e = dest.GroupHead(); e; e = e->Next) {
             const uint32_t index = static_cast<uint32_t>(m_dest.size());
             m_dest.push_back(e);
@@ -155,7 +156,18 @@ public:
         const uint32_t y = root(classOf(b));
         if (x != y) {
             m_parent[y] = x;
+            if (y < m_walked.size() && m_walked[y]) {
+                markWalkedRoot(x);
+            }
         }
+    }
+    // A file of the class has met every candidate of the group: every pair of another file of
+    // the class is then decided (the candidates of identical files are the same).
+    void markWalked(const FileEntry& e) { markWalkedRoot(root(classOf(e))); }
+    bool classWalked(const FileEntry& e)
+    {
+        const uint32_t r = root(classOf(e));
+        return r < m_walked.size() && m_walked[r];
     }
     void proveDifferent(const FileEntry& a, const FileEntry& b)
     {
@@ -199,6 +211,14 @@ private:
         return -1;
     }
 
+    void markWalkedRoot(uint32_t r)
+    {
+        if (m_walked.size() <= r) {
+            m_walked.resize(m_parent.size(), 0);
+        }
+        m_walked[r] = 1;
+    }
+
     static bool fullKnown(const FileEntry& e) { return e.FullCrcValid || e.CrcFromArchive; }
     static uint64_t fullKey(const FileEntry& e)
     {
@@ -236,6 +256,7 @@ private:
     std::vector<uint32_t> m_candidates;
     std::unordered_map<IdentityKey, uint32_t, IdentityHash> m_classOf;
     std::vector<uint32_t> m_destClass; // classOf of each destination position
+    std::vector<uint8_t> m_walked;     // by class root: see markWalked
     std::vector<uint32_t> m_parent;
     std::vector<std::pair<uint32_t, uint32_t>> m_different;
 };
@@ -486,14 +507,30 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         const uint64_t doneBefore = m_comparisonsDone;
         bool aDeleted = false;
         uint64_t visited = 0;
-        if (classesOnly) {
-            walkOrder.push_back(a);
-        }
         const uint32_t classA = index.classOf(*a);
         uint32_t copyOfA = UINT32_MAX;
         if (plainMirror) {
             const auto it = copyOf.find(a);
             copyOfA = it == copyOf.end() ? UINT32_MAX : it->second;
+        }
+        if (classesOnly) {
+            walkOrder.push_back(a);
+            // A file identical to one that has met every candidate has every pair decided
+            // already, and reports none: its walk is only counted.
+            if (index.classWalked(*a)) {
+                a->Matched = true;
+                if (copyOfA != UINT32_MAX) {
+                    walked[copyOfA] = 1;
+                }
+                m_comparisonsDone.store(m_comparisonsDone.load(std::memory_order_relaxed)
+                                            + activeDest,
+                                        std::memory_order_release);
+                if (++sincePublish >= kPublishEvery) {
+                    sincePublish = 0;
+                    PublishProgress();
+                }
+                continue;
+            }
         }
         for (uint32_t candidate : index.candidates(*a)) {
             if (m_stopRequested) {
@@ -607,6 +644,9 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         }
         if (copyOfA != UINT32_MAX) {
             walked[copyOfA] = 1;
+        }
+        if (classesOnly && a->Active && a->LeftOut == 0 && !m_stopRequested) {
+            index.markWalked(*a);
         }
         // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
         // done without being looked at.
