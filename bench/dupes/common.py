@@ -8,8 +8,21 @@ import json
 import os
 import stat
 
-TREES = ("mixed", "small", "samesize", "big")
+TREES = ("mixed", "small", "samesize", "big", "same1k", "same3k", "same10k", "million")
+# Folders of the machine that run.py takes as they are (no manifest): the tools are checked
+# against each other and against a grouping by content made while the tree is warmed.
+EXTERNAL = ("/usr/share", "/usr/lib")
 GENERATOR_VERSION = 1
+
+
+def is_external(tree: str) -> bool:
+    """Whether a tree name of run.py's --trees is a folder of the machine (an absolute path)."""
+    return tree.startswith("/")
+
+
+def external_slug(tree: str) -> str:
+    """A folder name for the outputs of an external tree: "/usr/share" gives "usr-share"."""
+    return tree.strip("/").replace("/", "-") or "root"
 
 
 def to_text(path: bytes) -> str:
