@@ -69,6 +69,7 @@ class Normalised:
         self.link_only = 0  # groups that were several names of one file (all hard links)
         self.missing = []  # listed paths that do not exist (or are not regular files)
         self.overlap = 0  # files that appear in more than one group
+        self.names = {}  # (st_dev, st_ino) -> the first path listed for it, for examples
         seen = set()
         for group in path_groups:
             files = set()
@@ -88,6 +89,7 @@ class Normalised:
                     continue
                 names += 1
                 key = (st.st_dev, st.st_ino)
+                self.names.setdefault(key, path)
                 if key in files:
                     self.extra_names += 1
                 files.add(key)

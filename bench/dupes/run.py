@@ -692,6 +692,14 @@ def explain(res, got, missing, extra):
                      f"{got.missing[0]!r}")
     if got.overlap:
         notes.append(f"{got.overlap} files in more than one group")
+    names = {**res.expected.names, **got.names}
+    for what, groups in (("a group not found", missing), ("a group not expected", extra)):
+        if groups:
+            group = min(groups, key=lambda g: sorted(names.get(k, b"?") for k in g))
+            paths = sorted(names.get(k, b"?") for k in group)
+            notes.append(f"{what}: {len(group)} files, "
+                         + ", ".join(repr(p) for p in paths[:3]) + (", ..." if len(paths) > 3
+                                                                     else ""))
     return notes
 
 
