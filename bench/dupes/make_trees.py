@@ -27,8 +27,8 @@ Beside each tree DIR/TREE goes DIR/TREE.manifest.json: the expected groups (path
 tree, one path per file, empty files and hard links left out), the empty files, the hard links, the
 near twins and the totals. A tree whose manifest matches the seed, scale and generator version is
 kept as it is unless --force is given. --scale shrinks the file counts of mixed, small, samesize,
-the same* trees and million and the file sizes of big, for quick tests. --verify reads the tree back and checks the
-manifest against the contents.
+the same* trees and million and the file sizes of big, for quick tests. --verify reads the tree
+back and checks the manifest against the contents.
 """
 import argparse
 import hashlib
@@ -43,7 +43,8 @@ from collections import defaultdict
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scan"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "scan"))
 from make_tree import make_tree as make_sparse_tree  # noqa: E402  (bench/scan/make_tree.py)
 from common import (GENERATOR_VERSION, TREES, Normalised, load_manifest,  # noqa: E402
                     manifest_groups, manifest_path, to_text, tree_path)

@@ -508,6 +508,10 @@ def label_of(cmd):
     return cmd.name
 
 
+def plural(n, noun):
+    return f"{n:,} {noun}{'' if n == 1 else 's'}"
+
+
 def fmt_mib(kib):
     return f"{kib / 1024:.1f}"
 
@@ -520,7 +524,7 @@ def tree_header(res):
     if not res.external:
         m = res.manifest
         return (f"{m['files']:,} files with content, {m['bytes'] / 1e9:.2f} GB; "
-                f"{len(m['groups']):,} duplicate groups holding {m['group_files']:,} files "
+                f"{plural(len(m['groups']), 'duplicate group')} holding {m['group_files']:,} files "
                 f"({m['group_bytes'] / 1e9:.3f} GB)"
                 + (f"; {len(m['near'])} near pairs (last byte differs)" if m["near"] else "")
                 + (f"; plus {len(m['empty'])} empty files and {len(m['hardlinks'])} hard links"
@@ -530,7 +534,8 @@ def tree_header(res):
     w = res.walk
     return (f"The machine's folder as it is (no manifest): {w.files:,} regular files "
             f"({w.names:,} of them further names of a file), {w.bytes / 1e9:.2f} GB read; "
-            f"{len(w.groups):,} duplicate groups by content (SHA-256 of the {w.hashed:,} files "
+            f"{plural(len(w.groups), 'duplicate group')} by content (SHA-256 of the "
+            f"{w.hashed:,} files "
             f"that share their size) holding {sum(len(g) for g in w.groups):,} files; "
             f"{w.symlinks:,} symbolic links, {w.special:,} special files, "
             f"{len(w.unreadable):,} unreadable entries; "
@@ -704,14 +709,14 @@ def explain(res, got, missing, extra):
 
 
 def agreement(res):
+    n = plural(len(res.expected.groups), "group")
     if res.external:
-        lines = [f"Agreement with the groups by content ({len(res.expected.groups):,} groups) and "
-                 "with vesk's groups, compared as sets of files after dropping empty files and "
-                 "counting each hard-linked file once:", ""]
-    else:
-        lines = [f"Agreement with the manifest ({len(res.expected.groups):,} groups, compared as "
+        lines = [f"Agreement with the groups by content ({n}) and with vesk's groups, compared as "
                  "sets of files after dropping empty files and counting each hard-linked file "
-                 "once):", ""]
+                 "once:", ""]
+    else:
+        lines = [f"Agreement with the manifest ({n}, compared as sets of files after dropping "
+                 "empty files and counting each hard-linked file once):", ""]
     for cmd in res.cmds:
         if cmd.kind == "floor" or cmd.parse is None:
             continue
@@ -721,7 +726,8 @@ def agreement(res):
             continue
         got = c.got
         ref = "the groups by content" if res.external else "the manifest"
-        detail = (f"{len(got.groups):,} groups, {'agrees' if c.agrees else 'DISAGREES'} with {ref}"
+        detail = (f"{plural(len(got.groups), 'group')}, "
+                  f"{'agrees' if c.agrees else 'DISAGREES'} with {ref}"
                   + (f" ({len(c.missing)} groups not found, {len(c.extra)} found that are not "
                      "there)" if c.missing or c.extra else ""))
         if c.vesk is not None and cmd.name != "vesk":
@@ -835,7 +841,8 @@ def main():
                   f"{platform.node()}, Linux {platform.release()}, {os.cpu_count()} CPUs, "
                   f"{os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE') / 2**30:.1f} GiB; "
                   f"warm page cache (each tree read once before its runs); {args.rounds} paired "
-                  "rounds per tree, every command once per round in a shuffled order; medians. "
+                  f"round{'s' if args.rounds > 1 else ''} per tree, every command once per round "
+                  "in a shuffled order; medians. "
                   "Wall time from spawn to exit; CPU = user + system; max RSS from the rusage "
                   "of the command (GNU time's %M). Ratios are tool / vesk"
                   + (f"; with --pin every command also ran on one core (`{' '.join(PIN)}` in "
