@@ -5,7 +5,8 @@ one read of every file that belongs to a duplicate group. Checks that every tool
 of the manifest, or on a folder of the machine the groups vesk finds and the groups by content.
 
 usage: run.py DIR [--vesk PATH] [--trees T,...] [--tools T,...] [--rounds R] [--pin]
-              [--no-variants] [--slow S] [--kill-after S] [--seed N] [--work DIR] [--out FILE]
+              [--no-variants] [--slow S] [--kill-after S] [--max-output MIB] [--seed N]
+              [--work DIR] [--out FILE]
 
 A tree of --trees is either a name made by make_trees.py in DIR or an absolute path (default
 /usr/share and /usr/lib besides all generated trees), taken as it is: no manifest, so while it is
@@ -21,7 +22,7 @@ and on the same* trees with its log lines sent to /dev/null (memory with the log
 system) comes from the child's rusage (wait4), peak resident memory from GNU time. A command
 whose run takes longer than --slow seconds runs no further rounds (its medians are over the
 rounds it ran, and the report says so); a run past --kill-after seconds is killed and reported
-as killed. Every command's working folder and output files are under --work, never in the tree.
+as killed, and a run that writes more than --max-output MiB to one file is stopped (SIGXFSZ). Every command's working folder and output files are under --work, never in the tree.
 The report (markdown) goes to standard output and to --out; progress goes to standard error.
 """
 import argparse
@@ -31,6 +32,7 @@ import json
 import os
 import platform
 import random
+import resource
 import shutil
 import signal
 import stat
@@ -253,11 +255,17 @@ def clear(cmd):
             os.unlink(p)
 
 
-def run_once(cmd, kill_after):
+# Exit status of GNU time when the command was killed by SIGXFSZ (a file past RLIMIT_FSIZE).
+FILE_TOO_LARGE = 128 + signal.SIGXFSZ
+
+
+def run_once(cmd, kill_after, max_output):
     """One timed run. GNU time sits between us and the command only to report the command's own
     peak memory: a child forked from this Python process would inherit the interpreter's high-water
     mark (Linux keeps it across exec), while time forks from a process of about 1 MiB. Wall time
-    is taken here, CPU time from wait4 on time (its own share is about 1 ms)."""
+    is taken here, CPU time from wait4 on time (its own share is about 1 ms). No file the command
+    writes may grow past max_output bytes (RLIMIT_FSIZE, inherited from here): a program that
+    prints a line per pair of a large group would otherwise fill the disk."""
     clear(cmd)
     rss_file = cmd.outdir + ".rss"
     killed = []
@@ -266,9 +274,14 @@ def run_once(cmd, kill_after):
     argv = [TIME, "-f", "%M", "-o", rss_file, "--"] + cmd.argv
     with open(cmd.stdin or os.devnull, "rb") as fin, open(cmd.stdout, "wb") as fout, \
             open(cmd.stderr, "wb") as ferr:
-        t0 = time.perf_counter()
-        p = subprocess.Popen(argv, stdin=fin, stdout=fout, stderr=ferr, cwd=cmd.outdir,
-                             start_new_session=True)
+        limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (max_output, limit[1]))
+        try:
+            t0 = time.perf_counter()
+            p = subprocess.Popen(argv, stdin=fin, stdout=fout, stderr=ferr, cwd=cmd.outdir,
+                                 start_new_session=True)
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, limit)
 
         def kill():
             with lock:
@@ -445,7 +458,7 @@ def bench_tree(args, name, tools, rng, log):
         order = list(active)
         rng.shuffle(order)
         for cmd in order:
-            run = run_once(cmd, args.kill_after)
+            run = run_once(cmd, args.kill_after, args.max_output << 20)
             cmd.runs.append(run)
             log(f"{name} round {r}: {cmd.name + (' @1 core' if cmd.is_pinned else ''):30s} "
                 f"{run.wall:8.3f} s wall {run.cpu:8.3f} s CPU {run.rss_kib / 1024:8.1f} MiB"
@@ -453,6 +466,9 @@ def bench_tree(args, name, tools, rng, log):
                 + ("  KILLED" if run.killed else ""))
             if run.killed:
                 cmd.stopped = f"killed after {args.kill_after:g} s in round {r}"
+            elif run.code == FILE_TOO_LARGE:
+                cmd.stopped = f"stopped in round {r}: a file it wrote (its output) reached " \
+                              f"--max-output {args.max_output} MiB"
             elif run.code != 0:
                 cmd.stopped = f"exit status {run.code} in round {r}"
             elif run.wall > args.slow and r < args.rounds:
@@ -517,7 +533,9 @@ def fmt_mib(kib):
 
 
 def killed_text(cmd):
-    return "killed" if any(r.killed for r in cmd.runs) else "failed"
+    if any(r.killed for r in cmd.runs):
+        return "killed"
+    return "too much output" if any(r.code == FILE_TOO_LARGE for r in cmd.runs) else "failed"
 
 
 def tree_header(res):
@@ -626,10 +644,9 @@ def goals(res, base, base_pin, floors):
         vesk = next((c for c in cmds if c.name == "vesk"), None)
         if vesk is not None and vesk.runs:
             out.append(f"- vesk: {vesk.stopped or 'no finished run'}.")
-        return out
     peers = [c for c in cmds if c.kind == "tool" and c.name != "vesk" and good(c)]
-    vw = med(base, "wall")
-    if peers:
+    vw = med(base, "wall") if base else None
+    if base and peers:
         fastest = min(peers, key=lambda c: med(c, "wall"))
         fw = med(fastest, "wall")
         line = (f"- Wall: vesk {fmt_s(vw)} s, {ratio(vw, fw)} × the fastest peer "
@@ -662,7 +679,7 @@ def goals(res, base, base_pin, floors):
                      f"{fmt_mib(med(qj, 'rss_kib'))} MiB")
         out.append(line + ".")
     walk = byname.get("walk")
-    if walk and good(walk):
+    if base and walk and good(walk):
         line = f"- Against the walk (`find`): vesk / walk = {ratio(vw, med(walk, 'wall'))}"
         if len(floors) == 2:
             total = sum(med(c, "wall") for c in floors)
@@ -787,6 +804,8 @@ def main():
     ap.add_argument("--slow", type=float, default=60,
                     help="no further rounds for a command after a run longer than this (s)")
     ap.add_argument("--kill-after", type=float, default=600, help="kill a run after this (s)")
+    ap.add_argument("--max-output", type=int, default=1024,
+                    help="MiB a command may write to one file (its output) before it is stopped")
     ap.add_argument("--pin", action="store_true",
                     help="also run every command on one core (taskset -c 0) in the same rounds")
     ap.add_argument("--no-variants", dest="variants", action="store_false",
