@@ -22,8 +22,9 @@ and on the same* trees with its log lines sent to /dev/null (memory with the log
 system) comes from the child's rusage (wait4), peak resident memory from GNU time. A command
 whose run takes longer than --slow seconds runs no further rounds (its medians are over the
 rounds it ran, and the report says so); a run past --kill-after seconds is killed and reported
-as killed, and a run that writes more than --max-output MiB to one file is stopped (SIGXFSZ). Every command's working folder and output files are under --work, never in the tree.
-The report (markdown) goes to standard output and to --out; progress goes to standard error.
+as killed, and a run that writes more than --max-output MiB to one file is stopped (SIGXFSZ).
+Every command's working folder and output files are under --work, never in the tree. The report
+(markdown) goes to standard output and to --out; progress goes to standard error.
 """
 import argparse
 import datetime
