@@ -8,8 +8,21 @@ import json
 import os
 import stat
 
-TREES = ("mixed", "small", "samesize", "big")
+TREES = ("mixed", "small", "samesize", "big", "same1k", "same3k", "same10k", "million")
+# Folders of the machine that run.py takes as they are (no manifest): the tools are checked
+# against each other and against a grouping by content made while the tree is warmed.
+EXTERNAL = ("/usr/share", "/usr/lib")
 GENERATOR_VERSION = 1
+
+
+def is_external(tree: str) -> bool:
+    """Whether a tree name of run.py's --trees is a folder of the machine (an absolute path)."""
+    return tree.startswith("/")
+
+
+def external_slug(tree: str) -> str:
+    """A folder name for the outputs of an external tree: "/usr/share" gives "usr-share"."""
+    return tree.strip("/").replace("/", "-") or "root"
 
 
 def to_text(path: bytes) -> str:
@@ -56,6 +69,7 @@ class Normalised:
         self.link_only = 0  # groups that were several names of one file (all hard links)
         self.missing = []  # listed paths that do not exist (or are not regular files)
         self.overlap = 0  # files that appear in more than one group
+        self.names = {}  # (st_dev, st_ino) -> the first path listed for it, for examples
         seen = set()
         for group in path_groups:
             files = set()
@@ -75,6 +89,7 @@ class Normalised:
                     continue
                 names += 1
                 key = (st.st_dev, st.st_ino)
+                self.names.setdefault(key, path)
                 if key in files:
                     self.extra_names += 1
                 files.add(key)

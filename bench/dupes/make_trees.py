@@ -11,18 +11,24 @@ usage: make_trees.py DIR [--seed N] [--only TREE[,TREE...]] [--scale S] [--force
             contents start with one of 8 shared 2048-byte heads, the rest is random
   big       40 files of 100-300 MiB (~8.4 GB): 10 identical pairs, 3 pairs that differ only in
             the last byte, 14 files without a twin
+  same1k, same3k, same10k
+            1,000, 3,000 and 10,000 identical files of 1 KiB in 10 folders: one group
+  million   1,000,000 files in the scan benchmark's folders (bench/scan/make_tree.py): 1 % of them
+            in groups of 2-4 identical copies of 1-64 KiB, the others sparse files (no data
+            blocks) with a size of their own
 
-Every member of a group is a real copy (its own inode) in another folder. Each tree also gets a few
-names with spaces, names and a folder that are not valid UTF-8, hidden names, 4 empty files and
-4 hard links (2 to files of a group, 2 to files without a twin). These are part of the counts above
-(renamed files), except the empty files and the hard links, which come on top.
+Every member of a group is a real copy (its own inode) in another folder. Each of the first four
+trees also gets a few names with spaces, names and a folder that are not valid UTF-8, hidden names,
+4 empty files and 4 hard links (2 to files of a group, 2 to files without a twin). These are part
+of the counts above (renamed files), except the empty files and the hard links, which come on top.
+The same* trees and million hold plain names only.
 
 Beside each tree DIR/TREE goes DIR/TREE.manifest.json: the expected groups (paths relative to the
 tree, one path per file, empty files and hard links left out), the empty files, the hard links, the
 near twins and the totals. A tree whose manifest matches the seed, scale and generator version is
-kept as it is unless --force is given. --scale shrinks the file counts of mixed, small and
-samesize and the file sizes of big, for quick tests. --verify reads the tree back and checks the
-manifest against the contents.
+kept as it is unless --force is given. --scale shrinks the file counts of mixed, small, samesize,
+the same* trees and million and the file sizes of big, for quick tests. --verify reads the tree
+back and checks the manifest against the contents.
 """
 import argparse
 import hashlib
@@ -37,6 +43,9 @@ from collections import defaultdict
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "scan"))
+from make_tree import make_tree as make_sparse_tree  # noqa: E402  (bench/scan/make_tree.py)
 from common import (GENERATOR_VERSION, TREES, Normalised, load_manifest,  # noqa: E402
                     manifest_groups, manifest_path, to_text, tree_path)
 
@@ -148,7 +157,18 @@ def shape_big(rng, scale):
     return list(zip(sizes, kinds)), flat_folders(4), {}
 
 
-SHAPES = {"mixed": shape_mixed, "small": shape_small, "samesize": shape_samesize, "big": shape_big}
+def shape_same(count):
+    """count identical files of 1 KiB in 10 folders, nothing else (no special names, empty files
+    or hard links): the cost of one large group."""
+    def shape(rng, scale):
+        n = max(20, round(count * scale))
+        return [(1 * KiB, n)], flat_folders(10), {"plain": True}
+    return shape
+
+
+SHAPES = {"mixed": shape_mixed, "small": shape_small, "samesize": shape_samesize, "big": shape_big,
+          "same1k": shape_same(1_000), "same3k": shape_same(3_000),
+          "same10k": shape_same(10_000)}
 
 
 def flat_folders(n):
@@ -185,14 +205,20 @@ def lay_out(name, rng, scale):
             head = rng.choice(heads)
         c = Content(size, head)
         copies = 2 if kind == "near" else kind
-        places = rng.sample(folders, copies) if copies <= len(folders) else \
-            [rng.choice(folders) for _ in range(copies)]
+        if copies <= len(folders):
+            places = rng.sample(folders, copies)
+        elif extra.get("plain"):
+            places = [folders[i % len(folders)] for i in range(copies)]  # evenly spread
+        else:
+            places = [rng.choice(folders) for _ in range(copies)]
         paths = [folder + b"/" + new_name() for folder in places]
         if kind == "near":
             c.files, c.near = paths[:1], paths[1:]
         else:
             c.files = paths
         contents.append(c)
+    if extra.get("plain"):
+        return contents, [], [], []
 
     grouped = [c for c in contents if len(c.files) >= 2]
     single = [c for c in contents if len(c.files) == 1 and not c.near]
@@ -228,7 +254,20 @@ def interleave(a, b):
 
 def write_content(root, c, rng):
     """Writes one content to all its files at once, block by block; near twins get the same
-    bytes with the last one inverted."""
+    bytes with the last one inverted. A content of one block is drawn once and written file by
+    file (the same bytes), so a group of thousands of files never holds them all open."""
+    if c.size <= BLOCK:
+        n = c.size
+        if c.head is not None:
+            block = c.head[:n] + rng.randbytes(n - min(n, len(c.head)))
+        else:
+            block = rng.randbytes(n)
+        near = block[:-1] + bytes([block[-1] ^ 0xFF]) if n else block
+        for paths, data in ((c.files, block), (c.near, near)):
+            for p in paths:
+                with open(os.path.join(root, p), "wb") as f:
+                    f.write(data)
+        return
     handles = [open(os.path.join(root, p), "wb") for p in c.files + c.near]
     near_from = len(c.files)
     try:
@@ -252,6 +291,28 @@ def write_content(root, c, rng):
             h.close()
 
 
+def lay_out_million(top, rng, scale, seed):
+    """The million-file tree: the scan benchmark's sparse tree (every file a size of its own, so
+    no tool has to read it) with 1 % of the files replaced by groups of 2-4 real copies of
+    1-64 KiB. Makes the sparse files and returns the contents still to write."""
+    n = max(1_000, round(1_000_000 * scale))
+    ks = group_sizes(rng, round(n * 0.01), [6, 3, 1])
+    lo, hi = math.log(1 * KiB), math.log(64 * KiB)
+    sizes = [int(math.exp(lo + rng.random() * (hi - lo))) for _ in ks]
+    folders = [os.fsencode(f) for f in
+               make_sparse_tree(top, n - sum(ks), n - sum(ks), f"{seed}:million:sparse",
+                                avoid=frozenset(sizes))]
+    contents = []
+    index = 0
+    for size, k in zip(sizes, ks):
+        c = Content(size)
+        for folder in rng.sample(folders, k):
+            index += 1
+            c.files.append(folder + b"/dup-%06d.dat" % index)
+        contents.append(c)
+    return contents
+
+
 def make_tree(root, name, seed, scale):
     top = tree_path(root, name)
     # A half-made tree must never look finished: the manifest goes first and comes back last.
@@ -260,6 +321,8 @@ def make_tree(root, name, seed, scale):
     if os.path.exists(top):
         shutil.rmtree(top)
     t0 = time.perf_counter()
+    if name == "million":
+        return make_million(root, name, seed, scale, t0)
     layout_rng = random.Random(f"{seed}:{name}:layout")
     data_rng = random.Random(f"{seed}:{name}:data")
     contents, empties, links, special = lay_out(name, layout_rng, scale)
@@ -280,6 +343,33 @@ def make_tree(root, name, seed, scale):
     for link, target in links:
         os.link(os.path.join(top_b, target), os.path.join(top_b, link))
 
+    return write_manifest(root, name, seed, scale, t0, contents, files, total, empties, links,
+                          special)
+
+
+def make_million(root, name, seed, scale, t0):
+    top = tree_path(root, name)
+    os.makedirs(top)
+    contents = lay_out_million(top, random.Random(f"{seed}:{name}:layout"), scale, seed)
+    sparse = 0
+    sparse_bytes = 0
+    for folder, _, names in os.walk(top):
+        for n in names:
+            sparse += 1
+            sparse_bytes += os.lstat(os.path.join(folder, n)).st_size
+    data_rng = random.Random(f"{seed}:{name}:data")
+    top_b = os.fsencode(top)
+    for c in contents:
+        write_content(top_b, c, data_rng)
+    files = sparse + sum(len(c.files) for c in contents)
+    total = sum(c.size * len(c.files) for c in contents)
+    note = (f"{sparse:,} of the files are sparse (no data blocks) with a size of their own "
+            f"({sparse_bytes / 1e12:.0f} TB apparent, not counted in the bytes)")
+    return write_manifest(root, name, seed, scale, t0, contents, files, total, [], [], [], note)
+
+
+def write_manifest(root, name, seed, scale, t0, contents, files, total, empties, links, special,
+                   note=None):
     groups = sorted(sorted(c.files) for c in contents if len(c.files) >= 2)
     manifest = {
         "generator": GENERATOR_VERSION,
@@ -297,6 +387,8 @@ def make_tree(root, name, seed, scale):
         "special": [to_text(p) for p in special],
         "seconds": round(time.perf_counter() - t0, 1),
     }
+    if note:
+        manifest["note"] = note
     with open(manifest_path(root, name) + ".tmp", "w", encoding="ascii") as f:
         json.dump(manifest, f, indent=0)
     os.replace(manifest_path(root, name) + ".tmp", manifest_path(root, name))
@@ -304,8 +396,9 @@ def make_tree(root, name, seed, scale):
 
 
 def verify(root, name, manifest):
-    """Groups the tree's files by content (size and SHA-256) and compares with the manifest."""
-    by_content = defaultdict(list)
+    """Groups the tree's files by content (size and SHA-256) and compares with the manifest.
+    Only files that share their size with another file are read."""
+    by_size = defaultdict(list)
     seen = set()
     top = os.fsencode(tree_path(root, name))
     for folder, _, names in os.walk(top):
@@ -315,11 +408,17 @@ def verify(root, name, manifest):
             if (st.st_dev, st.st_ino) in seen or st.st_size == 0:
                 continue
             seen.add((st.st_dev, st.st_ino))
+            by_size[st.st_size].append(p)
+    by_content = defaultdict(list)
+    for size, paths in by_size.items():
+        if len(paths) < 2:
+            continue
+        for p in paths:
             h = hashlib.sha256()
             with open(p, "rb") as f:
                 while chunk := f.read(BLOCK):
                     h.update(chunk)
-            by_content[(st.st_size, h.digest())].append(p)
+            by_content[(size, h.digest())].append(p)
     found = Normalised([g for g in by_content.values() if len(g) >= 2])
     expected = Normalised(manifest_groups(root, manifest))
     agrees, missing, extra = found.compare(expected)

@@ -1,27 +1,42 @@
 #!/usr/bin/env python3
-"""Times vesk against jdupes, rmlint, fdupes, rdfind and duff on the trees made by make_trees.py,
-each in its report-only mode, plus two floors: the walk (find) and one read of every file that
-belongs to a duplicate group. Checks that every tool finds the groups of the manifest.
+"""Times vesk against jdupes, rmlint, fdupes, rdfind and duff on the trees made by make_trees.py
+and on folders of the machine, each in its report-only mode, plus two floors: the walk (find) and
+one read of every file that belongs to a duplicate group. Checks that every tool finds the groups
+of the manifest, or on a folder of the machine the groups vesk finds and the groups by content.
 
-usage: run.py DIR [--vesk PATH] [--trees T,...] [--tools T,...] [--rounds R] [--slow S]
-              [--kill-after S] [--seed N] [--work DIR] [--out FILE]
+usage: run.py DIR [--vesk PATH] [--trees T,...] [--tools T,...] [--rounds R] [--pin]
+              [--no-variants] [--slow S] [--kill-after S] [--max-output MIB] [--seed N]
+              [--work DIR] [--out FILE]
+
+A tree of --trees is either a name made by make_trees.py in DIR or an absolute path (default
+/usr/share and /usr/lib besides all generated trees), taken as it is: no manifest, so while it is
+warmed every file that shares its size with another is hashed (SHA-256) and those groups by
+content stand in for the manifest, and every tool is also compared with vesk.
 
 For each tree: every file is read once (warm page cache), then R paired rounds: in each round
-every command runs once, in a shuffled order. Each run is timed from spawn to reaping; CPU time
-(user + system) and peak resident memory come from the child's rusage (wait4), children of the
-child included. A command whose run takes longer than --slow seconds runs no further rounds
-(its medians are over the rounds it ran, and the report says so); a run past --kill-after seconds
-is killed. Every command's working folder and output files are under --work, never in the tree.
-The report (markdown) goes to standard output and to --out; progress goes to standard error.
+every command runs once, in a shuffled order. With --pin every command runs a second time in the
+same rounds under `taskset -c 0` (one core), and the report gives those figures next to the
+others. Besides vesk's main row, vesk runs with -q --json and with -q alone (what --json costs),
+and on the same* trees with its log lines sent to /dev/null (memory with the log printed);
+--no-variants leaves these out. Each run is timed from spawn to reaping; CPU time (user +
+system) comes from the child's rusage (wait4), peak resident memory from GNU time. A command
+whose run takes longer than --slow seconds runs no further rounds (its medians are over the
+rounds it ran, and the report says so); a run past --kill-after seconds is killed and reported
+as killed, and a run that writes more than --max-output MiB to one file is stopped (SIGXFSZ).
+Every command's working folder and output files are under --work, never in the tree. The report
+(markdown) goes to standard output and to --out; progress goes to standard error.
 """
 import argparse
 import datetime
+import hashlib
 import json
 import os
 import platform
 import random
+import resource
 import shutil
 import signal
+import stat
 import statistics
 import subprocess
 import sys
@@ -30,12 +45,20 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from common import (TREES, Normalised, load_manifest, manifest_groups,  # noqa: E402
-                    to_bytes, tree_path)
+from common import (EXTERNAL, TREES, Normalised, external_slug, is_external,  # noqa: E402
+                    load_manifest, manifest_groups, to_bytes, tree_path)
 
 TOOLS = ("vesk", "jdupes", "rmlint", "fdupes", "rdfind", "duff")
 FLOORS = ("walk", "read")
 TIME = "/usr/bin/time"  # GNU time
+PIN = ["taskset", "-c", "0"]  # one core: what --pin puts in front of every command
+# The extra vesk rows: (name, folder, arguments before TREE, log lines to /dev/null, trees).
+VARIANTS = (
+    ("vesk -q --json", "vesk-q-json", ["-q", "-r", "--hidden", "--json", "{json}"], False, None),
+    ("vesk -q", "vesk-q", ["-q", "-r", "--hidden"], False, None),
+    ("vesk, log lines to /dev/null", "vesk-log", ["-r", "--hidden"], True,
+     ("same1k", "same3k", "same10k")),
+)
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 # How each tool treats empty files and several names of one file (hard links) in the mode used
@@ -59,10 +82,23 @@ HANDLING = {
 }
 
 
+SYMLINKS = (
+    "Symbolic links, special files and other file systems: vesk never follows a symbolic link "
+    "and takes regular files only (FIFOs, sockets and devices are never opened). The peers "
+    "follow no link to a file by default either; jdupes and fdupes follow links to folders only "
+    "with -s, rdfind only with -followsymlinks true, duff only with -H or -L, and rmlint gets -F "
+    "(ignore links), since its default -@ sees a link as a small file holding its target. "
+    "vesk and all peers cross into other file systems below the folders given (rmlint -x and "
+    "jdupes -1 would not); each folder of the machine says whether it holds a mount point. "
+    "Paths a tool lists that are not regular files are counted in the agreement details.")
+
+
 class Command:
     def __init__(self, name, kind, argv, outdir, stdin=None, stdout=None, parse=None, output=None):
         self.name = name
-        self.kind = kind  # "tool" or "floor"
+        self.kind = kind  # "tool", "variant" (another vesk row) or "floor"
+        self.pinned = None  # the same command under taskset -c 0, when --pin is given
+        self.is_pinned = False
         self.argv = argv
         self.outdir = outdir  # working folder; emptied before each run (except the inputs)
         self.stdin = stdin
@@ -124,10 +160,21 @@ def duff_clusters(cmd):
     return groups
 
 
-def vesk_pairs(cmd):
-    """vesk --json: identical pairs (kept, listed), joined into groups."""
+def vesk_groups(cmd):
+    """vesk --json in either of its shapes: groups of files, {"groups":[{"size":N,"files":[{"path":
+    P,"status":"kept|deleted|listed"},...]},...],"unmatched":[...]} ("unmatched" may be missing),
+    or identical pairs, {"pairs":[{"kept":P,"listed":P,...},...]} ("deleted" in place of
+    "listed" for a copy deleted during the run), joined into groups."""
     with open(cmd.output, encoding="utf-8") as f:
         doc = json.load(f)
+    if "groups" in doc:
+        groups = []
+        for group in doc["groups"]:
+            for entry in group["files"]:
+                if entry["status"] not in ("kept", "deleted", "listed"):
+                    raise ValueError(f"unknown status {entry['status']!r} in vesk's JSON")
+            groups.append([to_bytes(entry["path"]) for entry in group["files"]])
+        return groups
     parent = {}
 
     def find(x):
@@ -137,7 +184,8 @@ def vesk_pairs(cmd):
         return x
 
     for pair in doc["pairs"]:
-        a, b = find(to_bytes(pair["kept"])), find(to_bytes(pair["listed"]))
+        other = pair["listed"] if "listed" in pair else pair["deleted"]
+        a, b = find(to_bytes(pair["kept"])), find(to_bytes(other))
         if a != b:
             parent[a] = b
     groups = {}
@@ -148,42 +196,54 @@ def vesk_pairs(cmd):
 
 # ---------------------------------------------------------------- the commands
 
-def commands(tree, outroot, vesk, tools, read_list):
+def commands(tree, tree_name, outroot, vesk, tools, read_list, variants, pin):
     """The commands for one tree (absolute path), each with its own folder under outroot."""
-    out = {}
-    for name in tools + list(FLOORS):
-        d = os.path.join(outroot, name)
-        os.makedirs(d, exist_ok=True)
-        out[name] = d
     cmds = []
+
+    def add(name, folder, kind, argv, **kw):
+        d = os.path.join(outroot, folder)
+        os.makedirs(d, exist_ok=True)
+        # "{out}" in an argument or a file name stands for the command's folder.
+        cmd = Command(name, kind, [a.replace("{out}", d) for a in argv], d,
+                      **{k: v.replace("{out}", d) if isinstance(v, str) else v
+                         for k, v in kw.items()})
+        if pin:
+            dp = d + "-1core"
+            os.makedirs(dp, exist_ok=True)
+            cmd.pinned = Command(name, kind, PIN + [a.replace("{out}", dp) for a in argv], dp,
+                                 **{k: v.replace("{out}", dp) if isinstance(v, str) else v
+                                    for k, v in kw.items()})
+            cmd.pinned.is_pinned = True
+        cmds.append(cmd)
+
     for name in tools:
-        d = out[name]
         if name == "vesk":
-            j = os.path.join(d, "vesk.json")
-            cmds.append(Command(name, "tool", [vesk, "-r", "--hidden", "--json", j, tree], d,
-                                parse=vesk_pairs, output=j))
+            add(name, name, "tool", [vesk, "-r", "--hidden", "--json", "{out}/vesk.json", tree],
+                parse=vesk_groups, output="{out}/vesk.json")
+            for label, folder, argv, log_only, trees in VARIANTS if variants else ():
+                if trees is not None and tree_name not in trees:
+                    continue
+                argv = [a.replace("{json}", "{out}/vesk.json") for a in argv]
+                extra = {"stdout": os.devnull} if log_only else {}
+                if "--json" in argv:
+                    extra.update(parse=vesk_groups, output="{out}/vesk.json")
+                add(label, folder, "variant", [vesk] + argv + [tree], **extra)
         elif name == "jdupes":
-            cmds.append(Command(name, "tool", ["jdupes", "-r", "-q", tree], d,
-                                parse=blank_line_sets))
+            add(name, name, "tool", ["jdupes", "-r", "-q", tree], parse=blank_line_sets)
         elif name == "rmlint":
-            f = os.path.join(d, "rmlint.fdupes")
-            cmds.append(Command(name, "tool", ["rmlint", "-T", "df", "--hidden",
-                                               "-o", "fdupes:" + f, tree], d,
-                                parse=blank_line_sets, output=f))
+            add(name, name, "tool", ["rmlint", "-T", "df", "--hidden", "-F",
+                                     "-o", "fdupes:{out}/rmlint.fdupes", tree],
+                parse=blank_line_sets, output="{out}/rmlint.fdupes")
         elif name == "fdupes":
-            cmds.append(Command(name, "tool", ["fdupes", "-r", "-q", tree], d,
-                                parse=blank_line_sets))
+            add(name, name, "tool", ["fdupes", "-r", "-q", tree], parse=blank_line_sets)
         elif name == "rdfind":
-            f = os.path.join(d, "results.txt")
-            cmds.append(Command(name, "tool", ["rdfind", "-dryrun", "true", "-outputname", f,
-                                               tree], d, parse=rdfind_results, output=f))
+            add(name, name, "tool", ["rdfind", "-dryrun", "true", "-outputname",
+                                     "{out}/results.txt", tree],
+                parse=rdfind_results, output="{out}/results.txt")
         elif name == "duff":
-            cmds.append(Command(name, "tool", ["duff", "-r", "-a", "-0", tree], d,
-                                parse=duff_clusters))
-    cmds.append(Command("walk", "floor", ["find", tree, "-type", "f", "-printf", "%s\\n"],
-                        out["walk"]))
-    cmds.append(Command("read", "floor", ["xargs", "-0", "cat"], out["read"], stdin=read_list,
-                        stdout=os.devnull))
+            add(name, name, "tool", ["duff", "-r", "-a", "-0", tree], parse=duff_clusters)
+    add("walk", "walk", "floor", ["find", tree, "-type", "f", "-printf", "%s\\n"])
+    add("read", "read", "floor", ["xargs", "-0", "cat"], stdin=read_list, stdout=os.devnull)
     return cmds
 
 
@@ -196,11 +256,17 @@ def clear(cmd):
             os.unlink(p)
 
 
-def run_once(cmd, kill_after):
+# Exit status of GNU time when the command was killed by SIGXFSZ (a file past RLIMIT_FSIZE).
+FILE_TOO_LARGE = 128 + signal.SIGXFSZ
+
+
+def run_once(cmd, kill_after, max_output):
     """One timed run. GNU time sits between us and the command only to report the command's own
     peak memory: a child forked from this Python process would inherit the interpreter's high-water
     mark (Linux keeps it across exec), while time forks from a process of about 1 MiB. Wall time
-    is taken here, CPU time from wait4 on time (its own share is about 1 ms)."""
+    is taken here, CPU time from wait4 on time (its own share is about 1 ms). No file the command
+    writes may grow past max_output bytes (RLIMIT_FSIZE, inherited from here): a program that
+    prints a line per pair of a large group would otherwise fill the disk."""
     clear(cmd)
     rss_file = cmd.outdir + ".rss"
     killed = []
@@ -209,9 +275,14 @@ def run_once(cmd, kill_after):
     argv = [TIME, "-f", "%M", "-o", rss_file, "--"] + cmd.argv
     with open(cmd.stdin or os.devnull, "rb") as fin, open(cmd.stdout, "wb") as fout, \
             open(cmd.stderr, "wb") as ferr:
-        t0 = time.perf_counter()
-        p = subprocess.Popen(argv, stdin=fin, stdout=fout, stderr=ferr, cwd=cmd.outdir,
-                             start_new_session=True)
+        limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (max_output, limit[1]))
+        try:
+            t0 = time.perf_counter()
+            p = subprocess.Popen(argv, stdin=fin, stdout=fout, stderr=ferr, cwd=cmd.outdir,
+                                 start_new_session=True)
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, limit)
 
         def kill():
             with lock:
@@ -236,51 +307,169 @@ def run_once(cmd, kill_after):
     return Run(wall, ru.ru_utime + ru.ru_stime, rss, p.returncode, bool(killed))
 
 
-def warm(tree):
-    """Reads every file of the tree once; returns (files, bytes, seconds)."""
+class Walk:
+    """What warming a tree saw: the regular files read, and on a folder of the machine the
+    groups by content and what no tool is expected to list."""
+
+    def __init__(self):
+        self.files = 0  # regular files (each name)
+        self.bytes = 0  # bytes read
+        self.seconds = 0.0
+        self.names = 0  # extra names of a file already seen (hard links)
+        self.symlinks = 0  # symbolic links (to files or folders), never followed
+        self.special = 0  # FIFOs, sockets, devices: never opened
+        self.unreadable = []  # paths that could not be read, or folders that could not be listed
+        self.unreadable_files = set()  # their (device, inode), when known
+        self.sparse = 0  # files without data blocks that were not read
+        self.hashed = 0  # files hashed for the groups by content
+        self.groups = None  # groups by content: lists of byte paths, one per file
+
+
+def warm(tree, group):
+    """Reads every regular file of the tree once, so the runs find the page cache warm. With
+    group, the files that share their size with another file are hashed (SHA-256) on the way
+    and grouped by content (empty files and second names of a file left out). Files without data
+    blocks (sparse, like most of the million tree) are not read unless they are hashed."""
+    w = Walk()
     t0 = time.perf_counter()
-    buf = bytearray(1 << 20)
-    files = total = 0
-    for folder, _, names in os.walk(os.fsencode(tree)):
+    entries = []
+    seen = set()
+    for folder, dirs, names in os.walk(os.fsencode(tree), onerror=lambda e: w.unreadable.append(
+            os.fsencode(e.filename or b""))):
+        w.symlinks += sum(1 for d in dirs if os.path.islink(os.path.join(folder, d)))
         for n in names:
             p = os.path.join(folder, n)
-            if os.path.islink(p):
+            try:
+                st = os.lstat(p)
+            except OSError:
+                w.unreadable.append(p)
                 continue
+            if stat.S_ISLNK(st.st_mode):
+                w.symlinks += 1
+            elif not stat.S_ISREG(st.st_mode):
+                w.special += 1
+            else:
+                w.files += 1
+                key = (st.st_dev, st.st_ino)
+                if key in seen:
+                    w.names += 1
+                    continue
+                seen.add(key)
+                entries.append((p, st))
+    sizes = {}
+    for _, st in entries:
+        sizes[st.st_size] = sizes.get(st.st_size, 0) + 1
+    by_content = {}
+    buf = bytearray(1 << 20)
+    view = memoryview(buf)
+    for p, st in entries:
+        hashing = group and st.st_size > 0 and sizes[st.st_size] > 1
+        if st.st_blocks == 0 and st.st_size > 0 and not hashing:
+            w.sparse += 1
+            continue
+        h = hashlib.sha256() if hashing else None
+        try:
             with open(p, "rb", buffering=0) as f:
                 while (got := f.readinto(buf)):
-                    total += got
-            files += 1
-    return files, total, time.perf_counter() - t0
+                    w.bytes += got
+                    if h:
+                        h.update(view[:got])
+        except OSError:
+            w.unreadable.append(p)
+            w.unreadable_files.add((st.st_dev, st.st_ino))
+            continue
+        if h:
+            w.hashed += 1
+            by_content.setdefault((st.st_size, h.digest()), []).append(p)
+    if group:
+        w.groups = [g for g in by_content.values() if len(g) >= 2]
+    w.seconds = time.perf_counter() - t0
+    return w
+
+
+def mounts_below(tree):
+    """Mount points strictly inside the tree (so tools that cross file systems would see more)."""
+    top = os.path.realpath(tree).rstrip("/") + "/"
+    found = []
+    with open("/proc/self/mountinfo") as f:
+        for line in f:
+            point = line.split()[4].replace("\\040", " ")
+            if point.startswith(top):
+                found.append(point)
+    return found
+
+
+class TreeResult:
+    def __init__(self, name):
+        self.name = name
+        self.external = is_external(name)
+        self.manifest = None
+        self.walk = None
+        self.mounts = []
+        self.cmds = []
+        self.checks = {}  # command name -> Check, or None when there is no usable output
+        self.expected = None  # Normalised groups of the manifest, or by content
+
+
+class Check:
+    """One tool's groups against the reference (manifest, or groups by content) and, on a
+    folder of the machine, against vesk's."""
+
+    def __init__(self, got, expected, vesk=None):
+        self.got = got
+        self.agrees, self.missing, self.extra = got.compare(expected)
+        self.vesk = got.compare(vesk) if vesk is not None else None
+
+
+def all_runs(cmds):
+    """The commands and their one-core copies."""
+    return [c for cmd in cmds for c in (cmd, cmd.pinned) if c is not None]
 
 
 def bench_tree(args, name, tools, rng, log):
-    manifest = load_manifest(args.dir, name)
-    if manifest is None:
-        raise SystemExit(f"run.py: no finished tree {name} in {args.dir} (run make_trees.py)")
-    tree = os.path.abspath(tree_path(args.dir, name))
-    outroot = os.path.join(args.work, name)
+    res = TreeResult(name)
+    if res.external:
+        tree = os.path.abspath(name)
+        if not os.path.isdir(tree):
+            raise SystemExit(f"run.py: {tree} is not a folder")
+        outroot = os.path.join(args.work, external_slug(name))
+        res.mounts = mounts_below(tree)
+    else:
+        res.manifest = load_manifest(args.dir, name)
+        if res.manifest is None:
+            raise SystemExit(f"run.py: no finished tree {name} in {args.dir} (run make_trees.py)")
+        tree = os.path.abspath(tree_path(args.dir, name))
+        outroot = os.path.join(args.work, name)
     os.makedirs(outroot, exist_ok=True)
-    expected_paths = manifest_groups(args.dir, manifest)
+
+    res.walk = warm(tree, group=res.external)
+    os.sync()
+    w = res.walk
+    log(f"{name}: warmed {w.files} files, {w.bytes / 1e9:.2f} GB in {w.seconds:.1f} s"
+        + (f"; {len(w.groups)} groups by content" if w.groups is not None else ""))
+    expected_paths = w.groups if res.external else manifest_groups(args.dir, res.manifest)
     read_list = os.path.join(outroot, "duplicates.list0")
     with open(read_list, "wb") as f:
         f.write(b"".join(p + b"\0" for g in expected_paths for p in g))
-    cmds = commands(tree, outroot, args.vesk, tools, read_list)
+    res.cmds = cmds = commands(tree, name, outroot, args.vesk, tools, read_list,
+                               args.variants, args.pin)
 
-    files, total, secs = warm(tree)
-    os.sync()
-    log(f"{name}: warmed {files} files, {total / 1e9:.2f} GB in {secs:.1f} s")
-    active = list(cmds)
+    active = all_runs(cmds)
     for r in range(1, args.rounds + 1):
         order = list(active)
         rng.shuffle(order)
         for cmd in order:
-            run = run_once(cmd, args.kill_after)
+            run = run_once(cmd, args.kill_after, args.max_output << 20)
             cmd.runs.append(run)
-            log(f"{name} round {r}: {cmd.name:7s} {run.wall:8.3f} s wall {run.cpu:8.3f} s CPU "
-                f"{run.rss_kib / 1024:8.1f} MiB" + (f"  exit {run.code}" if run.code else "")
+            log(f"{name} round {r}: {cmd.name + (' @1 core' if cmd.is_pinned else ''):30s} "
+                f"{run.wall:8.3f} s wall {run.cpu:8.3f} s CPU {run.rss_kib / 1024:8.1f} MiB"
+                + (f"  exit {run.code}" if run.code and not run.killed else "")
                 + ("  KILLED" if run.killed else ""))
             if run.killed:
                 cmd.stopped = f"killed after {args.kill_after:g} s in round {r}"
+            elif run.code == FILE_TOO_LARGE:
+                cmd.stopped = f"stopped in round {r}: a file it wrote (its output) reached " \
+                              f"--max-output {args.max_output} MiB"
             elif run.code != 0:
                 cmd.stopped = f"exit status {run.code} in round {r}"
             elif run.wall > args.slow and r < args.rounds:
@@ -291,22 +480,23 @@ def bench_tree(args, name, tools, rng, log):
         if not active:
             break
 
-    expected = Normalised(expected_paths)
-    checks = {}
+    res.expected = Normalised(expected_paths)
+    parsed = {}
     for cmd in cmds:
-        if cmd.kind != "tool":
+        if cmd.parse is None:
             continue
         if not cmd.runs or cmd.runs[-1].killed or cmd.runs[-1].code != 0:
-            checks[cmd.name] = None
+            parsed[cmd.name] = None
             continue
         try:
-            got = Normalised(cmd.parse(cmd))
-        except (OSError, ValueError, KeyError, IndexError) as e:
+            parsed[cmd.name] = Normalised(cmd.parse(cmd))
+        except (OSError, ValueError, KeyError, IndexError, TypeError) as e:
             log(f"{name}: cannot read the output of {cmd.name}: {e}")
-            checks[cmd.name] = None
-            continue
-        checks[cmd.name] = (got,) + got.compare(expected)
-    return manifest, cmds, checks, expected
+            parsed[cmd.name] = None
+    vesk = parsed.get("vesk") if res.external else None
+    for cmd_name, got in parsed.items():
+        res.checks[cmd_name] = None if got is None else Check(got, res.expected, vesk)
+    return res
 
 
 # ---------------------------------------------------------------- the report
@@ -328,84 +518,248 @@ def ratio(a, b):
     return f"{a / b:.2f}" if b else "—"
 
 
-def tree_report(name, manifest, cmds, checks, expected):
-    m = manifest
-    lines = [f"### {name}", ""]
-    lines.append(
-        f"{m['files']:,} files with content, {m['bytes'] / 1e9:.2f} GB; {len(m['groups']):,} "
-        f"duplicate groups holding {m['group_files']:,} files ({m['group_bytes'] / 1e9:.3f} GB)"
-        + (f"; {len(m['near'])} near pairs (last byte differs)" if m["near"] else "")
-        + f"; plus {len(m['empty'])} empty files and {len(m['hardlinks'])} hard links "
-        f"(seed {m['seed']}, scale {m['scale']:g}).")
-    lines.append("")
-    lines.append("| command | wall (s) | CPU (s) | max RSS (MiB) | wall / vesk | CPU / vesk "
-                 "| RSS / vesk | agrees | runs |")
-    lines.append("|---|---:|---:|---:|---:|---:|---:|---|---:|")
+def label_of(cmd):
+    if cmd.kind == "floor":
+        return {"walk": "floor: walk (`find`)",
+                "read": "floor: read the duplicates (`xargs -0 cat`)"}[cmd.name]
+    return cmd.name
+
+
+def plural(n, noun):
+    return f"{n:,} {noun}{'' if n == 1 else 's'}"
+
+
+def fmt_mib(kib):
+    return f"{kib / 1024:.1f}"
+
+
+def killed_text(cmd):
+    if any(r.killed for r in cmd.runs):
+        return "killed"
+    return "too much output" if any(r.code == FILE_TOO_LARGE for r in cmd.runs) else "failed"
+
+
+def tree_header(res):
+    if not res.external:
+        m = res.manifest
+        return (f"{m['files']:,} files with content, {m['bytes'] / 1e9:.2f} GB; "
+                f"{plural(len(m['groups']), 'duplicate group')} holding {m['group_files']:,} files "
+                f"({m['group_bytes'] / 1e9:.3f} GB)"
+                + (f"; {len(m['near'])} near pairs (last byte differs)" if m["near"] else "")
+                + (f"; plus {len(m['empty'])} empty files and {len(m['hardlinks'])} hard links"
+                   if m["empty"] or m["hardlinks"] else "")
+                + (f"; {m['note']}" if m.get("note") else "")
+                + f" (seed {m['seed']}, scale {m['scale']:g}).")
+    w = res.walk
+    return (f"The machine's folder as it is (no manifest): {w.files:,} regular files "
+            f"({w.names:,} of them further names of a file), {w.bytes / 1e9:.2f} GB read; "
+            f"{plural(len(w.groups), 'duplicate group')} by content (SHA-256 of the "
+            f"{w.hashed:,} files "
+            f"that share their size) holding {sum(len(g) for g in w.groups):,} files; "
+            f"{w.symlinks:,} symbolic links, {w.special:,} special files, "
+            f"{len(w.unreadable):,} unreadable entries; "
+            + (f"mount points inside: {', '.join(res.mounts)}." if res.mounts else
+               "no mount point inside."))
+
+
+def tree_report(res, pin):
+    cmds, checks = res.cmds, res.checks
+    lines = [f"### {res.name}", "", tree_header(res), ""]
+    agree_head = "agrees (manifest)" if not res.external else "agrees (content / vesk)"
+    head = "| command | wall (s) | CPU (s) | max RSS (MiB) | wall / vesk | CPU / vesk | RSS / vesk "
+    rule = "|---|---:|---:|---:|---:|---:|---:"
+    if pin:
+        head += "| 1 core: wall (s) | 1 core: wall / vesk "
+        rule += "|---:|---:"
+    lines += [head + f"| {agree_head} | runs |", rule + "|---|---:|"]
     base = next((c for c in cmds if c.name == "vesk" and good(c)), None)
+    base_pin = base.pinned if base and base.pinned and good(base.pinned) else None
     for cmd in cmds:
         if not cmd.runs:
             continue
-        if not good(cmd):
-            lines.append(f"| {cmd.name} | — | — | — | — | — | — | failed | {len(cmd.runs)}* |")
-            continue
-        wall, cpu, rss = med(cmd, "wall"), med(cmd, "cpu"), med(cmd, "rss_kib")
-        if base:
-            rw, rc, rr = (ratio(wall, med(base, "wall")), ratio(cpu, med(base, "cpu")),
-                          ratio(rss, med(base, "rss_kib")))
+        runs = f"{len(cmd.runs)}" + ("*" if cmd.stopped else "")
+        if good(cmd):
+            wall, cpu, rss = med(cmd, "wall"), med(cmd, "cpu"), med(cmd, "rss_kib")
+            cells = [fmt_s(wall), fmt_s(cpu), fmt_mib(rss)]
+            if base:
+                cells += [ratio(wall, med(base, "wall")), ratio(cpu, med(base, "cpu")),
+                          ratio(rss, med(base, "rss_kib"))]
+            else:
+                cells += ["—"] * 3
         else:
-            rw = rc = rr = "—"
+            cells = [killed_text(cmd)] + ["—"] * 5
+        if pin:
+            pc = cmd.pinned
+            if pc and good(pc):
+                cells += [fmt_s(med(pc, "wall")),
+                          ratio(med(pc, "wall"), med(base_pin, "wall")) if base_pin else "—"]
+                if pc.stopped:
+                    runs += f" ({len(pc.runs)}* on 1 core)"
+            else:
+                cells += [killed_text(pc) if pc and pc.runs else "—", "—"]
         if cmd.kind == "floor":
             agrees = "(floor)"
-            label = {"walk": "floor: walk (`find`)",
-                     "read": "floor: read the duplicates (`xargs -0 cat`)"}[cmd.name]
+        elif cmd.parse is None:
+            agrees = "(no output)"
         else:
             c = checks.get(cmd.name)
-            agrees = "no output" if c is None else "yes" if c[1] else "**NO**"
-            label = cmd.name
-        runs = f"{len(cmd.runs)}" + ("*" if cmd.stopped else "")
-        lines.append(f"| {label} | {fmt_s(wall)} | {fmt_s(cpu)} | {rss / 1024:.1f} | {rw} | {rc} "
-                     f"| {rr} | {agrees} | {runs} |")
+            if c is None:
+                agrees = "no output"
+            elif not res.external:
+                agrees = "yes" if c.agrees else "**NO**"
+            else:
+                agrees = ("yes" if c.agrees else "**NO**") + " / " + (
+                    "—" if c.vesk is None or cmd.name == "vesk" else
+                    "yes" if c.vesk[0] else "**NO**")
+        lines.append(f"| {label_of(cmd)} | " + " | ".join(cells) + f" | {agrees} | {runs} |")
     floors = [c for c in cmds if c.kind == "floor" and good(c)]
     if len(floors) == 2:
         total = sum(med(c, "wall") for c in floors)
-        lines.append(f"| floor: walk + read | {fmt_s(total)} | | | "
-                     f"{ratio(total, med(base, 'wall')) if base else '—'} | | | | |")
-    peers = [c for c in cmds if c.kind == "tool" and c.name != "vesk" and good(c)]
-    if base and peers:
-        fastest = min(peers, key=lambda c: med(c, "wall"))
-        vw, fw = med(base, "wall"), med(fastest, "wall")
-        summary = (f"vesk {fmt_s(vw)} s wall: {ratio(vw, fw)} × the fastest peer "
-                   f"({fastest.name}, {fmt_s(fw)} s)")
-        if len(floors) == 2:
-            summary += f", {ratio(vw, total)} × the floor (walk + read)"
-        lines += ["", summary + "."]
-    stopped = [f"\\* {cmd.name}: {cmd.stopped}." for cmd in cmds if cmd.stopped]
+        row = f"| floor: walk + read | {fmt_s(total)} | | | " \
+              f"{ratio(total, med(base, 'wall')) if base else '—'} | | "
+        if pin:
+            pfloors = [c.pinned for c in floors if c.pinned and good(c.pinned)]
+            if len(pfloors) == 2:
+                ptotal = sum(med(c, "wall") for c in pfloors)
+                row += f"| {fmt_s(ptotal)} | " \
+                       f"{ratio(ptotal, med(base_pin, 'wall')) if base_pin else '—'} "
+            else:
+                row += "| | "
+        lines.append(row + "| | |")
+    lines += [""] + goals(res, base, base_pin, floors)
+    stopped = [f"\\* {c.name}{' on 1 core' if c.is_pinned else ''}: {c.stopped}."
+               for c in all_runs(cmds) if c.stopped]
     if stopped:
         lines += [""] + stopped
     lines.append("")
-    lines.append(f"Agreement with the manifest ({len(expected.groups):,} groups, compared as sets "
-                 "of files after dropping empty files and counting each hard-linked file once):")
+    lines += agreement(res)
     lines.append("")
-    for cmd in cmds:
-        if cmd.kind != "tool":
+    return lines
+
+
+def goals(res, base, base_pin, floors):
+    """The figures the goals are about, one line each."""
+    cmds = res.cmds
+    out = []
+    if base is None:
+        vesk = next((c for c in cmds if c.name == "vesk"), None)
+        if vesk is not None and vesk.runs:
+            out.append(f"- vesk: {vesk.stopped or 'no finished run'}.")
+    peers = [c for c in cmds if c.kind == "tool" and c.name != "vesk" and good(c)]
+    vw = med(base, "wall") if base else None
+    if base and peers:
+        fastest = min(peers, key=lambda c: med(c, "wall"))
+        fw = med(fastest, "wall")
+        line = (f"- Wall: vesk {fmt_s(vw)} s, {ratio(vw, fw)} × the fastest peer "
+                f"({fastest.name}, {fmt_s(fw)} s)")
+        ppeers = [c.pinned for c in peers if c.pinned and good(c.pinned)]
+        if base_pin and ppeers:
+            pf = min(ppeers, key=lambda c: med(c, "wall"))
+            pv = med(base_pin, "wall")
+            line += (f"; on one core vesk {fmt_s(pv)} s, {ratio(pv, med(pf, 'wall'))} × the "
+                     f"fastest peer on one core ({pf.name}, {fmt_s(med(pf, 'wall'))} s)")
+        out.append(line + ".")
+        lean = min(peers, key=lambda c: med(c, "rss_kib"))
+        lr, vr = med(lean, "rss_kib"), med(base, "rss_kib")
+        out.append(f"- Peak memory: vesk {fmt_mib(vr)} MiB, the leanest peer {fmt_mib(lr)} MiB "
+                   f"({lean.name}); its + 50 % is {fmt_mib(lr * 1.5)} MiB, vesk / that = "
+                   f"{ratio(vr, lr * 1.5)}.")
+    byname = {c.name: c for c in cmds}
+    qj, q = byname.get("vesk -q --json"), byname.get("vesk -q")
+    if qj and q and good(qj) and good(q):
+        wj, wq = med(qj, "wall"), med(q, "wall")
+        out.append(f"- --json: vesk -q --json {fmt_s(wj)} s, {fmt_mib(med(qj, 'rss_kib'))} MiB "
+                   f"against vesk -q {fmt_s(wq)} s, {fmt_mib(med(q, 'rss_kib'))} MiB: "
+                   f"{(wj / wq - 1) * 100:+.1f} % wall.")
+    log_cmd = byname.get("vesk, log lines to /dev/null")
+    if log_cmd and good(log_cmd):
+        line = (f"- With log lines printed (to /dev/null): vesk {fmt_s(med(log_cmd, 'wall'))} s, "
+                f"{fmt_mib(med(log_cmd, 'rss_kib'))} MiB")
+        if qj and good(qj):
+            line += (f"; with -q --json {fmt_s(med(qj, 'wall'))} s, "
+                     f"{fmt_mib(med(qj, 'rss_kib'))} MiB")
+        out.append(line + ".")
+    walk = byname.get("walk")
+    if base and walk and good(walk):
+        line = f"- Against the walk (`find`): vesk / walk = {ratio(vw, med(walk, 'wall'))}"
+        if len(floors) == 2:
+            total = sum(med(c, "wall") for c in floors)
+            line += f"; against the floor (walk + read): {ratio(vw, total)}"
+        out.append(line + ".")
+    return out
+
+
+def not_regular(got):
+    """The listed paths that are not regular files, by kind."""
+    kinds = {"symbolic links": 0, "special files": 0, "gone": 0}
+    for p in got.missing:
+        try:
+            st = os.lstat(p)
+        except OSError:
+            kinds["gone"] += 1
             continue
-        c = checks.get(cmd.name)
+        kinds["symbolic links" if stat.S_ISLNK(st.st_mode) else "special files"] += 1
+    return ", ".join(f"{v} {k}" for k, v in kinds.items() if v)
+
+
+def explain(res, got, missing, extra):
+    """Why groups differ, as far as the tree tells: files the warming could not read."""
+    notes = []
+    unreadable = res.walk.unreadable_files if res.walk else set()
+    touched = set().union(*missing, *extra) if missing or extra else set()
+    if touched & unreadable:
+        notes.append(f"{len(touched & unreadable)} of the files in differing groups could not "
+                     "be read while warming")
+    if got.missing:
+        notes.append(f"lists paths that are not regular files ({not_regular(got)}), e.g. "
+                     f"{got.missing[0]!r}")
+    if got.overlap:
+        notes.append(f"{got.overlap} files in more than one group")
+    names = {**res.expected.names, **got.names}
+    for what, groups in (("a group not found", missing), ("a group not expected", extra)):
+        if groups:
+            group = min(groups, key=lambda g: sorted(names.get(k, b"?") for k in g))
+            paths = sorted(names.get(k, b"?") for k in group)
+            notes.append(f"{what}: {len(group)} files, "
+                         + ", ".join(repr(p) for p in paths[:3]) + (", ..." if len(paths) > 3
+                                                                     else ""))
+    return notes
+
+
+def agreement(res):
+    n = plural(len(res.expected.groups), "group")
+    if res.external:
+        lines = [f"Agreement with the groups by content ({n}) and with vesk's groups, compared as "
+                 "sets of files after dropping empty files and counting each hard-linked file "
+                 "once:", ""]
+    else:
+        lines = [f"Agreement with the manifest ({n}, compared as sets of files after dropping "
+                 "empty files and counting each hard-linked file once):", ""]
+    for cmd in res.cmds:
+        if cmd.kind == "floor" or cmd.parse is None:
+            continue
+        c = res.checks.get(cmd.name)
         if c is None:
-            lines.append(f"- {cmd.name}: no usable output")
+            lines.append(f"- {cmd.name}: no usable output ({cmd.stopped or 'unreadable output'})")
             continue
-        got, agrees, missing, extra = c
-        detail = (f"{len(got.groups):,} groups, {'agrees' if agrees else 'DISAGREES'}"
-                  + (f" ({len(missing)} expected groups not found, {len(extra)} found that are "
-                     "not expected)" if missing or extra else "")
-                  + f"; {got.paths:,} paths listed, of which empty files: {got.empty}, "
-                  f"second names of a listed file: {got.extra_names}; "
-                  f"sets of hard links only: {got.link_only}")
-        if got.missing:
-            detail += f"; {len(got.missing)} paths not found, e.g. {got.missing[0]!r}"
-        if got.overlap:
-            detail += f"; {got.overlap} files in more than one group"
+        got = c.got
+        ref = "the groups by content" if res.external else "the manifest"
+        detail = (f"{plural(len(got.groups), 'group')}, "
+                  f"{'agrees' if c.agrees else 'DISAGREES'} with {ref}"
+                  + (f" ({len(c.missing)} groups not found, {len(c.extra)} found that are not "
+                     "there)" if c.missing or c.extra else ""))
+        if c.vesk is not None and cmd.name != "vesk":
+            agrees, missing, extra = c.vesk
+            detail += (f"; {'agrees' if agrees else 'DISAGREES'} with vesk"
+                       + (f" ({len(missing)} of vesk's groups not found, {len(extra)} found that "
+                          "vesk has not)" if missing or extra else ""))
+        detail += (f"; {got.paths:,} paths listed, of which empty files: {got.empty}, "
+                   f"second names of a listed file: {got.extra_names}; "
+                   f"sets of hard links only: {got.link_only}")
+        notes = explain(res, got, c.missing, c.extra)
+        if notes:
+            detail += "; " + "; ".join(notes)
         lines.append(f"- {cmd.name}: {detail}")
-    lines.append("")
     return lines
 
 
@@ -444,12 +798,19 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("dir", help="the folder given to make_trees.py")
     ap.add_argument("--vesk", default=os.path.join(REPO, "build-bench", "vesk"))
-    ap.add_argument("--trees", default=",".join(TREES))
+    ap.add_argument("--trees", default=",".join(TREES + EXTERNAL),
+                    help="generated trees by name, folders of the machine by absolute path")
     ap.add_argument("--tools", default=",".join(TOOLS))
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--slow", type=float, default=60,
                     help="no further rounds for a command after a run longer than this (s)")
-    ap.add_argument("--kill-after", type=float, default=1800, help="kill a run after this (s)")
+    ap.add_argument("--kill-after", type=float, default=600, help="kill a run after this (s)")
+    ap.add_argument("--max-output", type=int, default=1024,
+                    help="MiB a command may write to one file (its output) before it is stopped")
+    ap.add_argument("--pin", action="store_true",
+                    help="also run every command on one core (taskset -c 0) in the same rounds")
+    ap.add_argument("--no-variants", dest="variants", action="store_false",
+                    help="leave out the extra vesk rows (-q --json, -q, log lines printed)")
     ap.add_argument("--seed", type=int, default=1, help="seed of the shuffled orders")
     ap.add_argument("--work", help="outputs of the commands (default DIR/out)")
     ap.add_argument("--out", help="report file (default WORK/report.md)")
@@ -460,8 +821,11 @@ def main():
     trees = [t for t in args.trees.split(",") if t]
     tools = [t for t in args.tools.split(",") if t]
     for t in trees:
-        if t not in TREES:
-            ap.error(f"unknown tree {t!r}")
+        if not is_external(t) and t not in TREES:
+            ap.error(f"unknown tree {t!r} (generated trees: {', '.join(TREES)}; a folder of the "
+                     "machine is given by its absolute path)")
+    if len({external_slug(t) if is_external(t) else t for t in trees}) != len(trees):
+        ap.error("a tree is named twice")
     for t in tools:
         if t not in TOOLS:
             ap.error(f"unknown tool {t!r}")
@@ -474,6 +838,8 @@ def main():
                      "with --tools)")
     if not os.access(TIME, os.X_OK):
         ap.error(f"{TIME} (GNU time) is needed for the peak memory: apt-get install time")
+    if args.pin and not shutil.which("taskset"):
+        ap.error("--pin needs taskset: apt-get install util-linux")
     if args.rounds < 1:
         ap.error("--rounds must be at least 1")
     os.makedirs(args.work, exist_ok=True)
@@ -495,9 +861,14 @@ def main():
                   f"{platform.node()}, Linux {platform.release()}, {os.cpu_count()} CPUs, "
                   f"{os.sysconf('SC_PHYS_PAGES') * os.sysconf('SC_PAGE_SIZE') / 2**30:.1f} GiB; "
                   f"warm page cache (each tree read once before its runs); {args.rounds} paired "
-                  "rounds per tree, every command once per round in a shuffled order; medians. "
+                  f"round{'s' if args.rounds > 1 else ''} per tree, every command once per round "
+                  "in a shuffled order; medians. "
                   "Wall time from spawn to exit; CPU = user + system; max RSS from the rusage "
-                  "of the command (children included). Ratios are tool / vesk.")
+                  "of the command (GNU time's %M). Ratios are tool / vesk"
+                  + (f"; with --pin every command also ran on one core (`{' '.join(PIN)}` in "
+                     "front of it) in the same rounds, its ratios to vesk on one core"
+                     if args.pin else "")
+                  + f"; a run past {args.kill_after:g} s is killed.")
     fstype, rotational = disk(args.dir)
     report.append(f"Trees on {fstype}, on a disk that reports itself {rotational}"
                   + (" (so rmlint reads each file's extents first: an fsync and a FIEMAP per file, "
@@ -508,16 +879,24 @@ def main():
     shown = {
         "vesk": "vesk -r --hidden --json OUT/vesk.json TREE",
         "jdupes": "jdupes -r -q TREE",
-        "rmlint": "rmlint -T df --hidden -o fdupes:OUT/rmlint.fdupes TREE",
+        "rmlint": "rmlint -T df --hidden -F -o fdupes:OUT/rmlint.fdupes TREE",
         "fdupes": "fdupes -r -q TREE",
         "rdfind": "rdfind -dryrun true -outputname OUT/results.txt TREE",
         "duff": "duff -r -a -0 TREE",
     }
     for t in tools:
         report.append(f"| {t} | {versions[t]()} | `{shown[t]}` |")
+        if t == "vesk" and args.variants:
+            for label, _, argv, log_only, only in VARIANTS:
+                text = " ".join(["vesk"] + [a.replace("{json}", "OUT/vesk.json") for a in argv]
+                                + ["TREE"]) + (" > /dev/null" if log_only else "")
+                report.append(f"| {label} | | `{text}`"
+                              + (f" ({', '.join(only)} only)" if only else "") + " |")
     report.append("| floor: walk | | `find TREE -type f -printf '%s\\n'` |")
     report.append("| floor: read | | `xargs -0 cat < LIST > /dev/null` (LIST: every file of the "
-                  "manifest's groups) |")
+                  "manifest's groups, on a folder of the machine of the groups by content) |")
+    report.append("")
+    report.append(SYMLINKS)
     report.append("")
     report.append("Empty files and hard links: the agreement check drops empty files and counts "
                   "each hard-linked file once (a group is a set of distinct files, at least two). "
@@ -529,17 +908,30 @@ def main():
     print("\n".join(report), flush=True)
 
     failed = []
+    differ = []
     for name in trees:
-        manifest, cmds, checks, expected = bench_tree(args, name, tools, rng, log)
-        section = tree_report(name, manifest, cmds, checks, expected)
+        res = bench_tree(args, name, tools, rng, log)
+        section = tree_report(res, args.pin)
         print("\n".join(section), flush=True)
         report += section
-        failed += [f"{name}/{t}" for t, c in checks.items() if c is None or not c[1]]
+        for cmd in all_runs(res.cmds):
+            if cmd.runs and not good(cmd):
+                failed.append(f"{name}/{cmd.name}{' @1 core' if cmd.is_pinned else ''} "
+                              f"({cmd.stopped})")
+        for t, c in res.checks.items():
+            if c is None and any(f.startswith(f"{name}/{t} (") for f in failed):
+                continue  # already listed as killed or failed
+            if c is None or not c.agrees:
+                # On a folder of the machine a difference is reported, not a failure: its
+                # files may change, be unreadable or be links that tools treat their own way.
+                (differ if res.external and c is not None else failed).append(f"{name}/{t}")
     with open(args.out, "w", encoding="utf-8") as f:
         f.write("\n".join(report) + "\n")
     log(f"report written to {args.out}")
+    if differ:
+        log("differing from the groups by content (see the report): " + ", ".join(differ))
     if failed:
-        log("disagreeing or failed: " + ", ".join(failed))
+        log("disagreeing with the manifest, killed or failed: " + ", ".join(failed))
     return 1 if failed else 0
 
 
