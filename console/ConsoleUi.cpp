@@ -62,8 +62,9 @@ void ConsoleUi::run()
         }
     }
     // Pairs come faster than they can be printed: the worker waits while this many wait in a
-    // queue, after waking this loop to take them, so memory stays flat however many there are.
-    constexpr size_t kQueued = 1 << 16;
+    // queue, after waking this loop to take them, so memory stays flat however many there are
+    // (16,384 lines of about 200 bytes: a few MiB).
+    constexpr size_t kQueued = 1 << 14;
     m_engine.logQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.samePairQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.ReportPairLines = !m_settings.Quiet || !m_settings.LogFile.empty();
