@@ -184,23 +184,33 @@ void ConsoleUi::drainQueues()
     if (items.empty() || (m_settings.Quiet && m_settings.LogFile.empty())) {
         return;
     }
-    std::deque<std::string> lines;
+    // The lines are made straight into what is written: standard output's text (line feeds)
+    // and the log file's (CR LF).
+    std::string& text = m_text;
+    std::string& logText = m_logText;
+    std::string& line = m_line;
+    text.clear();
+    logText.clear();
     for (const LogItem& item : items) {
-        lines.push_back(item.line());
-    }
-    if (!m_settings.Quiet) {
-        clearProgress();
-        std::string text;
-        for (const std::string& line : lines) {
+        line.clear();
+        item.appendTo(line);
+        if (!m_settings.Quiet) {
             // The log's own texts hold no control characters: only names are escaped.
             text += m_outputIsTerminal ? terminalText(line) : line;
             text += '\n';
         }
+        if (!m_settings.LogFile.empty()) {
+            logText += line;
+            logText += "\r\n";
+        }
+    }
+    if (!m_settings.Quiet) {
+        clearProgress();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
     if (!m_settings.LogFile.empty()) {
-        if (const Status written = appendLogLines(m_settings.LogFile, lines); !written) {
+        if (const Status written = appendLogText(m_settings.LogFile, logText); !written) {
             clearProgress();
             std::fprintf(stderr,
                          "vesk: %s %s\n",

@@ -82,6 +82,11 @@ private:
 
     UiCalls m_calls;
 
+    // Buffers of drainQueues, kept so a long run does not allocate them batch after batch.
+    std::string m_text;
+    std::string m_logText;
+    std::string m_line;
+
     SamePairList m_pairs; // held with HoldPairs
     ResultGroups m_groups;
     CsvWriter m_csv;

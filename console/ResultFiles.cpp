@@ -130,6 +130,11 @@ Status appendLogLines(const std::string& path, const std::deque<std::string>& li
     return writeFile(path, O_APPEND, data);
 }
 
+Status appendLogText(const std::string& path, const std::string& lines)
+{
+    return writeFile(path, O_APPEND, lines);
+}
+
 std::string csvLine(const SamePair& pair)
 {
     return "\"" + csvField(pair.DeleteName) + "\",\"" + csvField(pair.DeleteFolder) + "\",\""

@@ -29,6 +29,8 @@ Status checkWritable(const std::string& path);
 // Appends the lines to the log file, each followed by CR LF, in one open/close. A file that is
 // new or empty first gets the UTF-8 byte-order mark EF BB BF.
 Status appendLogLines(const std::string& path, const std::deque<std::string>& lines);
+// The same with the lines already joined, each ended by CR LF.
+Status appendLogText(const std::string& path, const std::string& lines);
 
 // One line of the same-files CSV: delete-side name, delete-side folder, keep-side name,
 // keep-side folder and keep-side modification time, each in double quotes (a quote inside a

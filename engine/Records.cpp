@@ -39,10 +39,18 @@ SamePair samePairOf(const PairRecord& record)
 
 std::string LogItem::line() const
 {
+    std::string out;
+    appendTo(out);
+    return out;
+}
+
+void LogItem::appendTo(std::string& out) const
+{
     if (!isPair()) {
-        return Text;
+        out += Text;
+        return;
     }
-    return PairDescription(Keep->Path, Keep->MemberPath, Other->Path, Other->MemberPath);
+    appendPairDescription(out, Keep->Path, Keep->MemberPath, Other->Path, Other->MemberPath);
 }
 
 } // namespace vesk

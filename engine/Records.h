@@ -94,6 +94,8 @@ struct LogItem
 
     bool isPair() const { return Keep != nullptr; }
     std::string line() const;
+    // The line appended to `out`.
+    void appendTo(std::string& out) const;
 };
 
 // The pair shown by the delete confirmation: Keep is the copy the rules chose to keep.

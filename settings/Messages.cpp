@@ -450,25 +450,34 @@ int placeholderAt(std::string_view text, size_t pos)
     return text[pos + 1] - '0';
 }
 
-std::string
-SubstituteArgs(std::string_view text, std::string_view a1, std::string_view a2, std::string_view a3)
+void appendSubstituted(std::string& out,
+                       std::string_view text,
+                       std::string_view a1,
+                       std::string_view a2,
+                       std::string_view a3)
 {
     const std::string_view args[] = {a1, a2, a3};
-    std::string result;
-    result.reserve(text.size() + a1.size() + a2.size() + a3.size());
+    out.reserve(out.size() + text.size() + a1.size() + a2.size() + a3.size());
     size_t from = 0;
     size_t pos = text.find('%');
     while (pos != std::string_view::npos) {
         if (const int number = placeholderAt(text, pos); number != 0) {
-            result.append(text.substr(from, pos - from));
-            result.append(args[number - 1]);
+            out.append(text.substr(from, pos - from));
+            out.append(args[number - 1]);
             from = pos + 2;
             pos = text.find('%', from);
         } else {
             pos = text.find('%', pos + 1);
         }
     }
-    result.append(text.substr(from));
+    out.append(text.substr(from));
+}
+
+std::string
+SubstituteArgs(std::string_view text, std::string_view a1, std::string_view a2, std::string_view a3)
+{
+    std::string result;
+    appendSubstituted(result, text, a1, a2, a3);
     return result;
 }
 
@@ -510,15 +519,34 @@ int ruleNumberOf(std::string_view text)
     return ParseRuleName(text).value_or(kRuleCount);
 }
 
+void appendPairDescription(std::string& out,
+                           std::string_view path1,
+                           std::string_view member1,
+                           std::string_view path2,
+                           std::string_view member2)
+{
+    // A plain file is its path; a member is named by message 27 (made only then).
+    std::string side1;
+    std::string side2;
+    if (!member1.empty()) {
+        side1 = MessageText(27, path1, member1);
+        path1 = side1;
+    }
+    if (!member2.empty()) {
+        side2 = MessageText(27, path2, member2);
+        path2 = side2;
+    }
+    appendSubstituted(out, messageTextIn(CurrentLanguage(), 28), path1, path2);
+}
+
 std::string PairDescription(std::string_view path1,
                             std::string_view member1,
                             std::string_view path2,
                             std::string_view member2)
 {
-    auto side = [](std::string_view path, std::string_view member) {
-        return member.empty() ? std::string(path) : MessageText(27, path, member);
-    };
-    return MessageText(28, side(path1, member1), side(path2, member2));
+    std::string out;
+    appendPairDescription(out, path1, member1, path2, member2);
+    return out;
 }
 
 } // namespace vesk

@@ -75,5 +75,17 @@ std::string PairDescription(std::string_view path1,
                             std::string_view member1,
                             std::string_view path2,
                             std::string_view member2);
+// PairDescription appended to `out`, without a string of its own.
+void appendPairDescription(std::string& out,
+                           std::string_view path1,
+                           std::string_view member1,
+                           std::string_view path2,
+                           std::string_view member2);
+// SubstituteArgs appended to `out`.
+void appendSubstituted(std::string& out,
+                       std::string_view text,
+                       std::string_view a1,
+                       std::string_view a2 = {},
+                       std::string_view a3 = {});
 
 } // namespace vesk
