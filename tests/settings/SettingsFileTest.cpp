@@ -393,7 +393,7 @@ TEST(SettingsFileTest, TreeFolderThatDoesNotExistBecomesTheRoot)
         {"C:\\Users\\me\\Pictures", "/", true},
         {existing + "/missing", "/", true},
         {"photos", "/", true}, // relative: no folder the tree can show
-        {"", "", false}, // the "Computer" level
+        {"", "", false},       // the "Computer" level
         {tree.path("file"), "/", true},
     };
     tree.file("file", "x");
@@ -461,6 +461,17 @@ TEST(SettingsFileTest, DeletePriorityRestoresOrderAndDirection)
         ASSERT_TRUE(report.ok());
         EXPECT_EQ(o.DelChkList, c.expected) << c.name;
         EXPECT_EQ(report->SkippedRules, c.skipped) << c.name;
+    }
+    // A key after the prefix that is no number, as long as the longest number read, is no
+    // entry (its letters once overflowed the number being read).
+    tree.file("p.vsk",
+              kBom
+                  + "[VESK]\nDelChkListCnt=1\nDelChkList-0=dtOldDate\n"
+                    "DelChkList-ColWidth0=dtNewDate\nDelChkList-999999999=x\n");
+    {
+        Options o;
+        ASSERT_TRUE(load(o, tree.path("p.vsk")).ok());
+        EXPECT_EQ(o.DelChkList, cases[0].expected);
     }
     // Without the keys the list keeps its current order.
     tree.file("p.vsk", "[VESK]\n");
