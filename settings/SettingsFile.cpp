@@ -102,10 +102,15 @@ public:
             if (digits.size() > 1 && digits.front() == '0') {
                 continue;
             }
+            // At most nine digits, so the number and one above it fit in an int; anything but a
+            // digit ends the key's candidacy before it is counted in.
             int number = 0;
             bool allDigits = true;
             for (char c : digits) {
-                allDigits = allDigits && c >= '0' && c <= '9';
+                if (c < '0' || c > '9') {
+                    allDigits = false;
+                    break;
+                }
                 number = number * 10 + (c - '0');
             }
             if (allDigits) {

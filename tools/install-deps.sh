@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages VeskWin needs to build and test.
+# Installs the Debian 12 packages VeskWin needs to build and test. libclang-rt-14-dev holds
+# libFuzzer and the sanitizer runtimes for clang, which clang only recommends.
 set -euo pipefail
 sudo=""
 if [ "$(id -u)" != 0 ]; then
@@ -8,7 +9,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends \
-    g++ make cmake pkg-config clang \
+    g++ make cmake pkg-config clang libclang-rt-14-dev \
     libgtest-dev libbenchmark-dev \
     libglib2.0-dev \
     libarchive-dev liblzma-dev \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds VeskWin and runs every test: a release build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a clang build of the core library
-# that checks the thread-safety annotations.
+# that checks the thread-safety annotations, the thread sanitizer on the engine tests, and a short
+# run of every fuzz target from its committed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -30,8 +31,36 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON \
 cmake --build build-tsan -j"$jobs" --target vesk_engine_tests
 # Run outside CTest, so the test environment is set here: never the real home folder.
 tsan_home=$(mktemp -d)
-trap 'rm -rf "$tsan_home"' EXIT
+fuzz_home=""
+trap 'rm -rf "$tsan_home" ${fuzz_home:+"$fuzz_home"}' EXIT
 mkdir -p "$tsan_home/config" "$tsan_home/data" "$tsan_home/tmp"
 HOME=$tsan_home XDG_CONFIG_HOME=$tsan_home/config XDG_DATA_HOME=$tsan_home/data \
     TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/../shared/fixtures" TSAN_OPTIONS=halt_on_error=1 \
     build-tsan/tests/vesk_engine_tests
+
+echo "== fuzzing"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_WERROR=ON -DVESK_TESTS=OFF -DVESK_FUZZ=ON
+cmake --build build-fuzz -j"$jobs" --target vesk_fuzzers
+# Each target runs a few seconds from a copy of its corpus, so new inputs never land in the
+# repository; a crash, a leak, undefined behaviour or a failed check stops the run and fails the
+# script, with the input kept in build-fuzz/ and printed by libFuzzer.
+fuzz_home=$(mktemp -d)
+mkdir -p "$fuzz_home/config" "$fuzz_home/data" "$fuzz_home/tmp"
+for corpus in fuzz/corpus/*/; do
+    target=$(basename "$corpus")
+    rm -rf "$fuzz_home/corpus"
+    cp -r "$corpus" "$fuzz_home/corpus"
+    echo "-- $target"
+    if ! HOME=$fuzz_home XDG_CONFIG_HOME=$fuzz_home/config XDG_DATA_HOME=$fuzz_home/data \
+        TMPDIR=$fuzz_home/tmp UBSAN_OPTIONS=print_stacktrace=1 \
+        "build-fuzz/fuzz/$target" -max_total_time=7 -timeout=25 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/fuzz/$target-" "$fuzz_home/corpus" \
+        >"$fuzz_home/$target.log" 2>&1; then
+        tail -n 60 "$fuzz_home/$target.log"
+        echo "fuzz target $target failed"
+        exit 1
+    fi
+    grep -E '^(#[0-9]+[[:space:]]+INITED|Done [0-9]+ runs|stat::number_of_executed_units)' \
+        "$fuzz_home/$target.log" || true
+done

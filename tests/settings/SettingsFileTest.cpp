@@ -500,6 +500,17 @@ TEST(SettingsFileTest, DeletePriorityRestoresOrderAndDirection)
         EXPECT_EQ(o.DelChkList, c.expected) << c.name;
         EXPECT_EQ(report->SkippedRules, c.skipped) << c.name;
     }
+    // A key after the prefix that is no number, as long as the longest number read, is no
+    // entry (its letters once overflowed the number being read).
+    tree.file("p.vsk",
+              kBom
+                  + "[VESK]\nDelChkListCnt=1\nDelChkList-0=dtOldDate\n"
+                    "DelChkList-ColWidth0=dtNewDate\nDelChkList-999999999=x\n");
+    {
+        Options o;
+        ASSERT_TRUE(load(o, tree.path("p.vsk")).ok());
+        EXPECT_EQ(o.DelChkList, cases[0].expected);
+    }
     // Without the keys the list keeps its current order.
     tree.file("p.vsk", "[VESK]\nSubDirChk1=1\n");
     Options o;
