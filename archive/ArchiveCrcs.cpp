@@ -192,7 +192,8 @@ findArchiveStart(int fd, const char* signature, size_t length, Accept accept)
     const uint64_t size = fileSize(fd);
     const uint64_t limit = std::min(size, kMaxArchiveStart + length);
     constexpr size_t kChunk = 1u << 20;
-    std::vector<uint8_t> buffer(kChunk + length);
+    // No larger than what can be read: a small archive does not pay for a zeroed megabyte.
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kChunk + length, limit)));
     for (uint64_t base = 0; base < limit; base += kChunk) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk + length, limit - base));
         if (n < length || !readAt(fd, base, buffer.data(), n)) {
