@@ -135,16 +135,21 @@ void ConsoleUi::run()
     clearProgress();
 }
 
-void ConsoleUi::csvFailed(const Status& status)
+void ConsoleUi::writeFailed(int message, const Status& status)
 {
     clearProgress();
     std::fprintf(stderr,
                  "vesk: %s %s\n",
-                 MessageText(kMsgFileWriteFailed).c_str(),
+                 MessageText(message).c_str(),
                  terminalText(status.error().message()).c_str());
     m_failed = true;
-    m_csv.abandon();
     m_engine.RequestStop();
+}
+
+void ConsoleUi::csvFailed(const Status& status)
+{
+    writeFailed(kMsgFileWriteFailed, status);
+    m_csv.abandon();
 }
 
 void ConsoleUi::tick()
@@ -211,14 +216,8 @@ void ConsoleUi::drainQueues()
     }
     if (!m_settings.LogFile.empty()) {
         if (const Status written = appendLogText(m_settings.LogFile, logText); !written) {
-            clearProgress();
-            std::fprintf(stderr,
-                         "vesk: %s %s\n",
-                         MessageText(kMsgLogWriteFailed).c_str(),
-                         terminalText(written.error().message()).c_str());
-            m_failed = true;
+            writeFailed(kMsgLogWriteFailed, written);
             m_settings.LogFile.clear();
-            m_engine.RequestStop();
         }
     }
 }
