@@ -1,5 +1,7 @@
 #include "engine/ChecksumsAhead.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <new>
@@ -91,7 +93,14 @@ ChecksumsAhead::~ChecksumsAhead()
 
 unsigned ChecksumsAhead::HelpersForThisMachine()
 {
-    const unsigned processors = std::thread::hardware_concurrency();
+    // The processors this process may run on, not the machine's: a run pinned to one core
+    // (taskset, a container's cpuset) only loses time to helpers that take turns with it.
+    unsigned processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
     return processors <= 1 ? 0 : std::min(processors - 1, 3u);
 }
 
