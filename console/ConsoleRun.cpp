@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 namespace vesk {
 
@@ -204,11 +205,38 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
         }
         return paths;
     }
+    // An entry's path is its folder's path and the rest, and every folder ends in "/". Unless
+    // one folder is the start of another, each path is one entry's, and the group members are
+    // found by their entries; otherwise by their paths, whichever entry names them.
+    const std::vector<std::string>& folders = engine.job().SourceFolders;
+    bool onePathOneEntry = true;
+    for (size_t i = 0; i < folders.size() && onePathOneEntry; ++i) {
+        for (size_t j = 0; j < folders.size(); ++j) {
+            if (i != j && folders[j].starts_with(folders[i])) {
+                onePathOneEntry = false;
+                break;
+            }
+        }
+    }
+    const std::vector<const FileEntry*> members =
+        onePathOneEntry ? groups.memberEntries() : std::vector<const FileEntry*>();
+    auto inGroup = [&](const FileEntry& e) {
+        return onePathOneEntry ? std::binary_search(members.begin(),
+                                                    members.end(),
+                                                    &e,
+                                                    std::less<const FileEntry*>())
+                               : groups.contains(e);
+    };
+    // A file under two of the folders is listed once.
+    std::unordered_set<std::string_view> listed;
     FileList& list = engine.sourceList();
     paths.reserve(static_cast<size_t>(list.Total()));
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!groups.contains(*e)) {
+        if (!inGroup(*e)) {
             add(*e);
+            if (!onePathOneEntry && !listed.insert(paths.back()).second) {
+                paths.pop_back();
+            }
         }
     }
     return paths;

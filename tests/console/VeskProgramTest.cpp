@@ -246,6 +246,29 @@ TEST(VeskProgramTest, WritesCsvAndJson)
                              data + "back\\\\slash"}));
 }
 
+TEST(VeskProgramTest, JsonNamesAFileUnderTwoFoldersOnce)
+{
+    // The second folder lies inside the first, so its files are listed twice; a group member
+    // and an unmatched file each appear once in the results, whichever folder they came from.
+    TempTree tree;
+    tree.file("data/d.txt", "same").file("data/sub/c.txt", "same").file("data/sub/u.txt", "u");
+    const std::string data = tree.dir("data");
+    const std::string json = tree.path("result.json");
+    for (const std::vector<std::string>& folders :
+         {std::vector<std::string>{data, data + "sub/"}, {data + "sub/", data}}) {
+        std::vector<std::string> args = {"-r", "-q", "--json", json};
+        args.insert(args.end(), folders.begin(), folders.end());
+        const VeskResult r = runVesk(args);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        const std::string text = readFile(json);
+        EXPECT_NE(text.find("\"path\":\"" + data + "d.txt\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"path\":\"" + data + "sub/c.txt\""), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.find("\"unmatched\"")),
+                  "\"unmatched\":[\"" + data + "sub/u.txt\"]}\n")
+            << text;
+    }
+}
+
 struct FilterCase
 {
     std::vector<std::string> args;
