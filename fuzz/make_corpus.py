@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into corpus/<target>/.
 
-Archive seeds are small archives from the shared fixtures folder (the first argument; by
-default ../shared/fixtures beside the repository); the rest are made here. Seeds found later
+Archive seeds are small archives from the test fixtures (the first argument; by default
+tests/fixtures of the repository); the rest are made here. Seeds found later
 (crashing inputs kept as regression seeds) live beside these and are not touched.
 """
 
@@ -13,7 +13,7 @@ import tarfile
 
 HERE = pathlib.Path(__file__).resolve().parent
 CORPUS = HERE / "corpus"
-FIXTURES = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE.parent.parent / "shared" / "fixtures"
+FIXTURES = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else HERE.parent / "tests" / "fixtures"
 ARCHIVES = FIXTURES / "archives"
 
 # Archive kinds as the program numbers them.

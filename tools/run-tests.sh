@@ -35,7 +35,7 @@ fuzz_home=""
 trap 'rm -rf "$tsan_home" ${fuzz_home:+"$fuzz_home"}' EXIT
 mkdir -p "$tsan_home/config" "$tsan_home/data" "$tsan_home/tmp"
 HOME=$tsan_home XDG_CONFIG_HOME=$tsan_home/config XDG_DATA_HOME=$tsan_home/data \
-    TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/../shared/fixtures" TSAN_OPTIONS=halt_on_error=1 \
+    TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/tests/fixtures" TSAN_OPTIONS=halt_on_error=1 \
     build-tsan/tests/vesk_engine_tests
 
 echo "== fuzzing"

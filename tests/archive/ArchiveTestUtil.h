@@ -15,7 +15,7 @@ class TVeskRead;
 
 namespace vesk::test {
 
-// The path of a file of the shared archive fixtures ($VESK_FIXTURES/archives/<name>); empty
+// The path of a file of the archive fixtures in tests/fixtures ($VESK_FIXTURES/archives/<name>); empty
 // when VESK_FIXTURES is not set.
 std::string fixture(const std::string& name);
 
