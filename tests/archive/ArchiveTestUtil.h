@@ -15,8 +15,8 @@ class TVeskRead;
 
 namespace vesk::test {
 
-// The path of a file of the archive fixtures in tests/fixtures ($VESK_FIXTURES/archives/<name>); empty
-// when VESK_FIXTURES is not set.
+// The path of a file of the archive fixtures in tests/fixtures ($VESK_FIXTURES/archives/<name>);
+// empty when VESK_FIXTURES is not set.
 std::string fixture(const std::string& name);
 
 // Skips the test unless the fixtures are there.
