@@ -205,36 +205,22 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
         }
         return paths;
     }
-    // An entry's path is its folder's path and the rest, and every folder ends in "/". Unless
-    // one folder is the start of another, each path is one entry's, and the group members are
-    // found by their entries; otherwise by their paths, whichever entry names them.
+    // Every folder ends in "/", so only where one folder is the start of another can two entries
+    // have one path; such a file is listed once.
     const std::vector<std::string>& folders = engine.job().SourceFolders;
-    bool onePathOneEntry = true;
-    for (size_t i = 0; i < folders.size() && onePathOneEntry; ++i) {
+    bool overlap = false;
+    for (size_t i = 0; i < folders.size(); ++i) {
         for (size_t j = 0; j < folders.size(); ++j) {
-            if (i != j && folders[j].starts_with(folders[i])) {
-                onePathOneEntry = false;
-                break;
-            }
+            overlap = overlap || (i != j && folders[j].starts_with(folders[i]));
         }
     }
-    const std::vector<const FileEntry*> members =
-        onePathOneEntry ? groups.memberEntries() : std::vector<const FileEntry*>();
-    auto inGroup = [&](const FileEntry& e) {
-        return onePathOneEntry ? std::binary_search(members.begin(),
-                                                    members.end(),
-                                                    &e,
-                                                    std::less<const FileEntry*>())
-                               : groups.contains(e);
-    };
-    // A file under two of the folders is listed once.
     std::unordered_set<std::string_view> listed;
     FileList& list = engine.sourceList();
     paths.reserve(static_cast<size_t>(list.Total()));
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!inGroup(*e)) {
+        if (!groups.contains(*e)) {
             add(*e);
-            if (!onePathOneEntry && !listed.insert(paths.back()).second) {
+            if (overlap && !listed.insert(paths.back()).second) {
                 paths.pop_back();
             }
         }

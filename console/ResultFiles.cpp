@@ -272,17 +272,6 @@ bool ResultGroups::contains(const FileEntry& entry) const
     return m_index.find(Key{entry.Path, entry.MemberPath}) != m_index.end();
 }
 
-std::vector<const FileEntry*> ResultGroups::memberEntries() const
-{
-    std::vector<const FileEntry*> entries;
-    entries.reserve(m_nodes.size());
-    for (const Node& node : m_nodes) {
-        entries.push_back(node.entry);
-    }
-    std::sort(entries.begin(), entries.end(), std::less<const FileEntry*>());
-    return entries;
-}
-
 template <typename Emit>
 void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit&& emit) const
 {

@@ -63,9 +63,6 @@ public:
     void markArchiveDeleted(std::string_view archive);
     // Whether the file of the entry is in a group.
     bool contains(const FileEntry& entry) const;
-    // The entries that named the group members, sorted by address. Where no two entries can
-    // have the same path, a search here answers contains() without hashing paths.
-    std::vector<const FileEntry*> memberEntries() const;
     size_t fileCount() const { return m_nodes.size(); }
 
     // {"groups":[{"size":n,"files":[{"path":P,"status":"kept|listed|deleted"},...]},...],
