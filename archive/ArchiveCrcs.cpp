@@ -7,8 +7,8 @@
 // the file headers read (and checked) before the damage.
 
 #include "archive/MemberNames.h"
-#include "files/Crc32.h"
-#include "files/FileEntry.h"
+#include "base/Crc32.h"
+#include "model/FileEntry.h"
 
 #include <lzma.h>
 #include <sys/stat.h>

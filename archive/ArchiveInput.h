@@ -4,8 +4,8 @@
 // (an unpacked tar stream in memory or in a temporary file). A file is read with pread from a
 // position of the input's own, so two inputs over one descriptor never disturb each other.
 
-#include "archive/UniqueFd.h"
-#include "engine/Result.h"
+#include "base/Result.h"
+#include "base/UniqueFd.h"
 
 #include <sys/types.h>
 

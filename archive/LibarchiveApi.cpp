@@ -1,6 +1,6 @@
 #include "archive/LibarchiveApi.h"
 
-#include "files/LazyLibrary.h"
+#include "base/LazyLibrary.h"
 
 #include <cstdlib>
 

@@ -4,10 +4,10 @@
 #include "archive/ArchiveInput.h"
 #include "archive/LibarchiveApi.h"
 #include "archive/MemberNames.h"
-#include "files/Crc32.h"
-#include "files/FileEntry.h"
-#include "files/Paths.h"
-#include "files/VeskFile.h"
+#include "base/Crc32.h"
+#include "base/Paths.h"
+#include "base/VeskFile.h"
+#include "model/FileEntry.h"
 
 #include <locale.h>
 

@@ -1,7 +1,7 @@
 #include "archive/MemberNames.h"
 
-#include "files/FileEntry.h"
-#include "files/Paths.h"
+#include "base/Paths.h"
+#include "model/FileEntry.h"
 
 #include <iconv.h>
 

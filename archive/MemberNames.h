@@ -5,7 +5,7 @@
 // archive that is not valid UTF-8 is decoded from code page 932. Names that are neither stay as
 // their bytes.
 
-#include "files/Utf8.h"
+#include "base/Utf8.h"
 
 #include <optional>
 #include <string>

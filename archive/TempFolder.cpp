@@ -1,9 +1,9 @@
 #include "archive/TempFolder.h"
 
 #include "archive/IArchiveBackend.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <dirent.h>
 #include <fcntl.h>

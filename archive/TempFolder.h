@@ -13,9 +13,9 @@
 // outside the parent is ever listed, changed or removed, and nothing in it is ever named after
 // a member of an archive.
 
-#include "archive/UniqueFd.h"
-#include "engine/Result.h"
-#include "engine/ThreadAnnotations.h"
+#include "base/Result.h"
+#include "base/ThreadAnnotations.h"
+#include "base/UniqueFd.h"
 
 #include <array>
 #include <cstdint>

@@ -16,7 +16,7 @@
 // Every implementation works on the inner register (the complement of the CRC) and exchanges the
 // finished CRC with its callers, so any of them can continue what another began.
 
-#include "files/Crc32.h"
+#include "base/Crc32.h"
 
 #include <array>
 

@@ -1,6 +1,5 @@
-#include "files/Paths.h"
+#include "base/Paths.h"
 
-#include "files/FileEntry.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -154,11 +153,6 @@ std::pair<std::string, std::string> splitFolderAndName(std::string_view path)
     // The root folder stays "/": removing its separator would leave no folder at all.
     const size_t folderLength = slash == 0 ? 1 : slash;
     return {std::string(path.substr(0, folderLength)), std::string(path.substr(slash + 1))};
-}
-
-std::pair<std::string, std::string> SplitFolderAndName(const FileEntry& entry)
-{
-    return splitFolderAndName(entry.Path);
 }
 
 std::string WithTrailingSeparator(std::string path)

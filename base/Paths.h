@@ -11,8 +11,6 @@
 
 namespace vesk {
 
-struct FileEntry;
-
 inline constexpr char kSeparator = '/';
 
 // The form of a path handed to the system's file calls. Linux has no length-limited path form,
@@ -33,12 +31,9 @@ std::string NormalizeSeparators(std::string path);
 // allowed.
 bool IsSafeMemberPath(std::string_view path);
 
-// The folder of the entry's Path without its trailing "/", and the file name after it, as shown
-// in the lists. A file directly in the root folder keeps "/" as its folder; a Path without any
-// "/" has an empty folder.
-std::pair<std::string, std::string> SplitFolderAndName(const FileEntry& entry);
-
-// The folder of a path without its trailing "/", and the name after it (see above).
+// The folder of a path without its trailing "/", and the file name after it, as shown in the
+// lists. A file directly in the root folder keeps "/" as its folder; a path without any "/" has
+// an empty folder.
 std::pair<std::string, std::string> splitFolderAndName(std::string_view path);
 
 // The path with a "/" appended unless it already ends in one (an empty path stays empty).

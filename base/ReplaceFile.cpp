@@ -1,6 +1,6 @@
-#include "settings/ReplaceFile.h"
+#include "base/ReplaceFile.h"
 
-#include "settings/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

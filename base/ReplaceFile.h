@@ -3,7 +3,7 @@
 // Replacing a small file as a whole, so that a reader sees either the old or the new contents
 // and a failure leaves the old file as it was.
 
-#include "engine/Result.h"
+#include "base/Result.h"
 
 #include <string>
 #include <string_view>

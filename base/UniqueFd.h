@@ -1,6 +1,6 @@
 #pragma once
 
-// An owned file descriptor, closed when the owner goes.
+// An owned file descriptor; -1 means none. Closed when the owner goes.
 
 #include <unistd.h>
 
@@ -39,6 +39,12 @@ public:
             ::close(m_fd);
         }
         m_fd = fd;
+    }
+    // Closes now and reports close's own failure (a late write error of a file just written).
+    bool close()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return fd < 0 || ::close(fd) == 0;
     }
 
 private:

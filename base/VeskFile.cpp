@@ -1,7 +1,6 @@
-#include "files/VeskFile.h"
+#include "base/VeskFile.h"
 
-#include "files/FileEntry.h"
-#include "files/Paths.h"
+#include "base/Paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,11 +85,6 @@ Result<FileIdentity> pathIdentity(const std::string& path)
 TVeskFileRead::~TVeskFileRead()
 {
     Close();
-}
-
-bool TVeskFileRead::Open(const FileEntry& entry)
-{
-    return Open(entry.Path);
 }
 
 bool TVeskFileRead::Open(const std::string& path)

@@ -4,7 +4,7 @@
 // bytes come from a file on disk (TVeskFileRead) or from memory (TVeskMemRead). TFileReadThread
 // reads one block of a file on a second thread while the caller reads the other file.
 
-#include "engine/Result.h"
+#include "base/Result.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,6 @@ struct stat;
 
 namespace vesk {
 
-struct FileEntry;
 
 // What fstat tells about an opened file: enough to notice later that the file at a path is no
 // longer the one that was read.
@@ -31,7 +30,7 @@ struct FileIdentity
     bool operator==(const FileIdentity&) const = default;
 };
 
-// A stat's status-change time in nanoseconds since the Unix epoch (the form FileEntry keeps).
+// A stat's status-change time in nanoseconds since the Unix epoch (the form the file lists keep).
 uint64_t statusChangeTime(const struct stat& st);
 
 // The identity of an open descriptor.
@@ -64,10 +63,9 @@ public:
     TVeskFileRead(const TVeskFileRead&) = delete;
     TVeskFileRead& operator=(const TVeskFileRead&) = delete;
 
-    // Closes what is open, then opens the entry's Path for reading. Symbolic links are refused,
-    // and so is anything but a regular file (a FIFO is never opened, so no open can hang).
-    // Returns whether the file is now open and owned.
-    bool Open(const FileEntry& entry);
+    // Closes what is open, then opens the path for reading. Symbolic links are refused, and so
+    // is anything but a regular file (a FIFO is never opened, so no open can hang). Returns
+    // whether the file is now open and owned.
     bool Open(const std::string& path);
 
     // Closes what is open, then reads from `fd`; with `owned` the reader closes it later.

@@ -1,7 +1,7 @@
 // Throughput of each CRC-32 implementation on 2 KiB (a file's head) and 1 MiB buffers.
 // Build with -DVESK_BENCH=ON -DCMAKE_BUILD_TYPE=Release and run vesk_Crc32Bench.
 
-#include "files/Crc32.h"
+#include "base/Crc32.h"
 
 #include <benchmark/benchmark.h>
 

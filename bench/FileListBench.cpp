@@ -2,7 +2,7 @@
 // Reports the time to add them (and to walk them once), and the heap the list holds per entry,
 // with and without the bytes of the path strings themselves.
 
-#include "files/FileList.h"
+#include "model/FileList.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

@@ -1,9 +1,9 @@
 #include "console/ConsoleOptions.h"
 
+#include "base/Ascii.h"
 #include "console/Terminal.h"
-#include "engine/CompareJob.h"
-#include "files/DeletePriority.h"
-#include "settings/AsciiText.h"
+#include "model/CompareJob.h"
+#include "model/DeletePriority.h"
 #include "settings/JobBuilder.h"
 #include "settings/SettingsFile.h"
 

@@ -5,8 +5,8 @@
 // CompareJob by the same job builder the desktop program uses, once the language is set, since
 // some refusals use the message table.
 
-#include "settings/Messages.h"
 #include "settings/Options.h"
+#include "text/Messages.h"
 
 #include <array>
 #include <cstdint>

@@ -8,11 +8,11 @@
 #include "console/StopSignals.h"
 #include "console/Terminal.h"
 #include "engine/CompareEngine.h"
-#include "files/DeletePriority.h"
 #include "files/Trash.h"
+#include "model/DeletePriority.h"
 #include "settings/JobBuilder.h"
-#include "settings/Messages.h"
 #include "settings/SettingsFile.h"
+#include "text/Messages.h"
 
 #include <unistd.h>
 

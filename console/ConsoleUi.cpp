@@ -4,9 +4,9 @@
 #include "console/StopSignals.h"
 #include "console/Terminal.h"
 #include "engine/CompareEngine.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -12,8 +12,8 @@
 
 #include "console/ResultFiles.h"
 #include "console/UiCalls.h"
-#include "engine/Records.h"
 #include "engine/vesk_thread.h"
+#include "model/Records.h"
 
 #include <functional>
 #include <string>

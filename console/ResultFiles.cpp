@@ -1,9 +1,10 @@
 #include "console/ResultFiles.h"
 
-#include "engine/TimeText.h"
-#include "files/FileEntry.h"
-#include "files/Paths.h"
-#include "files/Utf8.h"
+#include "base/Paths.h"
+#include "base/UniqueFd.h"
+#include "base/Utf8.h"
+#include "model/FileEntry.h"
+#include "model/TimeText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,35 +21,6 @@ namespace vesk {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Closes the descriptor when it goes out of scope.
-class UniqueFd
-{
-public:
-    explicit UniqueFd(int fd)
-        : m_fd(fd)
-    {}
-    ~UniqueFd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now; a failing close (a late write error) is reported.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, std::string_view data)
 {

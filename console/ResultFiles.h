@@ -4,8 +4,8 @@
 // list as CSV and the run's results as JSON. Each writer returns the failed call's errno and
 // the path; nothing here prints.
 
-#include "engine/Records.h"
-#include "engine/Result.h"
+#include "base/Result.h"
+#include "model/Records.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,11 +1,11 @@
 #include "console/Terminal.h"
 
+#include "base/Ascii.h"
+#include "base/Utf8.h"
 #include "console/StopSignals.h"
-#include "engine/IVeskHost.h"
-#include "engine/TimeText.h"
-#include "files/Utf8.h"
-#include "settings/AsciiText.h"
-#include "settings/Messages.h"
+#include "model/IVeskHost.h"
+#include "model/TimeText.h"
+#include "text/Messages.h"
 
 #include <poll.h>
 #include <unistd.h>

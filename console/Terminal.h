@@ -4,7 +4,7 @@
 // progress line redrawn in place on standard error, and names escaped so that none of their
 // bytes acts on the terminal.
 
-#include "engine/Records.h"
+#include "model/Records.h"
 
 #include <optional>
 #include <string>

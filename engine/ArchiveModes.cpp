@@ -20,13 +20,13 @@
 // mode deletes nothing.
 
 #include "archive/IArchiveBackend.h"
+#include "base/Paths.h"
+#include "base/VeskFile.h"
 #include "engine/CompareEngine.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "files/Paths.h"
-#include "files/VeskFile.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <unordered_map>
 

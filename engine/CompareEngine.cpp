@@ -1,11 +1,11 @@
 #include "engine/CompareEngine.h"
 
 #include "archive/TempFolder.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "engine/TimeText.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
+#include "model/IVeskHost.h"
+#include "model/TimeText.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,12 +9,12 @@
 // lists and calls ReleaseResults. The engine lock guards the progress record and nothing else;
 // the worker's own counters are atomics so the stop request may publish them at any time.
 
-#include "engine/CompareJob.h"
-#include "engine/Queues.h"
-#include "engine/Records.h"
-#include "engine/ThreadAnnotations.h"
-#include "files/FileList.h"
+#include "base/ThreadAnnotations.h"
 #include "files/FileWorker.h"
+#include "model/CompareJob.h"
+#include "model/FileList.h"
+#include "model/Queues.h"
+#include "model/Records.h"
 
 #include <atomic>
 #include <functional>

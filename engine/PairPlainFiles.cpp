@@ -16,11 +16,11 @@
 #include "archive/IArchiveBackend.h"
 #include "engine/ChecksumsAhead.h"
 #include "engine/CompareEngine.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "files/DeletePriority.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
+#include "model/DeletePriority.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 #include "engine/vesk_thread.h"
 
 #include "engine/CompareEngine.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <exception>
 

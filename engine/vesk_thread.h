@@ -4,8 +4,8 @@
 // go straight into the engine's queues; every question and error box is carried out on the
 // user-interface thread through the front end's IUserInterface while the worker waits.
 
-#include "engine/IVeskHost.h"
-#include "engine/Records.h"
+#include "model/IVeskHost.h"
+#include "model/Records.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "files/DiskIdentity.h"
 
-#include "files/Paths.h"
+#include "base/Paths.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

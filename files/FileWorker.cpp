@@ -9,10 +9,10 @@
 #include "files/FileWorker.h"
 
 #include "archive/IArchiveBackend.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "files/VeskFile.h"
-#include "settings/Messages.h"
+#include "base/VeskFile.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <sys/stat.h>
 

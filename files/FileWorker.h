@@ -4,9 +4,9 @@
 // compares contents and deletes. The engine loads the per-side settings into it before each
 // scan. It reports to the user only through its host.
 
-#include "engine/TimeText.h"
 #include "files/DiskIdentity.h"
-#include "files/FileList.h"
+#include "model/FileList.h"
+#include "model/TimeText.h"
 
 #include <array>
 #include <atomic>

@@ -8,12 +8,12 @@
 // run.
 
 #include "archive/IArchiveBackend.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "engine/TimeText.h"
+#include "base/VeskFile.h"
 #include "files/FileWorker.h"
-#include "files/VeskFile.h"
-#include "settings/Messages.h"
+#include "model/IVeskHost.h"
+#include "model/TimeText.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <sys/stat.h>
 

@@ -11,9 +11,9 @@
 // pairing here (FileEntry::LeftOut). Nothing is logged: helper workers have no host, so the
 // pairing walk reports such entries when it reaches their group.
 
-#include "files/Crc32.h"
+#include "base/Crc32.h"
+#include "base/VeskFile.h"
 #include "files/FileWorker.h"
-#include "files/VeskFile.h"
 
 #include <fcntl.h>
 
@@ -50,7 +50,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         return;
     }
     TVeskFileRead reader;
-    if (!reader.Open(*entry)) {
+    if (!reader.Open(entry->Path)) {
         leavePairing(*entry, openFailureReason(errno), false);
         return;
     }
@@ -155,7 +155,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
         return;
     }
     TVeskFileRead reader;
-    if (!reader.Open(*entry)) {
+    if (!reader.Open(entry->Path)) {
         leavePairing(*entry, openFailureReason(errno), false);
         return;
     }

@@ -17,13 +17,13 @@
 // an "identical" answer. Such a file, and one that cannot be read, leaves the pairing with one
 // log line: it would fail the same way against every other file of its group.
 
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "engine/TimeText.h"
+#include "base/VeskFile.h"
 #include "files/FileWorker.h"
-#include "files/VeskFile.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
+#include "model/IVeskHost.h"
+#include "model/TimeText.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -422,7 +422,7 @@ FileWorker::readFailureOf(const TVeskFileRead& reader, const FileEntry& entry, u
 
 bool FileWorker::openAsScanned(TVeskFileRead& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.Open(entry)) {
+    if (!reader.Open(entry.Path)) {
         leavePairing(entry, openFailureReason(errno), true);
         return false;
     }

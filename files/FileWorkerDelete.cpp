@@ -9,12 +9,12 @@
 // and subfolders are opened with O_NOFOLLOW on a path without a trailing "/" (a trailing "/"
 // would make the kernel resolve a link), so a symbolic link is never entered or removed.
 
-#include "archive/UniqueFd.h"
-#include "engine/TimeText.h"
+#include "base/Paths.h"
+#include "base/UniqueFd.h"
+#include "base/VeskFile.h"
 #include "files/FileWorker.h"
-#include "files/Paths.h"
 #include "files/Trash.h"
-#include "files/VeskFile.h"
+#include "model/TimeText.h"
 
 #include <dirent.h>
 #include <fcntl.h>

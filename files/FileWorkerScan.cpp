@@ -15,13 +15,13 @@
 // Nothing is left out without a word: a root folder that cannot be listed, and a file or
 // subfolder whose path is too long for the system's calls, are logged.
 
-#include "engine/IVeskHost.h"
-#include "engine/TimeText.h"
+#include "base/Paths.h"
+#include "base/VeskFile.h"
 #include "files/FileWorker.h"
-#include "files/Mask.h"
-#include "files/Paths.h"
-#include "files/VeskFile.h"
-#include "settings/ProgramTexts.h"
+#include "model/IVeskHost.h"
+#include "model/Mask.h"
+#include "model/TimeText.h"
+#include "text/ProgramTexts.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "files/Trash.h"
 
-#include "files/LazyLibrary.h"
+#include "base/LazyLibrary.h"
 
 #include <gio/gio.h>
 

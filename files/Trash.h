@@ -6,7 +6,7 @@
 // the top of the file's volume ($topdir/.Trash-$uid) otherwise, writes the .trashinfo record and
 // renames the file into the trash. No GLib type leaves Trash.cpp.
 
-#include "engine/Result.h"
+#include "base/Result.h"
 
 #include <string>
 

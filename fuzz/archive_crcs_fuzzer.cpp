@@ -3,7 +3,7 @@
 // put into a memory file.
 
 #include "archive/ArchiveCrcs.h"
-#include "files/FileEntry.h"
+#include "model/FileEntry.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

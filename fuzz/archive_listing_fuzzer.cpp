@@ -3,10 +3,10 @@
 // file. A listing must only ever deliver regular files with a safe path, each path once.
 
 #include "archive/LibarchiveBackend.h"
-#include "files/FileEntry.h"
-#include "files/Paths.h"
+#include "base/Paths.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ScratchFile.h"
+#include "model/FileEntry.h"
 
 #include <cstdint>
 #include <set>

@@ -8,7 +8,7 @@
 // that WriteString accepts reads back as written in memory and, trimmed of blanks as the reading
 // rules say, from the written text; an integer that parses prints and parses to itself.
 
-#include "files/Utf8.h"
+#include "base/Utf8.h"
 #include "fuzz/FuzzCheck.h"
 #include "settings/IniFile.h"
 

@@ -2,8 +2,8 @@
 // list (as FuzzedDataProvider reads a string: ended by a backslash and one more byte, a doubled
 // backslash standing for one), then the name.
 
-#include "files/Mask.h"
 #include "fuzz/FuzzCheck.h"
+#include "model/Mask.h"
 #include "settings/Normalize.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

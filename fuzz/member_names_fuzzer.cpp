@@ -2,9 +2,9 @@
 // archive kind, the rest is the name as the archive stores it.
 
 #include "archive/MemberNames.h"
-#include "files/FileEntry.h"
-#include "files/Utf8.h"
+#include "base/Utf8.h"
 #include "fuzz/FuzzCheck.h"
+#include "model/FileEntry.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "files/DeletePriority.h"
+#include "model/DeletePriority.h"
 
-#include "files/FileEntry.h"
-#include "files/Utf8.h"
+#include "base/Utf8.h"
+#include "model/FileEntry.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "files/FileEntry.h"
+#include "model/FileEntry.h"
 
 #include <algorithm>
 #include <utility>

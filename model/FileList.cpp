@@ -12,7 +12,7 @@
 // by key after the order changed, so a walk that continues after additions visits the groups
 // whose keys lie beyond the cursor group, new ones included.
 
-#include "files/FileList.h"
+#include "model/FileList.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // found through a hash index, the key order is built once when a walk starts after additions,
 // and entries live in chunked storage with stable addresses (no allocation per entry).
 
-#include "files/FileEntry.h"
+#include "model/FileEntry.h"
 
 #include <cstdint>
 #include <memory>

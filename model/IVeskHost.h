@@ -4,7 +4,7 @@
 // are queued; questions and error boxes are answered on the user-interface thread while the
 // worker waits.
 
-#include "engine/Records.h"
+#include "model/Records.h"
 
 #include <cstdint>
 #include <string>

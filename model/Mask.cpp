@@ -1,6 +1,6 @@
-#include "files/Mask.h"
+#include "model/Mask.h"
 
-#include "files/Utf8.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,8 +3,8 @@
 // The three first-in-first-out queues between the worker (producer) and the window (consumer).
 // Each has a lock of its own, held only while the container is touched.
 
-#include "engine/Records.h"
-#include "engine/ThreadAnnotations.h"
+#include "base/ThreadAnnotations.h"
+#include "model/Records.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
-#include "engine/Records.h"
+#include "model/Records.h"
 
-#include "files/FileEntry.h"
-#include "files/Paths.h"
-#include "settings/Messages.h"
+#include "base/Paths.h"
+#include "model/FileEntry.h"
+#include "text/Messages.h"
 
 namespace vesk {
 
@@ -17,7 +17,7 @@ std::pair<std::string, std::string> folderAndName(const FileEntry& e, bool archi
         return {e.Path, e.MemberPath};
     }
     if (archiveStyle) {
-        return SplitFolderAndName(e);
+        return splitFolderAndName(e.Path);
     }
     return {std::string(e.folder()), std::string(e.fileName())};
 }

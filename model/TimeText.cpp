@@ -1,4 +1,4 @@
-#include "engine/TimeText.h"
+#include "model/TimeText.h"
 
 #include <cstdio>
 #include <ctime>

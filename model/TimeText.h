@@ -3,7 +3,7 @@
 // Times as the program shows and stores them: file times are FILETIME-style counts of 100 ns
 // units since 1601-01-01 in local time, run times are system-clock points shown in local time.
 
-#include "engine/Records.h"
+#include "model/Records.h"
 
 #include <cstdint>
 #include <string>

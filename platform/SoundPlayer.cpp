@@ -1,4 +1,4 @@
-#include "engine/SoundPlayer.h"
+#include "platform/SoundPlayer.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,11 +1,11 @@
 #include "settings/Association.h"
 
-#include "files/Paths.h"
-#include "files/Utf8.h"
+#include "base/Paths.h"
+#include "base/ReplaceFile.h"
+#include "base/Utf8.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
-#include "settings/Messages.h"
-#include "settings/ReplaceFile.h"
+#include "text/Messages.h"
 
 #include <fcntl.h>
 #include <pwd.h>

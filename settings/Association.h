@@ -13,7 +13,7 @@
 // update-desktop-database when those tools are installed; a missing tool changes nothing.
 // The program keeps no other record of the association.
 
-#include "engine/Result.h"
+#include "base/Result.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "settings/IniFile.h"
 
-#include "settings/AsciiText.h"
-#include "settings/UniqueFd.h"
+#include "base/Ascii.h"
+#include "base/UniqueFd.h"
 
 #include <fcntl.h>
 #include <iconv.h>

@@ -16,8 +16,8 @@
 // byte-order mark and CR LF line ends. Text inside is UTF-8; bytes that are not valid UTF-8 in a
 // UTF-8 file are kept as they are.
 
-#include "engine/Result.h"
-#include "settings/ReplaceFile.h"
+#include "base/ReplaceFile.h"
+#include "base/Result.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 #include "settings/JobBuilder.h"
 
-#include "engine/CompareJob.h"
-#include "files/DeletePriority.h"
-#include "files/Paths.h"
-#include "settings/AsciiText.h"
+#include "base/Ascii.h"
+#include "base/Paths.h"
+#include "model/CompareJob.h"
+#include "model/DeletePriority.h"
 #include "settings/Language.h"
-#include "settings/Messages.h"
 #include "settings/Normalize.h"
-#include "settings/ProgramTexts.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "settings/Language.h"
 
-#include "files/Paths.h"
-#include "settings/AsciiText.h"
+#include "base/Ascii.h"
+#include "base/Paths.h"
 #include "settings/IniFile.h"
 
 #include <pwd.h>

@@ -3,8 +3,8 @@
 // Where the program keeps its own settings file, and the language choice stored in it: read once
 // at start-up, written whenever the user picks the other language.
 
-#include "engine/Result.h"
-#include "settings/Messages.h"
+#include "base/Result.h"
+#include "text/Messages.h"
 
 #include <functional>
 #include <string>

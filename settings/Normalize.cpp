@@ -1,6 +1,6 @@
 #include "settings/Normalize.h"
 
-#include "files/Mask.h"
+#include "model/Mask.h"
 
 namespace vesk {
 

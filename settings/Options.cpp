@@ -1,6 +1,6 @@
 #include "settings/Options.h"
 
-#include "files/DeletePriority.h"
+#include "model/DeletePriority.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "settings/SettingsFile.h"
 
-#include "files/DeletePriority.h"
-#include "settings/AsciiText.h"
+#include "base/Ascii.h"
+#include "model/DeletePriority.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
-#include "settings/Messages.h"
 #include "settings/Options.h"
+#include "text/Messages.h"
 
 #include <sys/stat.h>
 

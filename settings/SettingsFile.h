@@ -12,7 +12,7 @@
 // parse leaves the option at its reset value, or at its current value for the options that are
 // never reset.
 
-#include "engine/Result.h"
+#include "base/Result.h"
 
 #include <array>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "settings/Messages.h"
+#include "text/Messages.h"
 
-#include "settings/AsciiText.h"
+#include "base/Ascii.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "settings/ProgramTexts.h"
+#include "text/ProgramTexts.h"
 
-#include "settings/Messages.h"
+#include "text/Messages.h"
 
 #include <array>
 

@@ -8,6 +8,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=$(nproc)
 
+echo "== layers: every include points down the stack"
+python3 tools/check-layers.py
+
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVESK_WERROR=ON
 cmake --build build -j"$jobs"
@@ -22,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== clang thread-safety check of the core"
 cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON -DVESK_TESTS=OFF
-cmake --build build-clang -j"$jobs" --target vesk_core
+cmake --build build-clang -j"$jobs" --target vesk_core_libraries
 
 echo "== thread sanitizer: the engine tests, whose pairing runs helper threads"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON \

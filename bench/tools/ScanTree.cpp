@@ -2,8 +2,8 @@
 // prints the entry count, the number of size groups, the scan time and the memory the list
 // costs per entry beyond the bytes of its paths.
 
-#include "files/FileList.h"
 #include "files/FileWorker.h"
+#include "model/FileList.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #include "archive/ArchiveCrcs.h"
 
 #include "archive/LibarchiveBackend.h"
-#include "files/Crc32.h"
-#include "files/FileEntry.h"
-#include "files/VeskFile.h"
+#include "base/Crc32.h"
+#include "base/VeskFile.h"
+#include "model/FileEntry.h"
 #include "tests/archive/ArchiveTestUtil.h"
 #include "tests/support/TempTree.h"
 

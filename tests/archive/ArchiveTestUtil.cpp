@@ -1,7 +1,7 @@
 #include "tests/archive/ArchiveTestUtil.h"
 
 #include "archive/TempFolder.h"
-#include "files/VeskFile.h"
+#include "base/VeskFile.h"
 
 #include <archive.h>
 #include <archive_entry.h>

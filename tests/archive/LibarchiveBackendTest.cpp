@@ -2,11 +2,11 @@
 
 #include "archive/LibarchiveApi.h"
 #include "archive/TempFolder.h"
-#include "files/Crc32.h"
-#include "files/FileEntry.h"
-#include "files/Mask.h"
-#include "files/Paths.h"
-#include "files/VeskFile.h"
+#include "base/Crc32.h"
+#include "base/Paths.h"
+#include "base/VeskFile.h"
+#include "model/FileEntry.h"
+#include "model/Mask.h"
 #include "tests/archive/ArchiveTestUtil.h"
 #include "tests/support/TempTree.h"
 

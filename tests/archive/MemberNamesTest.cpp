@@ -1,6 +1,6 @@
 #include "archive/MemberNames.h"
 
-#include "files/FileEntry.h"
+#include "model/FileEntry.h"
 
 #include <gtest/gtest.h>
 

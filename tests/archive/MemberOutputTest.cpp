@@ -1,6 +1,6 @@
 #include "archive/MemberOutput.h"
 
-#include "files/Crc32.h"
+#include "base/Crc32.h"
 #include "tests/archive/ArchiveTestUtil.h"
 
 #include <gtest/gtest.h>

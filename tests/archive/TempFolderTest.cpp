@@ -1,9 +1,9 @@
 #include "archive/TempFolder.h"
 
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
 #include "tests/archive/ArchiveTestUtil.h"
 #include "tests/support/FakeHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

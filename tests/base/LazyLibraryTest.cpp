@@ -1,4 +1,4 @@
-#include "files/LazyLibrary.h"
+#include "base/LazyLibrary.h"
 
 #include <gtest/gtest.h>
 

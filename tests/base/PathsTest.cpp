@@ -1,6 +1,5 @@
-#include "files/Paths.h"
+#include "base/Paths.h"
 
-#include "files/FileEntry.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -71,9 +70,7 @@ TEST(PathsTest, SplitFolderAndName)
         {"/x/c:d.txt", "/x", "c:d.txt"},
     };
     for (const auto& c : cases) {
-        FileEntry entry;
-        entry.Path = c.path;
-        const auto [folder, name] = SplitFolderAndName(entry);
+        const auto [folder, name] = splitFolderAndName(c.path);
         EXPECT_EQ(folder, c.folder) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
     }

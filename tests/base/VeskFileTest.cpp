@@ -1,6 +1,5 @@
-#include "files/VeskFile.h"
+#include "base/VeskFile.h"
 
-#include "files/FileEntry.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +88,8 @@ TEST(TVeskFileReadTest, OpensReadsAndSeeks)
 {
     TempTree tree;
     tree.file("a.bin", "hello world");
-    FileEntry entry;
-    entry.Path = tree.path("a.bin");
-
     TVeskFileRead reader;
-    ASSERT_TRUE(reader.Open(entry));
+    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
     EXPECT_TRUE(reader.Owned());
     EXPECT_NE(reader.Handle(), -1);
 

@@ -3,7 +3,7 @@
 
 #include "console/ConsoleOptions.h"
 #include "console/ResultFiles.h"
-#include "engine/CompareJob.h"
+#include "model/CompareJob.h"
 #include "settings/JobBuilder.h"
 #include "tests/console/RunVesk.h"
 #include "tests/engine/ArchiveWriter.h"

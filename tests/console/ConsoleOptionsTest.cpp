@@ -1,7 +1,7 @@
 #include "console/ConsoleOptions.h"
 
-#include "engine/CompareJob.h"
-#include "files/DeletePriority.h"
+#include "model/CompareJob.h"
+#include "model/DeletePriority.h"
 #include "settings/JobBuilder.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TempTree.h"

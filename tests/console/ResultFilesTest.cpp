@@ -1,7 +1,7 @@
 #include "console/ResultFiles.h"
 
-#include "engine/TimeText.h"
-#include "files/FileEntry.h"
+#include "model/FileEntry.h"
+#include "model/TimeText.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "console/Terminal.h"
 
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // escaped where they reach a terminal, and a help text that matches what the program does.
 
 #include "console/ConsoleOptions.h"
-#include "engine/CompareJob.h"
-#include "files/DeletePriority.h"
+#include "model/CompareJob.h"
+#include "model/DeletePriority.h"
 #include "settings/JobBuilder.h"
-#include "settings/Messages.h"
 #include "tests/console/RunVesk.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

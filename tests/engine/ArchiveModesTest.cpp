@@ -5,12 +5,12 @@
 
 #include "archive/LibarchiveBackend.h"
 #include "engine/CompareEngine.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
 #include "tests/engine/ArchiveWriter.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

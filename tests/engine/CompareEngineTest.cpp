@@ -1,10 +1,10 @@
 #include "engine/CompareEngine.h"
 
-#include "engine/SoundPlayer.h"
-#include "settings/Messages.h"
+#include "platform/SoundPlayer.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

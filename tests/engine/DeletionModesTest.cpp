@@ -2,11 +2,11 @@
 // copy of a content, whatever the layout of the copies.
 
 #include "engine/CompareEngine.h"
-#include "files/DeletePriority.h"
-#include "settings/Messages.h"
+#include "model/DeletePriority.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // deletion that was asked for and did not happen is logged and counted.
 
 #include "engine/CompareEngine.h"
-#include "settings/Messages.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/Undeletable.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // not) usually meets the file first.
 
 #include "engine/CompareEngine.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // deleted; a path too long for the system's calls is logged.
 
 #include "engine/CompareEngine.h"
-#include "engine/IVeskHost.h"
-#include "engine/MessageIds.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
+#include "model/IVeskHost.h"
 #include "tests/support/EngineRun.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/CompareEngine.h"
 #include "engine/vesk_thread.h"
-#include "settings/Messages.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // CRCs the archive records, the member masks, self-extracting candidates, archives that cannot
 // be opened, and the record that decides whether an archive may ever be deleted as a whole.
 
-#include "files/Crc32.h"
+#include "base/Crc32.h"
 #include "files/FileWorker.h"
-#include "settings/Messages.h"
 #include "tests/engine/ArchiveWriter.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

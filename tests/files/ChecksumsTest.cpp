@@ -1,4 +1,4 @@
-#include "files/Crc32.h"
+#include "base/Crc32.h"
 #include "files/FileWorker.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"

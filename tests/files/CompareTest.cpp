@@ -1,11 +1,11 @@
-#include "engine/MessageIds.h"
+#include "base/VeskFile.h"
 #include "files/DiskIdentity.h"
 #include "files/FileWorker.h"
-#include "files/VeskFile.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -576,7 +576,7 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
     const DiskId x = worker.DiskIdentity(entry("a/x"), -1);
     EXPECT_EQ(worker.VolumeCache.count(), 1u);
     TVeskFileRead reader;
-    ASSERT_TRUE(reader.Open(entry("b/y")));
+    ASSERT_TRUE(reader.Open(entry("b/y").Path));
     EXPECT_TRUE(sameDisk(x, worker.DiskIdentity(entry("b/y"), reader.Handle())));
     EXPECT_EQ(worker.VolumeCache.count(), 1u);
     struct stat st

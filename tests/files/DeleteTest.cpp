@@ -1,5 +1,5 @@
+#include "base/Paths.h"
 #include "files/FileWorker.h"
-#include "files/Paths.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
 

@@ -1,9 +1,9 @@
 #include "engine/CompareEngine.h"
 #include "files/FileWorker.h"
-#include "settings/Messages.h"
-#include "settings/ProgramTexts.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
+#include "text/ProgramTexts.h"
 
 #include <gtest/gtest.h>
 

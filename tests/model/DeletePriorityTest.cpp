@@ -1,6 +1,6 @@
-#include "files/DeletePriority.h"
+#include "model/DeletePriority.h"
 
-#include "files/FileEntry.h"
+#include "model/FileEntry.h"
 
 #include <gtest/gtest.h>
 

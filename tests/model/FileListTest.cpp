@@ -1,4 +1,4 @@
-#include "files/FileList.h"
+#include "model/FileList.h"
 
 #include <gtest/gtest.h>
 

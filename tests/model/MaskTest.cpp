@@ -1,4 +1,4 @@
-#include "files/Mask.h"
+#include "model/Mask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/Queues.h"
+#include "model/Queues.h"
 
 #include <gtest/gtest.h>
 

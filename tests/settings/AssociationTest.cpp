@@ -1,7 +1,7 @@
 #include "settings/Association.h"
 
-#include "settings/Messages.h"
 #include "tests/support/TempTree.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 

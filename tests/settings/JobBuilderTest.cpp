@@ -1,7 +1,7 @@
 #include "settings/JobBuilder.h"
 
-#include "engine/CompareJob.h"
-#include "files/DeletePriority.h"
+#include "model/CompareJob.h"
+#include "model/DeletePriority.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

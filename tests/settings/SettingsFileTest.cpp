@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 
-#include "files/DeletePriority.h"
+#include "model/DeletePriority.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
 #include "settings/Options.h"

@@ -2,7 +2,7 @@
 
 // A host that records every call and answers questions from a script.
 
-#include "engine/IVeskHost.h"
+#include "model/IVeskHost.h"
 
 #include <deque>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "settings/Messages.h"
+#include "text/Messages.h"
 
 #include <gtest/gtest.h>
 
