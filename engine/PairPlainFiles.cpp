@@ -274,7 +274,22 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
     size_t nextAhead = 0;
     // Members extracted for whole archives are kept for one group step only.
     IArchiveBackend& backend = archiveBackend();
+    uint32_t skippedSincePublish = 0;
     forEachCommonGroup([&](uint64_t size) {
+        if (m_destMirrorsSource && m_sourceList.GroupCount() < 2) {
+            // One set of folders, and a file alone in its size: it would only meet itself, so
+            // there is nothing to read or report. Its one counted comparison is done. (Most
+            // files of a big tree are alone in their size; copying each into a group of its
+            // own cost more than the rest of the pairing.)
+            m_comparisonsDone = m_comparisonsDone
+                                + static_cast<uint64_t>(m_sourceList.GroupCount())
+                                      * static_cast<uint64_t>(m_sourceList.GroupCount());
+            if (++skippedSincePublish >= 4096) {
+                skippedSincePublish = 0;
+                PublishProgress();
+            }
+            return;
+        }
         m_currentSize = size;
         // The pairs of the group, as CountComparisons counted them.
         const uint64_t groupStart = m_comparisonsDone;
