@@ -74,7 +74,7 @@ private:
     void drawProgress();
     void clearProgress();
     void printPrompt(const std::string& text);
-    // Reports a failed write of an output file (message 15 or 16) and stops the run.
+    // Reports a failed output-file write (kLogWriteFailed or kFileWriteFailed) and stops the run.
     void writeFailed(MessageId message, const Status& status);
     // writeFailed for the CSV file, which is then closed.
     void csvFailed(const Status& status);

@@ -542,7 +542,7 @@ void appendPairDescription(std::string& out,
                            std::string_view path2,
                            std::string_view member2)
 {
-    // A plain file is its path; a member is named by message 27 (made only then).
+    // A plain file is its path; a member is named by kMemberInArchive (made only then).
     std::string side1;
     std::string side2;
     if (!member1.empty()) {

@@ -53,8 +53,8 @@ std::string SubstituteArgs(std::string_view text,
 // reads placeholders; 0 when there is none at `pos`.
 int placeholderAt(std::string_view text, size_t pos);
 
-// Caption of delete-priority rule 0..13 in the current language (messages 40..53); empty for any
-// other number.
+// Caption of delete-priority rule 0..13 in the current language (MessageId::kNewerDate to
+// kSmallerRelativePath); empty for any other number.
 std::string RuleCaption(int rule);
 
 // Identifier name of rule 0..13, for example "dtNewDate"; empty for any other number. The names
@@ -68,8 +68,8 @@ std::optional<int> ParseRuleName(std::string_view text);
 // The same, with kRuleCount (14) for "no rule".
 int ruleNumberOf(std::string_view text);
 
-// Log text of an identical pair (message 28); a side with a member name is written as message 27
-// ("member" in "archive"), a side without one as its plain path.
+// Log text of an identical pair (kIdentical); a side with a member name is written as
+// kMemberInArchive ("member" in "archive"), a side without one as its plain path.
 std::string PairDescription(std::string_view path1,
                             std::string_view member1,
                             std::string_view path2,
