@@ -86,7 +86,7 @@ std::string TempFolderPath();
 
 // Makes the two work folders of a run in the private folder: index 0, then index 1 only when 0
 // was made. Each path, ending in "/", goes into workFolder; an entry not made stays empty. On
-// failure shows message 17 through the host, when there is one, and returns false.
+// failure shows kWorkFolderFailed through the host, when there is one, and returns false.
 bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host);
 
 // End-of-run clean-up, whether the run finished, stopped or failed: frees every cache of the

@@ -529,8 +529,6 @@ std::string absoluteFolder(std::string_view argument, std::string_view cwd)
 
 namespace {
 
-constexpr int kMsgSettingsFileNotFound = 13;
-
 // The folders given for one side, absolute, without a trailing "/" (as the folder lists show
 // them); the error names the first bad one.
 std::string checkFolders(const std::vector<std::string>& arguments,
@@ -613,7 +611,8 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
     } else {
         struct stat st = {};
         if (::stat(c.SettingsFile.c_str(), &st) != 0 && errno == ENOENT) {
-            return MessageText(kMsgSettingsFileNotFound) + " " + terminalText(c.SettingsFile);
+            return MessageText(MessageId::kSettingsFileNotFound) + " "
+                   + terminalText(c.SettingsFile);
         }
         const Result<SettingsLoadReport> loaded = LoadSettings(o, c.SettingsFile, true);
         if (!loaded) {
@@ -766,13 +765,11 @@ std::string buildJob(const ConsoleOptions& options,
         return error;
     }
     case JobRefusal::SizeRangeInvalid:
-        return MessageText(static_cast<int>(JobRefusal::SizeRangeInvalid));
+        return JobRefusalText(refusal);
     case JobRefusal::NoSourceFolder:
-        return MessageText(static_cast<int>(JobRefusal::NoSourceFolder))
-               + "\nname the folders to search, or source folders with -s";
+        return JobRefusalText(refusal) + "\nname the folders to search, or source folders with -s";
     case JobRefusal::NoDestinationFolder:
-        return MessageText(static_cast<int>(JobRefusal::NoDestinationFolder))
-               + "\nname the destination folders with -d";
+        return JobRefusalText(refusal) + "\nname the destination folders with -d";
     }
 
     // In same-options mode the destination's folders are not searched.

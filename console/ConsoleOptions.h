@@ -118,7 +118,7 @@ struct ConsoleSettings
 // command line are made absolute below `cwd` and must be existing folders; they go into the
 // folder lists, positional ones into both sides with same-options mode on, -s and -d into one
 // side each with it off. Returns the reason, naming the file or folder, when this fails (a
-// missing settings file gives message 13); empty on success.
+// missing settings file gives kSettingsFileNotFound); empty on success.
 std::string
 prepareSettings(const ConsoleOptions& options, const std::string& cwd, ConsoleSettings& settings);
 
@@ -129,7 +129,7 @@ Options optionsToSave(const ConsoleSettings& settings);
 
 // Fills `job` and `display` from the settings through buildCompareJob and checks that every
 // folder the run searches is an existing absolute folder. Returns the reason, in the current
-// language where the message table has one (messages 7, 9, 10), when no run can start; it may
+// language where the message table has one (JobRefusalText), when no run can start; it may
 // hold a second line with a hint. Empty on success.
 std::string buildJob(const ConsoleOptions& options,
                      const ConsoleSettings& settings,

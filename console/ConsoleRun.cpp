@@ -28,10 +28,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int kMsgBufferFailed = 8;
-constexpr int kMsgLogWriteFailed = 15;
-constexpr int kMsgFileWriteFailed = 16;
-
 constexpr const char* kUsageHead =
     R"(usage: vesk [OPTIONS] FOLDER...                duplicates within these folders
        vesk [OPTIONS] -s SRC... -d DEST...     destination copies of source files
@@ -277,7 +273,7 @@ int runConsole(const std::vector<std::string>& args)
     if (!options.SaveFile.empty()) {
         const std::string path = withSettingsExtension(options.SaveFile);
         if (const Status saved = SaveSettings(optionsToSave(settings), path); !saved) {
-            printError(MessageText(kMsgFileWriteFailed) + " " + saved.error().message());
+            printError(MessageText(MessageId::kFileWriteFailed) + " " + saved.error().message());
             return kExitFailure;
         }
         return kExitFinished;
@@ -298,7 +294,7 @@ int runConsole(const std::vector<std::string>& args)
         std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ignored);
     }
     if (!engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
-        printError(MessageText(kMsgBufferFailed));
+        printError(MessageText(MessageId::kCompareBufferFailed));
         return kExitFailure;
     }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
@@ -327,9 +323,10 @@ int runConsole(const std::vector<std::string>& args)
         }
     }
     // Files that cannot be written stop the program before anything is deleted.
-    const std::pair<const std::string*, int> outputs[] = {{&logFile, kMsgLogWriteFailed},
-                                                          {&options.CsvFile, kMsgFileWriteFailed},
-                                                          {&options.JsonFile, kMsgFileWriteFailed}};
+    const std::pair<const std::string*, MessageId> outputs[] = {
+        {&logFile, MessageId::kLogWriteFailed},
+        {&options.CsvFile, MessageId::kFileWriteFailed},
+        {&options.JsonFile, MessageId::kFileWriteFailed}};
     for (const auto& [path, message] : outputs) {
         if (path->empty()) {
             continue;
@@ -375,7 +372,7 @@ int runConsole(const std::vector<std::string>& args)
             stopped ? std::vector<std::string_view>{}
                     : unmatchedFiles(*engine, ui.groups(), storage);
         if (const Status written = writeJson(options.JsonFile, ui.groups(), unmatched); !written) {
-            printError(MessageText(kMsgFileWriteFailed) + " " + written.error().message());
+            printError(MessageText(MessageId::kFileWriteFailed) + " " + written.error().message());
             failed = true;
         }
     }

@@ -19,8 +19,6 @@ namespace vesk {
 namespace {
 
 constexpr auto kTick = std::chrono::milliseconds(50);
-constexpr int kMsgLogWriteFailed = 15;
-constexpr int kMsgFileWriteFailed = 16;
 
 // Question texts may start or end with line feeds meant for a message box.
 std::string_view trimLineBreaks(std::string_view text)
@@ -135,7 +133,7 @@ void ConsoleUi::run()
     clearProgress();
 }
 
-void ConsoleUi::writeFailed(int message, const Status& status)
+void ConsoleUi::writeFailed(MessageId message, const Status& status)
 {
     clearProgress();
     std::fprintf(stderr,
@@ -148,7 +146,7 @@ void ConsoleUi::writeFailed(int message, const Status& status)
 
 void ConsoleUi::csvFailed(const Status& status)
 {
-    writeFailed(kMsgFileWriteFailed, status);
+    writeFailed(MessageId::kFileWriteFailed, status);
     m_csv.abandon();
 }
 
@@ -216,7 +214,7 @@ void ConsoleUi::drainQueues()
     }
     if (!m_settings.LogFile.empty()) {
         if (const Status written = appendLogText(m_settings.LogFile, logText); !written) {
-            writeFailed(kMsgLogWriteFailed, written);
+            writeFailed(MessageId::kLogWriteFailed, written);
             m_settings.LogFile.clear();
         }
     }
@@ -280,7 +278,7 @@ int ConsoleUi::ShowMessageBox(const std::string& text,
     }
     const bool withCancel = buttons == MessageBoxButtons::YesNoCancel;
     const int refusal = withCancel ? kAnswerCancel : kAnswerNo;
-    if (m_settings.AnswerYes && text == MessageText(kMsgAskDeleteEmptyFolders)) {
+    if (m_settings.AnswerYes && text == MessageText(MessageId::kAskDeleteEmptyFolders)) {
         return kAnswerYes;
     }
     // The only other Yes/No question: go on after a member could not be extracted?

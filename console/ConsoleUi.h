@@ -14,6 +14,7 @@
 #include "console/UiCalls.h"
 #include "engine/vesk_thread.h"
 #include "model/Records.h"
+#include "text/MessageIds.h"
 
 #include <functional>
 #include <string>
@@ -73,8 +74,8 @@ private:
     void drawProgress();
     void clearProgress();
     void printPrompt(const std::string& text);
-    // Reports a failed write of an output file (message 15 or 16) and stops the run.
-    void writeFailed(int message, const Status& status);
+    // Reports a failed output-file write (kLogWriteFailed or kFileWriteFailed) and stops the run.
+    void writeFailed(MessageId message, const Status& status);
     // writeFailed for the CSV file, which is then closed.
     void csvFailed(const Status& status);
 

@@ -17,22 +17,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int kMsgSearching = 138;
-constexpr int kMsgProgress = 115;
-constexpr int kMsgComparing = 139;
-constexpr int kMsgComparingPair = 140;
-constexpr int kMsgComparingPercent = 141;
-constexpr int kMsgStopping = 142;
-constexpr int kMsgDialogCaption = 151;
-constexpr int kMsgFolderLabel = 152;
-constexpr int kMsgFileLabel = 153;
-constexpr int kMsgModifiedLabel = 154;
-constexpr int kMsgComparedEqual = 155;
-constexpr int kMsgWhichToDelete = 156;
-constexpr int kMsgDeleteButton = 126;
-constexpr int kMsgKeepBoth = 157;
-constexpr int kMsgCancel = 158;
-
 std::string_view trimBlanks(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) {
@@ -191,9 +175,9 @@ void appendCopy(std::string& out,
                 uint64_t time)
 {
     out += label + "\n";
-    out += "    " + MessageText(kMsgFileLabel) + " " + terminalText(name) + "\n";
-    out += "    " + MessageText(kMsgFolderLabel) + " " + terminalText(folder) + "\n";
-    out += "    " + MessageText(kMsgModifiedLabel) + " " + FileTimeText(time) + "\n";
+    out += "    " + MessageText(MessageId::kFileLabel) + " " + terminalText(name) + "\n";
+    out += "    " + MessageText(MessageId::kFolderLabel) + " " + terminalText(folder) + "\n";
+    out += "    " + MessageText(MessageId::kModifiedLabel) + " " + FileTimeText(time) + "\n";
 }
 
 } // namespace
@@ -267,14 +251,14 @@ std::optional<int> parseDeleteAnswer(std::string_view line)
 
 std::string deleteChoiceText(const DeleteChoice& choice)
 {
-    std::string out = "[" + MessageText(kMsgDialogCaption) + "]\n";
-    out += MessageText(kMsgComparedEqual) + "\n";
-    out += MessageText(kMsgWhichToDelete) + "\n";
+    std::string out = "[" + MessageText(MessageId::kConfirmDelete) + "]\n";
+    out += MessageText(MessageId::kComparedEqual) + "\n";
+    out += MessageText(MessageId::kWhichToDelete) + "\n";
     appendCopy(out, "1)", choice.KeepName, choice.KeepFolder, choice.KeepTime);
     appendCopy(out, "2)", choice.DeleteName, choice.DeleteFolder, choice.DeleteTime);
-    const std::string del = MessageText(kMsgDeleteButton);
-    out += "[1] " + del + " 1)  [2] " + del + " 2)  [k] " + MessageText(kMsgKeepBoth) + "  [c] "
-           + MessageText(kMsgCancel) + " (Enter: k)? ";
+    const std::string del = MessageText(MessageId::kDeleteButton);
+    out += "[1] " + del + " 1)  [2] " + del + " 2)  [k] " + MessageText(MessageId::kKeepBoth)
+           + "  [c] " + MessageText(MessageId::kCancel) + " (Enter: k)? ";
     return out;
 }
 
@@ -293,14 +277,14 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
     std::string out = ElapsedText(started ? now - progress.StartTime : LocalClock::duration{});
     out += "  ";
     if (progress.StopRequested) {
-        return out + MessageText(kMsgStopping);
+        return out + MessageText(MessageId::kStopping);
     }
     if (progress.Phase != kPhaseComparing) {
         const int32_t count =
             progress.Phase == kPhaseScanningSource ? progress.SourceCount : progress.DestCount;
         return out
-               + (count == 0 ? MessageText(kMsgProgress)
-                             : MessageText(kMsgSearching, std::to_string(count)));
+               + (count == 0 ? MessageText(MessageId::kVeskProgress)
+                             : MessageText(MessageId::kSearching, std::to_string(count)));
     }
     if (progress.ComparisonsTotal != 0) {
         const uint64_t done = progress.ComparisonsDone;
@@ -309,7 +293,7 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
                + std::to_string(done >= total ? 100 : done * 100 / total) + "%  ";
     }
     if (progress.SourceName.empty() && progress.DestName.empty()) {
-        return out + MessageText(kMsgComparing);
+        return out + MessageText(MessageId::kComparing);
     }
     if (progress.BytesCompared != 0 && progress.CurrentSize > 10000) {
         uint64_t percent =
@@ -319,13 +303,13 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
         if (percent != 0) {
             percent = percent > 100 ? 100 : percent;
             return out
-                   + MessageText(kMsgComparingPercent,
+                   + MessageText(MessageId::kComparingPercent,
                                  std::to_string(percent),
                                  progress.SourceName,
                                  progress.DestName);
         }
     }
-    return out + MessageText(kMsgComparingPair, progress.SourceName, progress.DestName);
+    return out + MessageText(MessageId::kComparingPair, progress.SourceName, progress.DestName);
 }
 
 std::string terminalText(std::string_view text)
@@ -342,8 +326,8 @@ std::string terminalText(std::string_view text)
 std::string terminalMessage(std::string_view text)
 {
     for (Language language : {Language::English, Language::Japanese}) {
-        for (int id = 0; id < kMessageCount; ++id) {
-            const std::string_view pattern = messageTextIn(language, id);
+        for (int number = 0; number < kMessageCount; ++number) {
+            const std::string_view pattern = messageTextIn(language, *messageIdFromNumber(number));
             if (!holdsControlCharacter(pattern)) {
                 continue; // escaping all of the text escapes just what was filled in
             }

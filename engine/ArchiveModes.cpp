@@ -86,7 +86,7 @@ void CompareEngine::PairSourceArchives()
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
                         const int answer = m_host->AskYesNoCancel(
-                            std::string(1, '\n') + MessageText(kMsgAskDelete, b->Path));
+                            std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
                         if (answer == kAnswerCancel) {
                             cancelRun();
                         }
@@ -99,7 +99,7 @@ void CompareEngine::PairSourceArchives()
                         outcome = m_worker.DeleteIfUnchanged(*b, size, *a, &error);
                     }
                     if (outcome == FileWorker::SafeDelete::Deleted) {
-                        log(MessageText(kMsgDeleted, b->Path));
+                        log(MessageText(MessageId::kDeleted, b->Path));
                         b->Active = false;
                         m_deletedPairQueue.Push(pair);
                     } else {
@@ -187,7 +187,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
 
     std::string archive;
     while (m_destList.NextFullyMatchedArchive(archive)) {
-        log(MessageText(kMsgArchiveMembersInSource, archive));
+        log(MessageText(MessageId::kArchiveMembersInSource, archive));
         if (m_job.NoDelete || m_stopRequested) {
             continue;
         }
@@ -201,7 +201,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
             continue;
         }
         if (m_job.ConfirmDelete && m_host) {
-            const int answer = m_host->AskYesNoCancel(MessageText(kMsgAskDelete, archive));
+            const int answer = m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
             if (answer == kAnswerCancel) {
                 m_worker.CancelRequested = true;
                 m_stopRequested = true;
@@ -219,7 +219,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
         std::string error;
         const FileWorker::SafeDelete outcome = m_worker.DeleteArchiveIfUnchanged(archive, &error);
         if (outcome == FileWorker::SafeDelete::Deleted) {
-            log(MessageText(kMsgDeleted, archive));
+            log(MessageText(MessageId::kDeleted, archive));
             m_deletedArchiveQueue.Push(archive);
         } else if (outcome == FileWorker::SafeDelete::Failed) {
             reportNotDeleted(outcome, archive, {}, error);

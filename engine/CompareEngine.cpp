@@ -294,7 +294,7 @@ void CompareEngine::RunJob()
     m_startTicks = LocalClock::now().time_since_epoch().count();
     PublishProgress();
     const auto start = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
-    log(MessageText(kMsgStarted, DateTimeText(start)));
+    log(MessageText(MessageId::kStarted, DateTimeText(start)));
 
     // 5. A run that searches archives needs its work folders; without them it ends at once.
     m_worker.WorkFolder = {};
@@ -313,15 +313,15 @@ void CompareEngine::RunJob()
     };
 
     // 6. The folders of both sides.
-    log(MessageText(kMsgSourceFolders));
+    log(MessageText(MessageId::kSourceFolders));
     for (const std::string& folder : job.SourceFolders) {
         log(folder);
     }
-    log(MessageText(kMsgDestFolders));
+    log(MessageText(MessageId::kDestFolders));
     for (const std::string& folder : job.DestFolders) {
         log(folder);
     }
-    log(MessageText(kMsgStartingSearch));
+    log(MessageText(MessageId::kStartingSearch));
 
     // 7-8. Scan the source. A folder that cannot be listed (a disk not mounted) is logged and
     // skipped; a side none of whose folders can be listed ends the run before anything is
@@ -338,7 +338,7 @@ void CompareEngine::RunJob()
 
     if (!m_stopRequested) {
         // 9-11. Count the source, then fill the destination.
-        log(MessageText(kMsgFoundSource, std::to_string(m_sourceList.Total())));
+        log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
         loadSide(kDestination);
         if (job.SameOptions) {
@@ -363,7 +363,7 @@ void CompareEngine::RunJob()
         // 12. Count the destination.
         m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
         if (!m_stopRequested) {
-            log(MessageText(kMsgFoundDest, std::to_string(destTotal())));
+            log(MessageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
             // 13-15. Comparing begins.
             m_sourceSideIsFile = true;
@@ -409,10 +409,10 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     }
 
     // 18-19. The closing lines.
-    const int closingWord = m_stopRequested ? kMsgStopped : kMsgFinished;
+    const MessageId closingWord = m_stopRequested ? MessageId::kStopped : MessageId::kFinished;
     const auto end = LocalClock::now();
-    log(MessageText(kMsgClosingLine, MessageText(closingWord), DateTimeText(end)));
-    log(MessageText(kMsgElapsedTime, ElapsedText(end - start)));
+    log(MessageText(MessageId::kClosingLine, MessageText(closingWord), DateTimeText(end)));
+    log(MessageText(MessageId::kElapsedTime, ElapsedText(end - start)));
 
     // 20. The finish sound plays after a stop too.
     finishSound();

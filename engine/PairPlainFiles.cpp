@@ -765,7 +765,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         if (!mirror) {
             // The question starts with a line feed.
             std::string question(1, '\n');
-            question += MessageText(kMsgAskDelete, victim->Path);
+            question += MessageText(MessageId::kAskDelete, victim->Path);
             const int answer = m_host->AskYesNoCancel(question);
             if (answer == kAnswerCancel) {
                 cancelRun();
@@ -803,7 +803,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     }
     if (outcome == FileWorker::SafeDelete::Deleted) {
         victim->Active = false;
-        log(MessageText(kMsgDeleted, victim->Path));
+        log(MessageText(MessageId::kDeleted, victim->Path));
         m_deletedPairQueue.Push(PairRecord{lasting(keep), lasting(victim), size, mirror});
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;

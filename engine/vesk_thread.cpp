@@ -62,7 +62,7 @@ int TVeskHostImpl::AskDeleteEmptyFolders()
 {
     TVeskThread& t = m_thread;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer = t.m_ui.ShowMessageBox(MessageText(kMsgAskDeleteEmptyFolders),
+        t.Answer = t.m_ui.ShowMessageBox(MessageText(MessageId::kAskDeleteEmptyFolders),
                                          MessageBoxButtons::YesNo,
                                          MessageBoxIcon::Question);
     });
@@ -76,10 +76,10 @@ int TVeskHostImpl::AskContinueAfterExtractError(const std::string& archivePath,
     t.ArchivePath = archivePath;
     t.MemberPath = memberPath;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer =
-            t.m_ui.ShowMessageBox(MessageText(kMsgAskContinueExtract, t.ArchivePath, t.MemberPath),
-                                  MessageBoxButtons::YesNo,
-                                  MessageBoxIcon::None);
+        t.Answer = t.m_ui.ShowMessageBox(
+            MessageText(MessageId::kAskContinueExtract, t.ArchivePath, t.MemberPath),
+            MessageBoxButtons::YesNo,
+            MessageBoxIcon::None);
     });
     return t.Answer;
 }

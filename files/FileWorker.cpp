@@ -83,7 +83,7 @@ void FileWorker::ScanArchive(const std::string& path,
     };
     const bool statBefore = statNoFollow(path, before);
     if (!backend.OpenArchive(kind, owner, path)) {
-        logLine(MessageText(kMsgCannotOpenArchive, path));
+        logLine(MessageText(MessageId::kCannotOpenArchive, path));
         return;
     }
 

@@ -62,7 +62,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
         && Host->AskContinueAfterExtractError(entry.Path, memberPath) == kAnswerNo) {
         CancelRequested = true;
     }
-    logLine(MessageText(kMsgExtractFailed, entry.Path, memberPath));
+    logLine(MessageText(MessageId::kExtractFailed, entry.Path, memberPath));
     return nullptr;
 }
 

@@ -241,7 +241,7 @@ bool FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, int w
         m_spareOwner = nullptr;
     }
     cache = nullptr;
-    logLine(MessageText(kMsgReadFailed, entry.Path));
+    logLine(MessageText(MessageId::kReadFailed, entry.Path));
     code = which;
     return false;
 }
@@ -388,7 +388,7 @@ bool FileWorker::CompareReaders(TVeskRead* reader1,
 std::string FileWorker::LeftOutLine(const FileEntry& entry)
 {
     return entry.LeftOut == kLeftChanged ? ProgramTextOf(ProgramText::LeftOutChanged, entry.Path)
-                                         : MessageText(kMsgReadFailed, entry.Path);
+                                         : MessageText(MessageId::kReadFailed, entry.Path);
 }
 
 void FileWorker::leavePairing(FileEntry& entry, int8_t reason, bool report)

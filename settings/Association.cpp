@@ -29,7 +29,6 @@ namespace {
 constexpr std::string_view kMimePackageName = "veskwin.xml";
 constexpr std::string_view kDesktopEntryName = "veskwin.desktop";
 constexpr std::string_view kGlob = "*.vsk";
-constexpr int kMsgSettingsFileType = 5;
 
 std::string dataHome()
 {
@@ -156,7 +155,7 @@ std::string mimePackageText()
         "  <mime-type type=\"";
     text += kSettingsMimeType;
     text += "\">\n    <comment>";
-    text += xmlEscaped(MessageText(kMsgSettingsFileType));
+    text += xmlEscaped(MessageText(MessageId::kVeskSettingsFile));
     text += "</comment>\n    <glob pattern=\"";
     text += kGlob;
     text += "\"/>\n  </mime-type>\n</mime-info>\n";
@@ -169,7 +168,7 @@ std::string desktopEntryText(const std::string& programPath)
                        "Type=Application\n"
                        "Name=VeskWin\n"
                        "Comment=";
-    text += desktopStringEscaped(MessageText(kMsgSettingsFileType));
+    text += desktopStringEscaped(MessageText(MessageId::kVeskSettingsFile));
     text += "\nExec=";
     text += desktopExecLine(programPath);
     text += "\nMimeType=";

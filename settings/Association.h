@@ -5,7 +5,7 @@
 // freedesktop data folder ($XDG_DATA_HOME, by default ~/.local/share) as two files:
 //
 //   mime/packages/veskwin.xml        the MIME type application/x-vesk-settings for *.vsk, with
-//                                    the description of message 5 in the current language;
+//                                    the description kVeskSettingsFile in the current language;
 //   applications/veskwin.desktop     a desktop entry handling that type, whose Exec line starts
 //                                    the program: Exec="/path/to/veskwin" %f
 //

@@ -203,11 +203,13 @@ std::string JobRefusalText(JobRefusal refusal)
     case JobRefusal::NoReadableDestinationFolder:
         return ProgramTextOf(ProgramText::NoDestFolderReadable);
     case JobRefusal::SizeRangeInvalid:
+        return MessageText(MessageId::kSizeRangeInvalid);
     case JobRefusal::NoSourceFolder:
+        return MessageText(MessageId::kMyComputerAsSource);
     case JobRefusal::NoDestinationFolder:
-        break;
+        return MessageText(MessageId::kMyComputerAsDestination);
     }
-    return MessageText(static_cast<int>(refusal));
+    return {};
 }
 
 std::string ProgramLogFile()

@@ -41,16 +41,16 @@ struct JobEnvironment
     std::string LogFilePath;
 };
 
-// Why a run cannot start. The first values are the message ids of the texts to show; the others
-// have texts of the program's own. JobRefusalText gives the text of each.
+// Why a run cannot start. The first three are shown with texts of the message table, the others
+// with texts of the program's own. JobRefusalText gives the text of each.
 enum class JobRefusal : int
 {
-    None = -1,
-    SizeRangeInvalid = 7,               // "The file size range is invalid."
-    NoSourceFolder = 9,                 // "My Computer cannot be used as the source folder."
-    NoDestinationFolder = 10,           // "My Computer cannot be used as the destination folder."
-    NoReadableSourceFolder = 1000,      // none of the source folders exists or can be read
-    NoReadableDestinationFolder = 1001, // the same for the destination folders
+    None,
+    SizeRangeInvalid,            // "The file size range is invalid."
+    NoSourceFolder,              // "My Computer cannot be used as the source folder."
+    NoDestinationFolder,         // "My Computer cannot be used as the destination folder."
+    NoReadableSourceFolder,      // none of the source folders exists or can be read
+    NoReadableDestinationFolder, // the same for the destination folders
 };
 
 // The text shown for a refusal, in the current language; empty for None.

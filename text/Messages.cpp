@@ -390,7 +390,23 @@ constexpr std::array<MessagePair, kMessageCount + 1> kMessages = {{
 static_assert(kMessages[kMessageCount].english.empty()
               && kMessages[kMessageCount].japanese.empty());
 
-constexpr int kFirstRuleCaption = 40;
+// The caption of each delete-priority rule, in rule order.
+constexpr std::array<MessageId, kRuleCount> kRuleCaptions = {
+    MessageId::kNewerDate,
+    MessageId::kOlderDate,
+    MessageId::kLongerFileName,
+    MessageId::kShorterFileName,
+    MessageId::kLargerFileName,
+    MessageId::kSmallerFileName,
+    MessageId::kLongerAbsolutePath,
+    MessageId::kShorterAbsolutePath,
+    MessageId::kLargerAbsolutePath,
+    MessageId::kSmallerAbsolutePath,
+    MessageId::kLongerRelativePath,
+    MessageId::kShorterRelativePath,
+    MessageId::kLargerRelativePath,
+    MessageId::kSmallerRelativePath,
+};
 
 constexpr std::array<std::string_view, kRuleCount> kRuleIdNames = {
     "dtNewDate",
@@ -423,21 +439,22 @@ void SetCurrentLanguage(Language language)
     g_currentLanguage.store(language, std::memory_order_relaxed);
 }
 
-std::string_view messageTextIn(Language language, int id)
+std::string_view messageTextIn(Language language, MessageId id)
 {
-    if (id < 0 || id >= kMessageCount) {
+    const int number = static_cast<int>(id);
+    if (number < 0 || number >= kMessageCount) {
         return {};
     }
-    const MessagePair& pair = kMessages[static_cast<size_t>(id)];
+    const MessagePair& pair = kMessages[static_cast<size_t>(number)];
     return language == Language::English ? pair.english : pair.japanese;
 }
 
-std::string MessageText(int id)
+std::string MessageText(MessageId id)
 {
     return std::string(messageTextIn(CurrentLanguage(), id));
 }
 
-std::string MessageText(int id, std::string_view a1, std::string_view a2, std::string_view a3)
+std::string MessageText(MessageId id, std::string_view a1, std::string_view a2, std::string_view a3)
 {
     return SubstituteArgs(messageTextIn(CurrentLanguage(), id), a1, a2, a3);
 }
@@ -486,7 +503,7 @@ std::string RuleCaption(int rule)
     if (rule < 0 || rule >= kRuleCount) {
         return {};
     }
-    return MessageText(kFirstRuleCaption + rule);
+    return MessageText(kRuleCaptions[static_cast<size_t>(rule)]);
 }
 
 std::string_view RuleIdName(int rule)
@@ -506,7 +523,7 @@ std::optional<int> ParseRuleName(std::string_view text)
     }
     for (Language language : {Language::Japanese, Language::English}) {
         for (int rule = 0; rule < kRuleCount; ++rule) {
-            if (text == messageTextIn(language, kFirstRuleCaption + rule)) {
+            if (text == messageTextIn(language, kRuleCaptions[static_cast<size_t>(rule)])) {
                 return rule;
             }
         }
@@ -525,18 +542,18 @@ void appendPairDescription(std::string& out,
                            std::string_view path2,
                            std::string_view member2)
 {
-    // A plain file is its path; a member is named by message 27 (made only then).
+    // A plain file is its path; a member is named by kMemberInArchive (made only then).
     std::string side1;
     std::string side2;
     if (!member1.empty()) {
-        side1 = MessageText(27, path1, member1);
+        side1 = MessageText(MessageId::kMemberInArchive, path1, member1);
         path1 = side1;
     }
     if (!member2.empty()) {
-        side2 = MessageText(27, path2, member2);
+        side2 = MessageText(MessageId::kMemberInArchive, path2, member2);
         path2 = side2;
     }
-    appendSubstituted(out, messageTextIn(CurrentLanguage(), 28), path1, path2);
+    appendSubstituted(out, messageTextIn(CurrentLanguage(), MessageId::kIdentical), path1, path2);
 }
 
 std::string PairDescription(std::string_view path1,

@@ -6,6 +6,8 @@
 // The table is constant data and may be read from any thread. The current language is an atomic
 // value; only the user-interface thread changes it.
 
+#include "text/MessageIds.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,9 +21,6 @@ enum class Language : int
     English = 1
 };
 
-// Valid MessageIds are 0 to kMessageCount - 1.
-constexpr int kMessageCount = 205;
-
 // Delete-priority rules 0 to kRuleCount - 1 (dtNewDate ... dtSmallRePath). kRuleCount also stands
 // for "no rule" where a number is needed.
 constexpr int kRuleCount = 14;
@@ -32,15 +31,15 @@ void SetCurrentLanguage(Language language);
 
 // The text of `id` in the current language, placeholders left in place. Empty for an id outside
 // 0..204.
-std::string MessageText(int id);
+std::string MessageText(MessageId id);
 
 // The text of `id` with SubstituteArgs applied; arguments not given count as empty, so the
 // placeholders they would fill are removed.
 std::string
-MessageText(int id, std::string_view a1, std::string_view a2 = {}, std::string_view a3 = {});
+MessageText(MessageId id, std::string_view a1, std::string_view a2 = {}, std::string_view a3 = {});
 
 // The text of `id` in the given language, whatever the current one is. Empty for an invalid id.
-std::string_view messageTextIn(Language language, int id);
+std::string_view messageTextIn(Language language, MessageId id);
 
 // `text` with every placeholder "%1", "%2" and "%3" replaced by a1, a2 and a3, in one pass over
 // `text`: the arguments are copied as they are, so a "%2" inside a1 (a path, say) stays "%2".
@@ -54,8 +53,8 @@ std::string SubstituteArgs(std::string_view text,
 // reads placeholders; 0 when there is none at `pos`.
 int placeholderAt(std::string_view text, size_t pos);
 
-// Caption of delete-priority rule 0..13 in the current language (messages 40..53); empty for any
-// other number.
+// Caption of delete-priority rule 0..13 in the current language (MessageId::kNewerDate to
+// kSmallerRelativePath); empty for any other number.
 std::string RuleCaption(int rule);
 
 // Identifier name of rule 0..13, for example "dtNewDate"; empty for any other number. The names
@@ -69,8 +68,8 @@ std::optional<int> ParseRuleName(std::string_view text);
 // The same, with kRuleCount (14) for "no rule".
 int ruleNumberOf(std::string_view text);
 
-// Log text of an identical pair (message 28); a side with a member name is written as message 27
-// ("member" in "archive"), a side without one as its plain path.
+// Log text of an identical pair (kIdentical); a side with a member name is written as
+// kMemberInArchive ("member" in "archive"), a side without one as its plain path.
 std::string PairDescription(std::string_view path1,
                             std::string_view member1,
                             std::string_view path2,

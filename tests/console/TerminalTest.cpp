@@ -182,7 +182,6 @@ TEST(TerminalTest, TerminalTextEscapesWhatTheTerminalWouldActOn)
 // escaped, even where it copies the text around it.
 TEST(TerminalTest, TerminalMessageEscapesOnlyWhatWasFilledIn)
 {
-    constexpr int kAskContinueExtract = 22;
     struct Case
     {
         std::string archive, member, archiveShown, memberShown;
@@ -196,15 +195,17 @@ TEST(TerminalTest, TerminalMessageEscapesOnlyWhatWasFilledIn)
     for (Language language : {Language::English, Language::Japanese}) {
         SetCurrentLanguage(language);
         for (const Case& c : cases) {
-            const std::string asked = MessageText(kAskContinueExtract, c.archive, c.member);
+            const std::string asked =
+                MessageText(MessageId::kAskContinueExtract, c.archive, c.member);
             EXPECT_EQ(terminalMessage(asked),
-                      MessageText(kAskContinueExtract, c.archiveShown, c.memberShown))
+                      MessageText(MessageId::kAskContinueExtract, c.archiveShown, c.memberShown))
                 << c.archiveShown;
         }
     }
     SetCurrentLanguage(Language::English);
     // A one-line question, and a text not of the table, are escaped whole.
-    EXPECT_EQ(terminalMessage(MessageText(18, "/d/a\nb")), "Delete \"/d/a\\nb\"?");
+    EXPECT_EQ(terminalMessage(MessageText(MessageId::kAskDelete, "/d/a\nb")),
+              "Delete \"/d/a\\nb\"?");
     EXPECT_EQ(terminalMessage("first\nsecond"), "first\\nsecond");
 }
 
@@ -212,28 +213,28 @@ TEST(TerminalTest, TerminalMessageEscapesOnlyWhatWasFilledIn)
 // as long as the log's own texts have no control characters.
 TEST(TerminalTest, LogTextsHoldNoControlCharactersOfTheirOwn)
 {
-    const EngineMessage logTexts[] = {kMsgWorkFolderFailed,
-                                      kMsgDeleted,
-                                      kMsgExtractFailed,
-                                      kMsgReadFailed,
-                                      kMsgCannotOpenArchive,
-                                      kMsgMemberInArchive,
-                                      kMsgIdentical,
-                                      kMsgArchiveMembersInSource,
-                                      kMsgStarted,
-                                      kMsgSourceFolders,
-                                      kMsgDestFolders,
-                                      kMsgStartingSearch,
-                                      kMsgFoundSource,
-                                      kMsgFoundDest,
-                                      kMsgStopped,
-                                      kMsgFinished,
-                                      kMsgElapsedTime,
-                                      kMsgClosingLine};
+    const MessageId logTexts[] = {MessageId::kWorkFolderFailed,
+                                  MessageId::kDeleted,
+                                  MessageId::kExtractFailed,
+                                  MessageId::kReadFailed,
+                                  MessageId::kCannotOpenArchive,
+                                  MessageId::kMemberInArchive,
+                                  MessageId::kIdentical,
+                                  MessageId::kArchiveMembersInSource,
+                                  MessageId::kStarted,
+                                  MessageId::kSourceFolders,
+                                  MessageId::kDestFolders,
+                                  MessageId::kStartingSearch,
+                                  MessageId::kFoundSource,
+                                  MessageId::kFoundDest,
+                                  MessageId::kStopped,
+                                  MessageId::kFinished,
+                                  MessageId::kElapsedTime,
+                                  MessageId::kClosingLine};
     for (Language language : {Language::English, Language::Japanese}) {
         SetCurrentLanguage(language);
         std::vector<std::string> texts;
-        for (EngineMessage id : logTexts) {
+        for (MessageId id : logTexts) {
             texts.push_back(MessageText(id));
         }
         for (int id = 0; id < static_cast<int>(ProgramText::Count); ++id) {

@@ -95,11 +95,11 @@ protected:
     }
     std::string identical(const std::string& a, const std::string& b)
     {
-        return MessageText(kMsgIdentical, tree.path(a), tree.path(b));
+        return MessageText(MessageId::kIdentical, tree.path(a), tree.path(b));
     }
     std::string readFailed(const std::string& rel)
     {
-        return MessageText(kMsgReadFailed, tree.path(rel));
+        return MessageText(MessageId::kReadFailed, tree.path(rel));
     }
     std::string changed(const std::string& rel)
     {
@@ -166,7 +166,7 @@ TEST_P(ReadFailures, FileListedOnBothSidesIsReportedOnce)
         test::runJob(runEngine, runHost);
 
         const std::vector<std::string> lines = test::pairingLines(runHost.lines);
-        const std::string gone = MessageText(kMsgReadFailed, local.path("d/x"));
+        const std::string gone = MessageText(MessageId::kReadFailed, local.path("d/x"));
         EXPECT_EQ(std::count(lines.begin(), lines.end(), gone), 1);
         EXPECT_EQ(lines.size(), 2u); // and the pair of w and y, or of y and z
         ASSERT_EQ(runHost.pairs.size(), 1u);

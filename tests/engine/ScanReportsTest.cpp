@@ -69,8 +69,8 @@ TEST_F(ScanReportsTest, MissingListFolderIsLoggedAndTheOthersAreSearched)
     run();
 
     EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), skipped(unmounted)), 2);
-    EXPECT_TRUE(logged(MessageText(kMsgFoundSource, "2")));
-    EXPECT_TRUE(logged(MessageText(kMsgFoundDest, "2")));
+    EXPECT_TRUE(logged(MessageText(MessageId::kFoundSource, "2")));
+    EXPECT_TRUE(logged(MessageText(MessageId::kFoundDest, "2")));
     EXPECT_EQ(host.pairs.size(), 2u);
     EXPECT_EQ(engine.phase(), kPhaseFinished);
 }
@@ -200,7 +200,7 @@ TEST_F(ScanReportsTest, PathsTooLongForTheSystemAreReported)
 
     run();
 
-    EXPECT_TRUE(logged(MessageText(kMsgFoundSource, "1")));
+    EXPECT_TRUE(logged(MessageText(MessageId::kFoundSource, "1")));
     EXPECT_TRUE(
         logged(ProgramTextOf(ProgramText::LeftOutPathTooLong, base + std::string(fits + 1, 'b'))));
     EXPECT_TRUE(

@@ -296,7 +296,8 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
         int code = -1;
         EXPECT_FALSE(compareReaders(r1, r2, data.size(), code));
         EXPECT_EQ(code, c.code);
-        EXPECT_EQ(host.lines, std::vector<std::string>{MessageText(kMsgReadFailed, c.path)});
+        EXPECT_EQ(host.lines,
+                  std::vector<std::string>{MessageText(MessageId::kReadFailed, c.path)});
         EXPECT_EQ(c.code == 1 ? entry1.HeadCache : entry2.HeadCache, nullptr);
         EXPECT_EQ(worker.Activity, 0);
     }
@@ -442,7 +443,7 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
     EXPECT_EQ(entry("b/empty").LeftOut, FileWorker::kLeftChanged);
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{
-                  MessageText(kMsgReadFailed, tree.path("b/gone")),
+                  MessageText(MessageId::kReadFailed, tree.path("b/gone")),
                   ProgramTextOf(ProgramText::LeftOutChanged, tree.path("b/empty"))}));
 }
 
@@ -466,8 +467,8 @@ TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
     EXPECT_TRUE(entry("b/two").Active);
     // Each file is reported once, however often it is met afterwards.
     EXPECT_EQ(host.lines,
-              (std::vector<std::string>{MessageText(kMsgReadFailed, tree.path("b/one")),
-                                        MessageText(kMsgReadFailed, tree.path("a/two"))}));
+              (std::vector<std::string>{MessageText(MessageId::kReadFailed, tree.path("b/one")),
+                                        MessageText(MessageId::kReadFailed, tree.path("a/two"))}));
 }
 
 TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
@@ -564,7 +565,7 @@ TEST_F(CompareTest, ReaderAgainstFile)
         worker.CompareReaderWithFile(&r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
     EXPECT_FALSE(entry("b/same").Active);
     EXPECT_EQ(host.lines,
-              std::vector<std::string>{MessageText(kMsgReadFailed, tree.path("b/same"))});
+              std::vector<std::string>{MessageText(MessageId::kReadFailed, tree.path("b/same"))});
 }
 
 // --- Disk identity ---

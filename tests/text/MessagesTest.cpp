@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,14 @@ struct ExpectedText
     int id;
     std::string_view text;
 };
+
+// The id of table entry `number`, which the test expects to exist.
+MessageId idOf(int number)
+{
+    const std::optional<MessageId> id = messageIdFromNumber(number);
+    EXPECT_TRUE(id.has_value()) << "message " << number;
+    return id.value_or(MessageId{});
+}
 
 // Texts that must come out exactly as written here: the short ones, every multi-line one (line
 // breaks are part of the text), those holding quotation marks or placeholders, and the Japanese
@@ -283,7 +292,7 @@ TEST_F(MessagesTest, EnglishTextsAreExact)
 {
     SetCurrentLanguage(Language::English);
     for (const ExpectedText& expected : kEnglishSample) {
-        EXPECT_EQ(MessageText(expected.id), expected.text) << "message " << expected.id;
+        EXPECT_EQ(MessageText(idOf(expected.id)), expected.text) << "message " << expected.id;
     }
 }
 
@@ -291,17 +300,17 @@ TEST_F(MessagesTest, JapaneseTextsAreExact)
 {
     SetCurrentLanguage(Language::Japanese);
     for (const ExpectedText& expected : kJapaneseSample) {
-        EXPECT_EQ(MessageText(expected.id), expected.text) << "message " << expected.id;
+        EXPECT_EQ(MessageText(idOf(expected.id)), expected.text) << "message " << expected.id;
     }
 }
 
 TEST_F(MessagesTest, LanguageChoosesTheColumn)
 {
     SetCurrentLanguage(Language::English);
-    EXPECT_EQ(MessageText(37), "Finished");
+    EXPECT_EQ(MessageText(MessageId::kFinished), "Finished");
     SetCurrentLanguage(Language::Japanese);
-    EXPECT_EQ(MessageText(37), "処理終了");
-    EXPECT_EQ(messageTextIn(Language::English, 37), "Finished");
+    EXPECT_EQ(MessageText(MessageId::kFinished), "処理終了");
+    EXPECT_EQ(messageTextIn(Language::English, MessageId::kFinished), "Finished");
     EXPECT_EQ(CurrentLanguage(), Language::Japanese);
 }
 
@@ -309,15 +318,19 @@ TEST_F(MessagesTest, EveryIdHasTextInBothLanguagesAndOthersAreEmpty)
 {
     for (Language language : {Language::English, Language::Japanese}) {
         for (int id = 0; id < kMessageCount; ++id) {
-            EXPECT_FALSE(messageTextIn(language, id).empty()) << "message " << id;
+            EXPECT_FALSE(messageTextIn(language, idOf(id)).empty()) << "message " << id;
         }
+        // Numbers outside the table name no id, and an id outside it (only a cast can make
+        // one) has no text.
         for (int id : {-1, 205, 206, 100000}) {
-            EXPECT_TRUE(messageTextIn(language, id).empty()) << "message " << id;
+            EXPECT_EQ(messageIdFromNumber(id), std::nullopt) << "message " << id;
+            EXPECT_TRUE(messageTextIn(language, static_cast<MessageId>(id)).empty())
+                << "message " << id;
         }
     }
     SetCurrentLanguage(Language::English);
-    EXPECT_EQ(MessageText(205), "");
-    EXPECT_EQ(MessageText(205, "x", "y", "z"), "");
+    EXPECT_EQ(MessageText(static_cast<MessageId>(205)), "");
+    EXPECT_EQ(MessageText(static_cast<MessageId>(205), "x", "y", "z"), "");
 }
 
 // Messages 22 and 26 break lines with a bare line feed; every other text uses CR LF, and no text
@@ -326,7 +339,7 @@ TEST_F(MessagesTest, LineBreakConventions)
 {
     for (Language language : {Language::English, Language::Japanese}) {
         for (int id = 0; id < kMessageCount; ++id) {
-            const std::string_view text = messageTextIn(language, id);
+            const std::string_view text = messageTextIn(language, idOf(id));
             const bool bareLineFeeds = id == 22 || id == 26;
             for (size_t i = 0; i < text.size(); ++i) {
                 if (text[i] == '\n') {
@@ -344,15 +357,24 @@ TEST_F(MessagesTest, LineBreakConventions)
 // Texts that quote a caption must quote it as the caption reads in the same language.
 TEST_F(MessagesTest, QuotedCaptionsMatchTheirControls)
 {
-    auto text = [](Language language, int id) { return std::string(messageTextIn(language, id)); };
+    auto text = [](Language language, MessageId id) {
+        return std::string(messageTextIn(language, id));
+    };
     const Language en = Language::English;
     const Language ja = Language::Japanese;
-    EXPECT_NE(text(en, 204).find("\"" + text(en, 65) + "\""), std::string::npos);
-    EXPECT_NE(text(en, 204).find("\"" + text(en, 82) + "\""), std::string::npos);
-    EXPECT_NE(text(ja, 204).find("「" + text(ja, 65) + "」"), std::string::npos);
-    EXPECT_NE(text(ja, 204).find("「" + text(ja, 82) + "」"), std::string::npos);
-    EXPECT_EQ(text(ja, 149).rfind("「" + text(ja, 94) + "」", 0), 0U);
-    EXPECT_EQ(text(ja, 150).rfind("「" + text(ja, 95) + "」", 0), 0U);
+    const MessageId hint = MessageId::kArchiveCompareHint;
+    const MessageId inside = MessageId::kSearchInsideArchives;
+    const MessageId members = MessageId::kCompareMembersIndividually;
+    EXPECT_NE(text(en, hint).find("\"" + text(en, inside) + "\""), std::string::npos);
+    EXPECT_NE(text(en, hint).find("\"" + text(en, members) + "\""), std::string::npos);
+    EXPECT_NE(text(ja, hint).find("「" + text(ja, inside) + "」"), std::string::npos);
+    EXPECT_NE(text(ja, hint).find("「" + text(ja, members) + "」"), std::string::npos);
+    EXPECT_EQ(text(ja, MessageId::kSameFilesLimitReached)
+                  .rfind("「" + text(ja, MessageId::kSameFilesLimit) + "」", 0),
+              0U);
+    EXPECT_EQ(text(ja, MessageId::kDifferentFilesLimitReached)
+                  .rfind("「" + text(ja, MessageId::kDifferentFilesLimit) + "」", 0),
+              0U);
 }
 
 TEST(SubstituteArgsTest, FillsThePlaceholdersOfTheTemplateOnly)
@@ -385,14 +407,15 @@ TEST(SubstituteArgsTest, FillsThePlaceholdersOfTheTemplateOnly)
 TEST_F(MessagesTest, MessageTextFillsAndRemovesPlaceholders)
 {
     SetCurrentLanguage(Language::English);
-    EXPECT_EQ(MessageText(18, "a%2b"), "Delete \"a%2b\"?");
-    EXPECT_EQ(MessageText(141, "42", "x", "y"), "Comparing files ([42%]-\"x\" and \"y\")");
-    EXPECT_EQ(MessageText(22, "arc.zip"),
+    const MessageId percent = MessageId::kComparingPercent;
+    EXPECT_EQ(MessageText(MessageId::kAskDelete, "a%2b"), "Delete \"a%2b\"?");
+    EXPECT_EQ(MessageText(percent, "42", "x", "y"), "Comparing files ([42%]-\"x\" and \"y\")");
+    EXPECT_EQ(MessageText(MessageId::kAskContinueExtract, "arc.zip"),
               "Failed to extract \"\" from archive \"arc.zip\".\nContinue?");
-    EXPECT_EQ(MessageText(141, "7", "x"), "Comparing files ([7%]-\"x\" and \"\")");
-    EXPECT_EQ(MessageText(141), "Comparing files ([%1%]-\"%2\" and \"%3\")");
+    EXPECT_EQ(MessageText(percent, "7", "x"), "Comparing files ([7%]-\"x\" and \"\")");
+    EXPECT_EQ(MessageText(percent), "Comparing files ([%1%]-\"%2\" and \"%3\")");
     SetCurrentLanguage(Language::Japanese);
-    EXPECT_EQ(MessageText(141, "42", "x", "y"), "ファイルを比較中([42%]-「x」と「y」)");
+    EXPECT_EQ(MessageText(percent, "42", "x", "y"), "ファイルを比較中([42%]-「x」と「y」)");
 }
 
 TEST_F(MessagesTest, RuleCaptionsAndNames)
