@@ -247,15 +247,6 @@ bool endsWithBlankLine(std::string_view text)
     return trimmed(lastBreak == std::string_view::npos ? text : text.substr(lastBreak + 2)).empty();
 }
 
-std::string asciiLowered(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered) {
-        c = asciiLower(c);
-    }
-    return lowered;
-}
-
 uint32_t offsetIn(std::string_view whole, std::string_view part)
 {
     return static_cast<uint32_t>(part.data() - whole.data());
