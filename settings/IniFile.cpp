@@ -1,17 +1,15 @@
 #include "settings/IniFile.h"
 
 #include "base/Ascii.h"
+#include "base/Charset.h"
 #include "base/UniqueFd.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 #include <unordered_set>
 
 namespace vesk {
@@ -20,14 +18,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-struct IconvClose
-{
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using IconvHandle = std::unique_ptr<void, IconvClose>;
-
 bool isBlank(char c)
 {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -105,50 +95,6 @@ Result<std::string> readWholeFile(const std::string& path, int64_t limit)
     }
     data.resize(used);
     return data;
-}
-
-Result<std::string> convertToUtf8(std::string_view bytes, const char* from, size_t unitSize)
-{
-    IconvHandle cd(iconv_open("UTF-8", from));
-    if (cd.get() == reinterpret_cast<void*>(-1)) {
-        cd.release();
-        return Error{errno, std::string("no converter from ") + from};
-    }
-    std::string out;
-    out.resize(bytes.size() * 2 + 16);
-    // iconv takes a non-const input pointer but does not write through it.
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t used = 0;
-    while (inLeft > 0) {
-        if (out.size() - used < 16) {
-            out.resize(out.size() * 2);
-        }
-        char* outPtr = out.data() + used;
-        size_t outLeft = out.size() - used;
-        const size_t rc = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
-        used = static_cast<size_t>(outPtr - out.data());
-        if (rc != static_cast<size_t>(-1)) {
-            break;
-        }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else if (errno == EILSEQ) {
-            // An invalid sequence: mark it and go on after one code unit.
-            out.replace(used, kReplacement.size(), kReplacement);
-            used += kReplacement.size();
-            const size_t skip = std::min(unitSize, inLeft);
-            in += skip;
-            inLeft -= skip;
-        } else {
-            // An incomplete sequence at the end (EINVAL), or anything else: mark it and stop.
-            out.replace(used, kReplacement.size(), kReplacement);
-            used += kReplacement.size();
-            break;
-        }
-    }
-    out.resize(used);
-    return out;
 }
 
 // Walks the lines of a text, split at CR LF, a lone CR or a lone LF. A final line break ends the
@@ -300,9 +246,9 @@ Result<std::string> decodeIniText(std::string_view bytes, IniEncoding encoding)
         if (bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
             bytes.remove_prefix(kUtf16LeBom.size());
         }
-        return convertToUtf8(bytes, "UTF-16LE", 2);
+        return convertToUtf8(bytes, Charset::Utf16Le, OnBadByte::Replace);
     case IniEncoding::Cp932:
-        return convertToUtf8(bytes, "CP932", 1);
+        return convertToUtf8(bytes, Charset::Cp932, OnBadByte::Replace);
     }
     return Error{EINVAL, "unknown encoding"};
 }
