@@ -1,5 +1,7 @@
 #include "platform/SoundPlayer.h"
 
+#include "base/FileIo.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -130,7 +132,7 @@ void SystemSoundPlayer::Beep(int frequencyHz, int durationMs)
         return;
     }
     const std::string wav = MakeToneWav(frequencyHz, durationMs);
-    if (::write(fd, wav.data(), wav.size()) != static_cast<ssize_t>(wav.size())) {
+    if (!writeAll(fd, wav).ok()) {
         ::close(fd);
         return;
     }

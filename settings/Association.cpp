@@ -1,5 +1,6 @@
 #include "settings/Association.h"
 
+#include "base/FileIo.h"
 #include "base/Paths.h"
 #include "base/ReplaceFile.h"
 #include "base/Utf8.h"
@@ -16,8 +17,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 extern char** environ;
@@ -228,24 +227,6 @@ Status removeIfPresent(const std::string& path)
     return Success{};
 }
 
-bool readSmallFile(const std::string& path, std::string& text)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIniFileSize) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
-}
-
 std::string programOrRunning(const std::string& programPath)
 {
     return programPath.empty() ? runningProgramPath() : programPath;
@@ -355,19 +336,24 @@ Status Associate(bool on, const std::string& programPath, RefreshDatabases refre
 bool IsAssociated(const std::string& programPath)
 {
     const AssociationFiles files = associationFiles();
-    std::string mime;
-    std::string desktop;
-    if (files.MimePackage.empty() || !readSmallFile(files.MimePackage, mime)
-        || !readSmallFile(files.DesktopEntry, desktop)) {
+    if (files.MimePackage.empty()) {
+        return false;
+    }
+    const Result<std::string> mime = readWholeFile(files.MimePackage, kMaxIniFileSize);
+    if (!mime) {
+        return false;
+    }
+    const Result<std::string> desktop = readWholeFile(files.DesktopEntry, kMaxIniFileSize);
+    if (!desktop) {
         return false;
     }
     const std::string typeAttribute = "type=\"" + std::string(kSettingsMimeType) + "\"";
     const std::string globAttribute = "pattern=\"" + std::string(kGlob) + "\"";
-    if (mime.find(typeAttribute) == std::string::npos
-        || mime.find(globAttribute) == std::string::npos) {
+    if (mime->find(typeAttribute) == std::string::npos
+        || mime->find(globAttribute) == std::string::npos) {
         return false;
     }
-    const IniFile entry = IniFile::parse(desktop);
+    const IniFile entry = IniFile::parse(*desktop);
     constexpr std::string_view kGroup = "Desktop Entry";
     const std::string exec = entry.ReadString(kGroup, "Exec", "");
     const std::string types = ";" + entry.ReadString(kGroup, "MimeType", "") + ";";

@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "base/Charset.h"
+#include "base/FileIo.h"
 #include "base/UniqueFd.h"
 
 #include <fcntl.h>
@@ -44,57 +45,6 @@ bool hasLineBreak(std::string_view text)
 bool isTrimmed(std::string_view text)
 {
     return trimmed(text).size() == text.size();
-}
-
-// Reads the whole regular file, at most `limit` bytes; EFBIG when it is larger.
-Result<std::string> readWholeFile(const std::string& path, int64_t limit)
-{
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
-        return errnoError(path);
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd.get(), &st) != 0) {
-        return errnoError(path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return Error{EISDIR, path};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
-    }
-    if (st.st_size > limit) {
-        return Error{EFBIG, path};
-    }
-    std::string data;
-    data.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t used = 0;
-    for (;;) {
-        if (used == data.size()) {
-            if (static_cast<int64_t>(data.size()) > limit) {
-                return Error{EFBIG, path};
-            }
-            data.resize(data.size() * 2);
-        }
-        const ssize_t got = ::read(fd.get(), data.data() + used, data.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errnoError(path);
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<size_t>(got);
-    }
-    if (static_cast<int64_t>(used) > limit) {
-        return Error{EFBIG, path};
-    }
-    data.resize(used);
-    return data;
 }
 
 // Walks the lines of a text, split at CR LF, a lone CR or a lone LF. A final line break ends the
