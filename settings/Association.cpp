@@ -3,23 +3,19 @@
 #include "base/FileIo.h"
 #include "base/Paths.h"
 #include "base/ReplaceFile.h"
+#include "base/Spawn.h"
 #include "base/Utf8.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
 #include "text/Messages.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
-
-extern char** environ;
 
 namespace vesk {
 
@@ -179,33 +175,6 @@ std::string desktopEntryText(const std::string& programPath)
     return text;
 }
 
-// Runs a tool found through PATH with its output discarded, and waits for it. A missing tool,
-// or one that fails, is no concern of the caller's.
-void runQuietly(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        return;
-    }
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 void refreshDatabases(const AssociationFiles& files)
 {
     const auto folderOf = [](const std::string& path, int levels) {
@@ -215,8 +184,10 @@ void refreshDatabases(const AssociationFiles& files)
         }
         return folder;
     };
-    runQuietly({"update-mime-database", folderOf(files.MimePackage, 2)});
-    runQuietly({"update-desktop-database", folderOf(files.DesktopEntry, 1)});
+    // A missing tool, or one that fails, is no concern of the caller's.
+    (void)spawnProgram({"update-mime-database", folderOf(files.MimePackage, 2)}, ChildEnd::Wait);
+    (void)spawnProgram({"update-desktop-database", folderOf(files.DesktopEntry, 1)},
+                       ChildEnd::Wait);
 }
 
 Status removeIfPresent(const std::string& path)
