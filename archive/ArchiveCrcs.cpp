@@ -7,6 +7,7 @@
 // the file headers read (and checked) before the damage.
 
 #include "archive/MemberNames.h"
+#include "base/Charset.h"
 #include "base/Crc32.h"
 #include "model/FileEntry.h"
 
@@ -145,42 +146,20 @@ private:
     bool m_ok = true;
 };
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16 code units to UTF-8; nothing when a surrogate is unpaired.
 std::optional<std::string> utf16ToUtf8(const std::vector<uint16_t>& units)
 {
-    std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
-                return std::nullopt;
-            }
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return std::nullopt;
-        }
-        appendUtf8(out, cp);
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (const uint16_t unit : units) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
     }
-    return out;
+    Result<std::string> text = convertToUtf8(bytes, Charset::Utf16Le, OnBadByte::Fail);
+    if (!text) {
+        return std::nullopt;
+    }
+    return std::move(*text);
 }
 
 // Finds the first of the signature's places within the first kMaxArchiveStart bytes (and the

@@ -7,14 +7,10 @@
 
 #include "base/Utf8.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vesk {
-
-// The bytes decoded from code page 932 into UTF-8; nothing when they are not valid there.
-std::optional<std::string> decodeCp932(std::string_view text);
 
 // The member path of a name read from an archive of `kind`: decoded as above, then with every
 // "\" turned into "/" (after decoding, since the second byte of a code page 932 character may be

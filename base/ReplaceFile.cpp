@@ -1,5 +1,6 @@
 #include "base/ReplaceFile.h"
 
+#include "base/FileIo.h"
 #include "base/UniqueFd.h"
 
 #include <fcntl.h>
@@ -30,21 +31,6 @@ std::string temporaryNameBeside(const std::string& folder, const std::string& fi
         suffix += kDigits[(tag >> (i * 5)) % 36];
     }
     return folder + "/." + fileName.substr(0, kNameStart) + "." + suffix + ".tmp";
-}
-
-Status writeAll(int fd, std::string_view data, const std::string& context)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errnoError(context);
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return Success{};
 }
 
 } // namespace
@@ -101,8 +87,8 @@ Status replaceFile(const std::string& path, std::string_view content, CreateFold
     if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
         return fail(errnoError(target));
     }
-    if (Status written = writeAll(fd.get(), content, target); !written) {
-        return fail(written.error());
+    if (Status written = writeAll(fd.get(), content); !written) {
+        return fail(Error{written.error().code, target});
     }
     if (::fsync(fd.get()) != 0 || !fd.close()) {
         return fail(errnoError(target));

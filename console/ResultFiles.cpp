@@ -1,5 +1,6 @@
 #include "console/ResultFiles.h"
 
+#include "base/FileIo.h"
 #include "base/Paths.h"
 #include "base/UniqueFd.h"
 #include "base/Utf8.h"
@@ -22,21 +23,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 // Opens `path` with `flags`, writes `data` and closes it.
 Status writeFile(const std::string& path, int flags, const std::string& data)
 {
@@ -55,7 +41,7 @@ Status writeFile(const std::string& path, int flags, const std::string& data)
         }
     }
     contents += data;
-    if (!writeAll(fd.get(), contents) || !fd.close()) {
+    if (!writeAll(fd.get(), contents).ok() || !fd.close()) {
         return errnoError(path);
     }
     return Success{};
@@ -356,7 +342,7 @@ Status writeJson(const std::string& path,
     }
     bool ok = true;
     groups.emitJson(unmatched,
-                    [&](std::string_view piece) { ok = ok && writeAll(fd.get(), piece); });
+                    [&](std::string_view piece) { ok = ok && writeAll(fd.get(), piece).ok(); });
     if (!ok || !fd.close()) {
         return errnoError(path);
     }
@@ -394,7 +380,7 @@ Status CsvWriter::flush()
     if (m_fd < 0 || m_buffer.empty()) {
         return Success{};
     }
-    const bool ok = writeAll(m_fd, m_buffer);
+    const bool ok = writeAll(m_fd, m_buffer).ok();
     m_buffer.clear();
     return ok ? Status(Success{}) : Status(errnoError(m_path));
 }

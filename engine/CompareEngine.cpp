@@ -1,6 +1,7 @@
 #include "engine/CompareEngine.h"
 
 #include "archive/TempFolder.h"
+#include "base/Ascii.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
 #include "text/MessageIds.h"
@@ -8,29 +9,9 @@
 #include "text/ProgramTexts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 namespace vesk {
-
-namespace {
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y && !(x < 128 && y < 128 && std::tolower(x) == std::tolower(y))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 CompareEngine::CompareEngine()
 {
@@ -237,7 +218,7 @@ void CompareEngine::finishSound()
     if (!m_soundPlayer) {
         return;
     }
-    if (equalsIgnoringAsciiCase(m_job.FinishSound, "beep")) {
+    if (equalsIgnoreAsciiCase(m_job.FinishSound, "beep")) {
         m_soundPlayer->Beep(1000, 1000);
     } else {
         m_soundPlayer->PlayFileAsync(m_job.FinishSound);

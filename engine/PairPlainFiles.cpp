@@ -14,6 +14,7 @@
 //   compared, never deleted.
 
 #include "archive/IArchiveBackend.h"
+#include "base/Ascii.h"
 #include "engine/ChecksumsAhead.h"
 #include "engine/CompareEngine.h"
 #include "model/DeletePriority.h"
@@ -25,34 +26,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <unordered_map>
 
 namespace vesk {
 
 namespace {
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<unsigned char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool sameFile(const FileEntry& a, const FileEntry& b)
 {
@@ -562,9 +541,9 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             bool worked = false; // a file was read, or the pair reported
             const bool namesAgree =
                 nameMatch == kNameMatchFileName
-                    ? equalIgnoringAsciiCase(a->fileName(), b->fileName())
+                    ? equalsIgnoreAsciiCase(a->fileName(), b->fileName())
                 : nameMatch == kNameMatchRelativePath
-                    ? equalIgnoringAsciiCase(a->relativePath(), b->relativePath())
+                    ? equalsIgnoreAsciiCase(a->relativePath(), b->relativePath())
                     : true;
             if (!namesAgree) {
                 // Different names: not a pair.

@@ -15,6 +15,7 @@
 // Nothing is left out without a word: a root folder that cannot be listed, and a file or
 // subfolder whose path is too long for the system's calls, are logged.
 
+#include "base/Ascii.h"
 #include "base/Paths.h"
 #include "base/VeskFile.h"
 #include "files/FileWorker.h"
@@ -237,7 +238,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
 int FileWorker::ArchiveKindOf(const std::string& path) const
 {
     const size_t slash = path.rfind('/');
-    const std::string name = UpperAscii(slash == std::string::npos ? path : path.substr(slash + 1));
+    const std::string name =
+        asciiUppered(slash == std::string::npos ? path : path.substr(slash + 1));
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     if (ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {

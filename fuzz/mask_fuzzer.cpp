@@ -2,6 +2,7 @@
 // list (as FuzzedDataProvider reads a string: ended by a backslash and one more byte, a doubled
 // backslash standing for one), then the name.
 
+#include "base/Ascii.h"
 #include "fuzz/FuzzCheck.h"
 #include "model/Mask.h"
 #include "settings/Normalize.h"
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VESK_FUZZ_CHECK(vesk::MatchMaskList("*;", name));
 
     // Wildcard takes any pattern: the typed text as one, and a literal pattern matches itself.
-    const std::string upperName = vesk::UpperAscii(name);
-    (void)vesk::Wildcard(vesk::UpperAscii(typed), upperName);
+    const std::string upperName = vesk::asciiUppered(name);
+    (void)vesk::Wildcard(vesk::asciiUppered(typed), upperName);
     VESK_FUZZ_CHECK(vesk::Wildcard("*", upperName));
     if (upperName.find_first_of("*?") == std::string::npos) {
         VESK_FUZZ_CHECK(vesk::Wildcard(upperName, upperName));

@@ -2,13 +2,13 @@
 // archive kind, the rest is the name as the archive stores it.
 
 #include "archive/MemberNames.h"
+#include "base/Charset.h"
 #include "base/Utf8.h"
 #include "fuzz/FuzzCheck.h"
 #include "model/FileEntry.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VESK_FUZZ_CHECK(path == expected);
     }
 
-    if (const std::optional<std::string> decoded = vesk::decodeCp932(raw)) {
+    if (const vesk::Result<std::string> decoded =
+            vesk::convertToUtf8(raw, vesk::Charset::Cp932, vesk::OnBadByte::Fail)) {
         VESK_FUZZ_CHECK(vesk::isValidUtf8(*decoded));
     }
     return 0;

@@ -14,6 +14,8 @@
 
 #include "model/FileList.h"
 
+#include "base/Ascii.h"
+
 #include <algorithm>
 
 namespace vesk {
@@ -34,30 +36,13 @@ uint64_t mixKey(uint64_t key)
     return key;
 }
 
-char foldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalFolded(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i]) != foldAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// FNV-1a over the path with ASCII letters folded, so paths equal by equalFolded hash alike.
+// FNV-1a over the path with ASCII letters folded, so paths equal by equalsIgnoreAsciiCase hash
+// alike.
 uint64_t foldedHash(const std::string& s)
 {
     uint64_t h = 0xcbf29ce484222325ULL;
     for (char c : s) {
-        h ^= static_cast<unsigned char>(foldAscii(c));
+        h ^= static_cast<unsigned char>(asciiUpper(c));
         h *= 0x100000001b3ULL;
     }
     return h;
@@ -372,8 +357,9 @@ FileEntry* FileList::FindInGroup(const FileEntry& entry)
         return nullptr;
     }
     for (FileEntry* e = m_groups[m_cursorGroup].First; e; e = e->Next) {
-        if (equalFolded(e->Path, entry.Path)
-            && (entry.MemberPath.empty() || equalFolded(e->MemberPath, entry.MemberPath))) {
+        if (equalsIgnoreAsciiCase(e->Path, entry.Path)
+            && (entry.MemberPath.empty()
+                || equalsIgnoreAsciiCase(e->MemberPath, entry.MemberPath))) {
             return e;
         }
     }
@@ -423,7 +409,7 @@ bool FileList::NextFullyMatchedArchive(std::string& archivePath)
         bool allMatched = true;
         for (; it != index.byPath.end() && it->first == hash; ++it) {
             FileEntry* e = index.entries[it->second];
-            if (!e->Active || !equalFolded(e->Path, path)) {
+            if (!e->Active || !equalsIgnoreAsciiCase(e->Path, path)) {
                 continue;
             }
             if (!e->Matched) {

@@ -1,5 +1,6 @@
 #include "model/Mask.h"
 
+#include "base/Ascii.h"
 #include "base/Utf8.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ constexpr size_t kMaxNameBytes = 254;
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
-}
-
-char upperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Where `run` first occurs in `text` at or after `from`, starting on a character boundary.
@@ -141,7 +137,7 @@ bool MatchMaskList(std::string_view masks, std::string_view name)
     char buffer[kMaxNameBytes];
     const size_t length = cutLength(name);
     std::transform(
-        name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), buffer, upperAscii);
+        name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), buffer, asciiUpper);
     const std::string_view upper(buffer, length);
     const size_t dot = upper.rfind('.');
     std::string_view base;
@@ -163,13 +159,6 @@ bool MatchMaskList(std::string_view masks, std::string_view name)
         start = end + 1;
     }
     return false;
-}
-
-std::string UpperAscii(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), upperAscii);
-    return out;
 }
 
 } // namespace vesk

@@ -3,8 +3,9 @@
 // File masks: lists like "*.TXT;README.;" matched against file names.
 //
 // Names are UTF-8 bytes, possibly invalid. Only the ASCII letters are folded to upper case, so a
-// mask list must arrive upper-cased the same way (UpperAscii). "?" stands for one whole UTF-8
-// character, an invalid byte counting as one character; "*" for any run of characters.
+// mask list must arrive upper-cased the same way (asciiUppered in base/Ascii.h). "?" stands for
+// one whole UTF-8 character, an invalid byte counting as one character; "*" for any run of
+// characters.
 
 #include <string>
 #include <string_view>
@@ -26,9 +27,6 @@ bool MatchMaskList(std::string_view masks, std::string_view name);
 // "*" binds to its first occurrence in the rest of the text, so "*AB" does not match "ABXAB"
 // while "*AB*" does. Bytes are compared exactly; fold case before calling.
 bool Wildcard(std::string_view pattern, std::string_view text);
-
-// The ASCII letters a-z turned to A-Z; every other byte unchanged.
-std::string UpperAscii(std::string_view text);
 
 // Bytes of the UTF-8 character starting at `pos` of a non-empty rest of `text`: 2 to 4 for a
 // well-formed sequence, otherwise 1 (an ASCII byte or an invalid byte on its own).

@@ -1,18 +1,16 @@
 #include "platform/SoundPlayer.h"
 
+#include "base/FileIo.h"
+#include "base/Spawn.h"
+
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace vesk {
 
@@ -42,7 +40,7 @@ bool onPath(const std::string& name)
 }
 
 // Starts the first player found on `file` (given as an argument, never through a shell) and
-// reaps it in the background. keepFd, when not -1, is passed on to the player.
+// reaps it in the background. keepFd, when not -1, is passed on to the player and closed here.
 void spawnPlayer(const std::string& file, int keepFd)
 {
     static const std::vector<std::vector<std::string>> kPlayers = {
@@ -51,41 +49,10 @@ void spawnPlayer(const std::string& file, int keepFd)
         if (!onPath(player[0])) {
             continue;
         }
-        std::vector<std::string> args = player;
-        args.push_back(file);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (devNull >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
-            posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
-            posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-        }
-        if (keepFd >= 0) {
-            // Duplicating a descriptor onto itself clears its close-on-exec flag in the child.
-            posix_spawn_file_actions_adddup2(&actions, keepFd, keepFd);
-        }
-        pid_t pid = 0;
-        const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (devNull >= 0) {
-            ::close(devNull);
-        }
-        if (keepFd >= 0) {
-            ::close(keepFd);
-        }
-        if (rc == 0) {
-            std::thread([pid] {
-                int status = 0;
-                waitpid(pid, &status, 0);
-            }).detach();
-        }
-        return;
+        std::vector<std::string> argv = player;
+        argv.push_back(file);
+        (void)spawnProgram(argv, ChildEnd::Detach, keepFd);
+        break;
     }
     if (keepFd >= 0) {
         ::close(keepFd);
@@ -130,7 +97,7 @@ void SystemSoundPlayer::Beep(int frequencyHz, int durationMs)
         return;
     }
     const std::string wav = MakeToneWav(frequencyHz, durationMs);
-    if (::write(fd, wav.data(), wav.size()) != static_cast<ssize_t>(wav.size())) {
+    if (!writeAll(fd, wav).ok()) {
         ::close(fd);
         return;
     }

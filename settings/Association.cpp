@@ -1,26 +1,21 @@
 #include "settings/Association.h"
 
+#include "base/FileIo.h"
 #include "base/Paths.h"
 #include "base/ReplaceFile.h"
+#include "base/Spawn.h"
 #include "base/Utf8.h"
 #include "settings/IniFile.h"
 #include "settings/Language.h"
 #include "text/Messages.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
-
-extern char** environ;
 
 namespace vesk {
 
@@ -179,33 +174,6 @@ std::string desktopEntryText(const std::string& programPath)
     return text;
 }
 
-// Runs a tool found through PATH with its output discarded, and waits for it. A missing tool,
-// or one that fails, is no concern of the caller's.
-void runQuietly(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        return;
-    }
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        return;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 void refreshDatabases(const AssociationFiles& files)
 {
     const auto folderOf = [](const std::string& path, int levels) {
@@ -215,8 +183,10 @@ void refreshDatabases(const AssociationFiles& files)
         }
         return folder;
     };
-    runQuietly({"update-mime-database", folderOf(files.MimePackage, 2)});
-    runQuietly({"update-desktop-database", folderOf(files.DesktopEntry, 1)});
+    // A missing tool, or one that fails, is no concern of the caller's.
+    (void)spawnProgram({"update-mime-database", folderOf(files.MimePackage, 2)}, ChildEnd::Wait);
+    (void)spawnProgram({"update-desktop-database", folderOf(files.DesktopEntry, 1)},
+                       ChildEnd::Wait);
 }
 
 Status removeIfPresent(const std::string& path)
@@ -225,24 +195,6 @@ Status removeIfPresent(const std::string& path)
         return errnoError(path);
     }
     return Success{};
-}
-
-bool readSmallFile(const std::string& path, std::string& text)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIniFileSize) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
 }
 
 std::string programOrRunning(const std::string& programPath)
@@ -354,19 +306,24 @@ Status Associate(bool on, const std::string& programPath, RefreshDatabases refre
 bool IsAssociated(const std::string& programPath)
 {
     const AssociationFiles files = associationFiles();
-    std::string mime;
-    std::string desktop;
-    if (files.MimePackage.empty() || !readSmallFile(files.MimePackage, mime)
-        || !readSmallFile(files.DesktopEntry, desktop)) {
+    if (files.MimePackage.empty()) {
+        return false;
+    }
+    const Result<std::string> mime = readWholeFile(files.MimePackage, kMaxIniFileSize);
+    if (!mime) {
+        return false;
+    }
+    const Result<std::string> desktop = readWholeFile(files.DesktopEntry, kMaxIniFileSize);
+    if (!desktop) {
         return false;
     }
     const std::string typeAttribute = "type=\"" + std::string(kSettingsMimeType) + "\"";
     const std::string globAttribute = "pattern=\"" + std::string(kGlob) + "\"";
-    if (mime.find(typeAttribute) == std::string::npos
-        || mime.find(globAttribute) == std::string::npos) {
+    if (mime->find(typeAttribute) == std::string::npos
+        || mime->find(globAttribute) == std::string::npos) {
         return false;
     }
-    const IniFile entry = IniFile::parse(desktop);
+    const IniFile entry = IniFile::parse(*desktop);
     constexpr std::string_view kGroup = "Desktop Entry";
     const std::string exec = entry.ReadString(kGroup, "Exec", "");
     const std::string types = ";" + entry.ReadString(kGroup, "MimeType", "") + ";";

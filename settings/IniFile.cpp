@@ -1,17 +1,16 @@
 #include "settings/IniFile.h"
 
 #include "base/Ascii.h"
+#include "base/Charset.h"
+#include "base/FileIo.h"
 #include "base/UniqueFd.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 #include <unordered_set>
 
 namespace vesk {
@@ -20,14 +19,6 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-
-struct IconvClose
-{
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using IconvHandle = std::unique_ptr<void, IconvClose>;
-
 bool isBlank(char c)
 {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -54,101 +45,6 @@ bool hasLineBreak(std::string_view text)
 bool isTrimmed(std::string_view text)
 {
     return trimmed(text).size() == text.size();
-}
-
-// Reads the whole regular file, at most `limit` bytes; EFBIG when it is larger.
-Result<std::string> readWholeFile(const std::string& path, int64_t limit)
-{
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) {
-        return errnoError(path);
-    }
-    struct stat st
-    {
-    };
-    if (::fstat(fd.get(), &st) != 0) {
-        return errnoError(path);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        return Error{EISDIR, path};
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
-    }
-    if (st.st_size > limit) {
-        return Error{EFBIG, path};
-    }
-    std::string data;
-    data.resize(static_cast<size_t>(st.st_size) + 1);
-    size_t used = 0;
-    for (;;) {
-        if (used == data.size()) {
-            if (static_cast<int64_t>(data.size()) > limit) {
-                return Error{EFBIG, path};
-            }
-            data.resize(data.size() * 2);
-        }
-        const ssize_t got = ::read(fd.get(), data.data() + used, data.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errnoError(path);
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<size_t>(got);
-    }
-    if (static_cast<int64_t>(used) > limit) {
-        return Error{EFBIG, path};
-    }
-    data.resize(used);
-    return data;
-}
-
-Result<std::string> convertToUtf8(std::string_view bytes, const char* from, size_t unitSize)
-{
-    IconvHandle cd(iconv_open("UTF-8", from));
-    if (cd.get() == reinterpret_cast<void*>(-1)) {
-        cd.release();
-        return Error{errno, std::string("no converter from ") + from};
-    }
-    std::string out;
-    out.resize(bytes.size() * 2 + 16);
-    // iconv takes a non-const input pointer but does not write through it.
-    char* in = const_cast<char*>(bytes.data());
-    size_t inLeft = bytes.size();
-    size_t used = 0;
-    while (inLeft > 0) {
-        if (out.size() - used < 16) {
-            out.resize(out.size() * 2);
-        }
-        char* outPtr = out.data() + used;
-        size_t outLeft = out.size() - used;
-        const size_t rc = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
-        used = static_cast<size_t>(outPtr - out.data());
-        if (rc != static_cast<size_t>(-1)) {
-            break;
-        }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else if (errno == EILSEQ) {
-            // An invalid sequence: mark it and go on after one code unit.
-            out.replace(used, kReplacement.size(), kReplacement);
-            used += kReplacement.size();
-            const size_t skip = std::min(unitSize, inLeft);
-            in += skip;
-            inLeft -= skip;
-        } else {
-            // An incomplete sequence at the end (EINVAL), or anything else: mark it and stop.
-            out.replace(used, kReplacement.size(), kReplacement);
-            used += kReplacement.size();
-            break;
-        }
-    }
-    out.resize(used);
-    return out;
 }
 
 // Walks the lines of a text, split at CR LF, a lone CR or a lone LF. A final line break ends the
@@ -247,15 +143,6 @@ bool endsWithBlankLine(std::string_view text)
     return trimmed(lastBreak == std::string_view::npos ? text : text.substr(lastBreak + 2)).empty();
 }
 
-std::string asciiLowered(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered) {
-        c = asciiLower(c);
-    }
-    return lowered;
-}
-
 uint32_t offsetIn(std::string_view whole, std::string_view part)
 {
     return static_cast<uint32_t>(part.data() - whole.data());
@@ -309,9 +196,9 @@ Result<std::string> decodeIniText(std::string_view bytes, IniEncoding encoding)
         if (bytes.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
             bytes.remove_prefix(kUtf16LeBom.size());
         }
-        return convertToUtf8(bytes, "UTF-16LE", 2);
+        return convertToUtf8(bytes, Charset::Utf16Le, OnBadByte::Replace);
     case IniEncoding::Cp932:
-        return convertToUtf8(bytes, "CP932", 1);
+        return convertToUtf8(bytes, Charset::Cp932, OnBadByte::Replace);
     }
     return Error{EINVAL, "unknown encoding"};
 }

@@ -1,5 +1,6 @@
 #include "settings/Normalize.h"
 
+#include "base/Ascii.h"
 #include "model/Mask.h"
 
 namespace vesk {
@@ -40,7 +41,7 @@ std::string normalize(std::string_view text)
     if (out.empty() || out == "*.*;") {
         out = "*;";
     }
-    return UpperAscii(out);
+    return asciiUppered(out);
 }
 
 } // namespace vesk

@@ -21,15 +21,6 @@ namespace {
 constexpr std::string_view kVersion = "Ver2.0";
 constexpr std::string_view kMissingFolderEntry = "err";
 
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        c = asciiLower(c);
-    }
-    return out;
-}
-
 std::string numbered(std::string_view prefix, int number)
 {
     return std::string(prefix) + std::to_string(number);
@@ -58,13 +49,13 @@ public:
     explicit SectionReader(const IniFile& ini)
     {
         for (auto& [key, value] : ini.ReadSectionValues(kVeskSection)) {
-            m_values.emplace(lowered(key), std::move(value));
+            m_values.emplace(asciiLowered(key), std::move(value));
         }
     }
 
     const std::string* find(std::string_view key) const
     {
-        const auto found = m_values.find(lowered(key));
+        const auto found = m_values.find(asciiLowered(key));
         if (found == m_values.end()) {
             return nullptr;
         }
@@ -91,7 +82,7 @@ public:
     // One above the highest n for which "<prefix>n" is present (n written plainly in decimal).
     int numberedEnd(std::string_view prefix) const
     {
-        const std::string start = lowered(prefix);
+        const std::string start = asciiLowered(prefix);
         int end = 0;
         for (const auto& [key, value] : m_values) {
             if (key.size() <= start.size() || key.size() > start.size() + 9

@@ -2,6 +2,7 @@
 
 #include "archive/LibarchiveApi.h"
 #include "archive/TempFolder.h"
+#include "base/Ascii.h"
 #include "base/Crc32.h"
 #include "base/Paths.h"
 #include "base/VeskFile.h"
@@ -627,7 +628,7 @@ TEST(LibarchiveBackendTest, Cp932NamesMatchMasks)
         int matched = 0;
         for (const ArchiveItem& item : items) {
             const std::string name = item.Path.substr(item.Path.rfind('/') + 1);
-            matched += MatchMaskList(UpperAscii("漢字.TXT;"), UpperAscii(name)) ? 1 : 0;
+            matched += MatchMaskList(asciiUppered("漢字.TXT;"), asciiUppered(name)) ? 1 : 0;
         }
         EXPECT_EQ(matched, 1) << file;
     }

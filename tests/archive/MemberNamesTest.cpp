@@ -51,8 +51,6 @@ TEST(MemberNamesTest, MemberPathsFromArchives)
     for (const auto& c : cases) {
         EXPECT_EQ(memberPathFromArchive(c.kind, c.raw), c.path) << c.raw;
     }
-    EXPECT_EQ(decodeCp932("\x82\xA0"), "あ");
-    EXPECT_EQ(decodeCp932("\x82"), std::nullopt); // a lead byte alone
 }
 
 } // namespace

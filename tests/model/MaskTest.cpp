@@ -164,11 +164,5 @@ TEST(MatchMaskListTest, NeverCutsInsideACharacter)
     EXPECT_TRUE(MatchMaskList(std::string(254, '?') + ";", head + "\x81\x81\x81"));
 }
 
-TEST(UpperAsciiTest, FoldsOnlyAsciiLetters)
-{
-    EXPECT_EQ(UpperAscii("abz.Txt"), "ABZ.TXT");
-    EXPECT_EQ(UpperAscii("é\xff{`"), "é\xff{`");
-}
-
 } // namespace
 } // namespace vesk
