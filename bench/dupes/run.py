@@ -196,7 +196,7 @@ def vesk_groups(cmd):
 
 # ---------------------------------------------------------------- the commands
 
-def commands(tree, tree_name, outroot, vesk, tools, read_list, variants, pin):
+def commands(tree, tree_name, outroot, vesk, tools, read_list, variants, pin, vesk_before=None):
     """The commands for one tree (absolute path), each with its own folder under outroot."""
     cmds = []
 
@@ -228,6 +228,11 @@ def commands(tree, tree_name, outroot, vesk, tools, read_list, variants, pin):
                 if "--json" in argv:
                     extra.update(parse=vesk_groups, output="{out}/vesk.json")
                 add(label, folder, "variant", [vesk] + argv + [tree], **extra)
+            if vesk_before:
+                # The main row's command run by another build, in the same rounds.
+                add("vesk before", "vesk-before", "variant",
+                    [vesk_before, "-r", "--hidden", "--json", "{out}/vesk.json", tree],
+                    parse=vesk_groups, output="{out}/vesk.json")
         elif name == "jdupes":
             add(name, name, "tool", ["jdupes", "-r", "-q", tree], parse=blank_line_sets)
         elif name == "rmlint":
@@ -452,7 +457,7 @@ def bench_tree(args, name, tools, rng, log):
     with open(read_list, "wb") as f:
         f.write(b"".join(p + b"\0" for g in expected_paths for p in g))
     res.cmds = cmds = commands(tree, name, outroot, args.vesk, tools, read_list,
-                               args.variants, args.pin)
+                               args.variants, args.pin, args.vesk_before)
 
     active = all_runs(cmds)
     for r in range(1, args.rounds + 1):
@@ -679,6 +684,16 @@ def goals(res, base, base_pin, floors):
             line += (f"; with -q --json {fmt_s(med(qj, 'wall'))} s, "
                      f"{fmt_mib(med(qj, 'rss_kib'))} MiB")
         out.append(line + ".")
+    before = byname.get("vesk before")
+    if base and before and good(before):
+        bw = med(before, "wall")
+        line = (f"- Against the build before: vesk {fmt_s(vw)} s, {fmt_mib(med(base, 'rss_kib'))} "
+                f"MiB; before {fmt_s(bw)} s, {fmt_mib(med(before, 'rss_kib'))} MiB: "
+                f"{(vw / bw - 1) * 100:+.1f} % wall")
+        if base_pin and before.pinned and good(before.pinned):
+            pv, pb = med(base_pin, "wall"), med(before.pinned, "wall")
+            line += f"; on one core {(pv / pb - 1) * 100:+.1f} %"
+        out.append(line + ".")
     walk = byname.get("walk")
     if base and walk and good(walk):
         line = f"- Against the walk (`find`): vesk / walk = {ratio(vw, med(walk, 'wall'))}"
@@ -811,6 +826,8 @@ def main():
                     help="also run every command on one core (taskset -c 0) in the same rounds")
     ap.add_argument("--no-variants", dest="variants", action="store_false",
                     help="leave out the extra vesk rows (-q --json, -q, log lines printed)")
+    ap.add_argument("--vesk-before", help="another vesk build (e.g. the previous commit's) run "
+                    "with the main row's arguments in the same rounds, as the row 'vesk before'")
     ap.add_argument("--seed", type=int, default=1, help="seed of the shuffled orders")
     ap.add_argument("--work", help="outputs of the commands (default DIR/out)")
     ap.add_argument("--out", help="report file (default WORK/report.md)")
@@ -833,6 +850,10 @@ def main():
             ap.error(f"{t} is not installed (apt-get install {t}, or leave it out with --tools)")
     if "vesk" in tools:
         args.vesk = os.path.abspath(args.vesk)
+        if args.vesk_before:
+            args.vesk_before = os.path.abspath(args.vesk_before)
+            if not os.access(args.vesk_before, os.X_OK):
+                ap.error(f"no vesk binary at {args.vesk_before}")
         if not os.access(args.vesk, os.X_OK):
             ap.error(f"no vesk binary at {args.vesk} (build it, pass --vesk, or leave it out "
                      "with --tools)")
@@ -892,6 +913,9 @@ def main():
                                 + ["TREE"]) + (" > /dev/null" if log_only else "")
                 report.append(f"| {label} | | `{text}`"
                               + (f" ({', '.join(only)} only)" if only else "") + " |")
+    if "vesk" in tools and args.vesk_before:
+        report.append(f"| vesk before | {version([args.vesk_before, '--version'])} | the main "
+                      f"row's arguments, run by `{args.vesk_before}` |")
     report.append("| floor: walk | | `find TREE -type f -printf '%s\\n'` |")
     report.append("| floor: read | | `xargs -0 cat < LIST > /dev/null` (LIST: every file of the "
                   "manifest's groups, on a folder of the machine of the groups by content) |")
