@@ -24,6 +24,222 @@ MessageId idOf(int number)
     return id.value_or(MessageId{});
 }
 
+// Whether `id` is one of MessageId's enumerators. The switch names every enumerator with no
+// default, so the build (-Wswitch) fails when an enumerator is missing here and a duplicate value
+// in the enum is a duplicate case label; whatever falls out of the switch has no enumerator.
+constexpr bool hasEnumerator(MessageId id)
+{
+    switch (id) {
+    case MessageId::kLanguageMenu:
+    case MessageId::kJapaneseMenuItem:
+    case MessageId::kEnglishMenuItem:
+    case MessageId::kKilobytes:
+    case MessageId::kSettingsFileFilter:
+    case MessageId::kVeskSettingsFile:
+    case MessageId::kCannotRunHere:
+    case MessageId::kSizeRangeInvalid:
+    case MessageId::kCompareBufferFailed:
+    case MessageId::kMyComputerAsSource:
+    case MessageId::kMyComputerAsDestination:
+    case MessageId::kCannotAddMyComputer:
+    case MessageId::kMyComputer:
+    case MessageId::kSettingsFileNotFound:
+    case MessageId::kFileNotFound:
+    case MessageId::kLogWriteFailed:
+    case MessageId::kFileWriteFailed:
+    case MessageId::kWorkFolderFailed:
+    case MessageId::kAskDelete:
+    case MessageId::kDeleted:
+    case MessageId::kAskDeleteSelected:
+    case MessageId::kAskDeleteEmptyFolders:
+    case MessageId::kAskContinueExtract:
+    case MessageId::kExtractFailed:
+    case MessageId::kReadFailed:
+    case MessageId::kCannotOpenArchive:
+    case MessageId::kArchiveBackendMissing:
+    case MessageId::kMemberInArchive:
+    case MessageId::kIdentical:
+    case MessageId::kArchiveMembersInSource:
+    case MessageId::kStarted:
+    case MessageId::kSourceFolders:
+    case MessageId::kDestFolders:
+    case MessageId::kStartingSearch:
+    case MessageId::kFoundSource:
+    case MessageId::kFoundDest:
+    case MessageId::kStopped:
+    case MessageId::kFinished:
+    case MessageId::kElapsedTime:
+    case MessageId::kClosingLine:
+    case MessageId::kNewerDate:
+    case MessageId::kOlderDate:
+    case MessageId::kLongerFileName:
+    case MessageId::kShorterFileName:
+    case MessageId::kLargerFileName:
+    case MessageId::kSmallerFileName:
+    case MessageId::kLongerAbsolutePath:
+    case MessageId::kShorterAbsolutePath:
+    case MessageId::kLargerAbsolutePath:
+    case MessageId::kSmallerAbsolutePath:
+    case MessageId::kLongerRelativePath:
+    case MessageId::kShorterRelativePath:
+    case MessageId::kLargerRelativePath:
+    case MessageId::kSmallerRelativePath:
+    case MessageId::kMainTab:
+    case MessageId::kFiltersTab:
+    case MessageId::kArchivesTab:
+    case MessageId::kOtherTab:
+    case MessageId::kAdvancedTab:
+    case MessageId::kDoNotDelete:
+    case MessageId::kConfirmBeforeDelete:
+    case MessageId::kSourceGroup:
+    case MessageId::kDestinationGroup:
+    case MessageId::kSearchFolder:
+    case MessageId::kIncludeSubfolders:
+    case MessageId::kSearchInsideArchives:
+    case MessageId::kSameOptions:
+    case MessageId::kRunAutomatically:
+    case MessageId::kIncludeMask:
+    case MessageId::kExcludeMask:
+    case MessageId::kFileMask:
+    case MessageId::kSizeRangeSeparator:
+    case MessageId::kBytes:
+    case MessageId::kLimitByFileSize:
+    case MessageId::kIncludeZeroByteFiles:
+    case MessageId::kCompareDifferentSizes:
+    case MessageId::kSameFileNamesOnly:
+    case MessageId::kSameRelativePathsOnly:
+    case MessageId::kDeletePriority:
+    case MessageId::kArchiveCompareDetails:
+    case MessageId::kArchiveMasks:
+    case MessageId::kArchiveTypes:
+    case MessageId::kCompareMembersIndividually:
+    case MessageId::kIncludeSelfExtracting:
+    case MessageId::kIgnoreExtractErrors:
+    case MessageId::kWriteLogFile:
+    case MessageId::kDeleteEmptyFolders:
+    case MessageId::kSendToTrash:
+    case MessageId::kShowDifferentFiles:
+    case MessageId::kFinishSound:
+    case MessageId::kSpeed:
+    case MessageId::kCompareBuffer:
+    case MessageId::kReadBothAtOnce:
+    case MessageId::kLargerValuesMaySlow:
+    case MessageId::kSameFilesLimit:
+    case MessageId::kDifferentFilesLimit:
+    case MessageId::kLogLineLimit:
+    case MessageId::kIncludeHiddenFiles:
+    case MessageId::kIncludeSystemFiles:
+    case MessageId::kAssociateVsk:
+    case MessageId::kSaveSettingsOnExit:
+    case MessageId::kStartButton:
+    case MessageId::kExitButton:
+    case MessageId::kFileMenu:
+    case MessageId::kOpenSettingsMenuItem:
+    case MessageId::kSaveSettingsMenuItem:
+    case MessageId::kExitMenuItem:
+    case MessageId::kHelpMenu:
+    case MessageId::kHelpContentsMenuItem:
+    case MessageId::kShowHintsMenuItem:
+    case MessageId::kAboutMenuItem:
+    case MessageId::kRemoveFolderMenuItem:
+    case MessageId::kAddFolderMenuItem:
+    case MessageId::kClearFoldersMenuItem:
+    case MessageId::kSwapButton:
+    case MessageId::kVeskProgress:
+    case MessageId::kLogTab:
+    case MessageId::kSameFilesTab:
+    case MessageId::kDifferentFilesTab:
+    case MessageId::kDestinationColumn:
+    case MessageId::kFolderColumn:
+    case MessageId::kModifiedColumn:
+    case MessageId::kSizeColumn:
+    case MessageId::kSourceColumn:
+    case MessageId::kOpenToolButton:
+    case MessageId::kDeleteToolButton:
+    case MessageId::kDeleteButton:
+    case MessageId::kDeleteWithConfirm:
+    case MessageId::kDeleteAllToolButton:
+    case MessageId::kSaveToFileToolButton:
+    case MessageId::kChangeFontToolButton:
+    case MessageId::kOpenMenuItem:
+    case MessageId::kDeleteAllMenuItem:
+    case MessageId::kSwapSidesMenuItem:
+    case MessageId::kSelectAllMenuItem:
+    case MessageId::kCloseButton:
+    case MessageId::kStopButton:
+    case MessageId::kSearchingFiles:
+    case MessageId::kSearching:
+    case MessageId::kComparing:
+    case MessageId::kComparingPair:
+    case MessageId::kComparingPercent:
+    case MessageId::kStopping:
+    case MessageId::kStoppedCaption:
+    case MessageId::kBuildingDifferentFiles:
+    case MessageId::kFinishedCaption:
+    case MessageId::kSameFilesCountTab:
+    case MessageId::kDifferentFilesCountTab:
+    case MessageId::kNoDifferentFiles:
+    case MessageId::kSameFilesLimitReached:
+    case MessageId::kDifferentFilesLimitReached:
+    case MessageId::kConfirmDelete:
+    case MessageId::kFolderLabel:
+    case MessageId::kFileLabel:
+    case MessageId::kModifiedLabel:
+    case MessageId::kComparedEqual:
+    case MessageId::kWhichToDelete:
+    case MessageId::kKeepBoth:
+    case MessageId::kCancel:
+    case MessageId::kAddFolderTitle:
+    case MessageId::kAddButton:
+    case MessageId::kBackButton:
+    case MessageId::kAboutTitle:
+    case MessageId::kAuthorLine:
+    case MessageId::kOkButton:
+    case MessageId::kFolderListHint:
+    case MessageId::kSourceFolderHint:
+    case MessageId::kDestinationFolderHint:
+    case MessageId::kIncludeSubfoldersHint:
+    case MessageId::kSearchInsideArchivesHint:
+    case MessageId::kSwapHint:
+    case MessageId::kDoNotDeleteHint:
+    case MessageId::kConfirmBeforeDeleteHint:
+    case MessageId::kSameOptionsHint:
+    case MessageId::kStartHint:
+    case MessageId::kExitHint:
+    case MessageId::kMaskSyntaxHint:
+    case MessageId::kIncludeMaskHint:
+    case MessageId::kExcludeMaskHint:
+    case MessageId::kArchiveIncludeMaskHint:
+    case MessageId::kArchiveExcludeMaskHint:
+    case MessageId::kArchiveTypesHint:
+    case MessageId::kLimitByFileSizeHint:
+    case MessageId::kSameFileNamesOnlyHint:
+    case MessageId::kSameRelativePathsOnlyHint:
+    case MessageId::kCompareMembersIndividuallyHint:
+    case MessageId::kSendToTrashHint:
+    case MessageId::kDeleteEmptyFoldersHint:
+    case MessageId::kShowDifferentFilesHint:
+    case MessageId::kWriteLogFileHint:
+    case MessageId::kCompareBufferHint:
+    case MessageId::kFinishSoundHint:
+    case MessageId::kAssociateVskHint:
+    case MessageId::kSaveSettingsOnExitHint:
+    case MessageId::kLogLineLimitHint:
+    case MessageId::kSameFilesLimitHint:
+    case MessageId::kDifferentFilesLimitHint:
+    case MessageId::kIncludeSelfExtractingHint:
+    case MessageId::kIncludeHiddenFilesHint:
+    case MessageId::kIncludeSystemFilesHint:
+    case MessageId::kIgnoreExtractErrorsHint:
+    case MessageId::kDeletePriorityHint:
+    case MessageId::kReadBothAtOnceHint:
+    case MessageId::kIncludeZeroByteFilesHint:
+    case MessageId::kArchiveCompareHint:
+        return true;
+    }
+    return false;
+}
+
 // Texts that must come out exactly as written here: the short ones, every multi-line one (line
 // breaks are part of the text), those holding quotation marks or placeholders, and the Japanese
 // ones written in half-width katakana.
@@ -331,6 +547,18 @@ TEST_F(MessagesTest, EveryIdHasTextInBothLanguagesAndOthersAreEmpty)
     SetCurrentLanguage(Language::English);
     EXPECT_EQ(MessageText(static_cast<MessageId>(205)), "");
     EXPECT_EQ(MessageText(static_cast<MessageId>(205), "x", "y", "z"), "");
+}
+
+// Code names every text of the table by its enumerator, never by a bare number: each number that
+// has a text in either language has an enumerator, and no enumerator names a number without one.
+TEST(MessageIdTest, EveryTextOfTheTableHasAnEnumerator)
+{
+    for (int number = -1; number <= kMessageCount; ++number) {
+        const auto id = static_cast<MessageId>(number);
+        const bool hasText = !messageTextIn(Language::English, id).empty()
+                             || !messageTextIn(Language::Japanese, id).empty();
+        EXPECT_EQ(hasEnumerator(id), hasText) << "message " << number;
+    }
 }
 
 // Messages 22 and 26 break lines with a bare line feed; every other text uses CR LF, and no text
