@@ -74,12 +74,12 @@ void ConsoleUi::run()
     handleStopSignal();
     drawProgress();
 
-    std::unique_ptr<TVeskThread> worker;
+    std::unique_ptr<RunThread> worker;
     std::thread joiner;
     {
         const StopSignalsBlocked blocked;
-        worker = std::make_unique<TVeskThread>(m_engine, *this);
-        // TVeskThread tells nobody when it ends: this thread waits for it and wakes the loop.
+        worker = std::make_unique<RunThread>(m_engine, *this);
+        // RunThread tells nobody when it ends: this thread waits for it and wakes the loop.
         joiner = std::thread([this, thread = worker.get()] {
             thread->Wait();
             m_calls.finish();

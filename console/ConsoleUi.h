@@ -12,7 +12,7 @@
 
 #include "console/ResultFiles.h"
 #include "console/UiCalls.h"
-#include "engine/vesk_thread.h"
+#include "engine/RunThread.h"
 #include "model/Records.h"
 
 #include <functional>

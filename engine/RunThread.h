@@ -15,7 +15,7 @@
 namespace vesk {
 
 class CompareEngine;
-class TVeskThread;
+class RunThread;
 
 enum class MessageBoxButtons
 {
@@ -53,10 +53,12 @@ public:
 // Maps the delete dialog's modal result onto a DeleteAnswer.
 int MapDeleteDialogResult(int modalResult);
 
-class TVeskHostImpl final : public IVeskHost
+// The host a RunThread gives the engine: log lines and pairs go into the engine's queues,
+// questions and error boxes onto the user-interface thread.
+class UiThreadHost final : public IVeskHost
 {
 public:
-    explicit TVeskHostImpl(TVeskThread& thread)
+    explicit UiThreadHost(RunThread& thread)
         : m_thread(thread)
     {}
 
@@ -74,45 +76,45 @@ public:
     void PublishProgress() override;
 
 private:
-    TVeskThread& m_thread;
+    RunThread& m_thread;
 };
 
-class TVeskThread
+class RunThread
 {
 public:
     // Starts the run at once: the thread gives the engine and its FileWorker this thread's
     // host and calls RunJob.
-    TVeskThread(CompareEngine& engine, IUserInterface& ui);
+    RunThread(CompareEngine& engine, IUserInterface& ui);
     // Waits for the thread if it still runs.
-    ~TVeskThread();
-    TVeskThread(const TVeskThread&) = delete;
-    TVeskThread& operator=(const TVeskThread&) = delete;
+    ~RunThread();
+    RunThread(const RunThread&) = delete;
+    RunThread& operator=(const RunThread&) = delete;
 
     void Wait();
     IVeskHost& host() { return m_host; }
 
 private:
-    friend class TVeskHostImpl;
+    friend class UiThreadHost;
     void body();
 
     CompareEngine& m_engine;
     IUserInterface& m_ui;
-    TVeskHostImpl m_host{*this};
+    UiThreadHost m_host{*this};
 
     // Arguments and results carried across the synchronous call; the worker is blocked for
     // the whole call, so no lock is needed.
-    std::string Text;
-    std::string ArchivePath;
-    std::string MemberPath;
-    DeleteChoice Choice;
-    int Answer = 0;
-    int ChoiceAnswer = 0;
+    std::string m_text;
+    std::string m_archivePath;
+    std::string m_memberPath;
+    DeleteChoice m_choice;
+    int m_answer = 0;
+    int m_choiceAnswer = 0;
 
     std::thread m_thread;
 };
 
 // Waits for the worker of the last run, clears the engine's host pointers and frees the
 // thread. Used before each new run and when the program closes.
-void WaitAndFreeWorker(std::unique_ptr<TVeskThread>& worker, CompareEngine& engine);
+void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine);
 
 } // namespace vesk

@@ -1,5 +1,6 @@
+#include "engine/RunThread.h"
+
 #include "engine/CompareEngine.h"
-#include "engine/vesk_thread.h"
 #include "tests/support/TempTree.h"
 #include "text/Messages.h"
 
@@ -89,7 +90,7 @@ private:
     std::thread m_uiThread;
 };
 
-TEST(VeskThreadTest, DeleteDialogResultsMapOntoAnswers)
+TEST(RunThreadTest, DeleteDialogResultsMapOntoAnswers)
 {
     const std::pair<int, int> table[] = {{1, kDeleteKeepCopy},
                                          {2, kDeleteCancelRun},
@@ -106,7 +107,7 @@ TEST(VeskThreadTest, DeleteDialogResultsMapOntoAnswers)
     }
 }
 
-TEST(VeskThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
+TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
 {
     SetCurrentLanguage(Language::English);
     CompareEngine engine;
@@ -116,7 +117,7 @@ TEST(VeskThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     engine.job().SourceFolders = {tree.dir("s")};
     engine.job().DestFolders = {tree.dir("d")};
     engine.PrepareStart();
-    auto worker = std::make_unique<TVeskThread>(engine, ui);
+    auto worker = std::make_unique<RunThread>(engine, ui);
     worker->Wait();
 
     IVeskHost& host = worker->host();
@@ -143,7 +144,7 @@ TEST(VeskThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     WaitAndFreeWorker(worker, engine);
 }
 
-TEST(VeskThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
+TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
 {
     SetCurrentLanguage(Language::English);
     CompareEngine engine;
@@ -153,13 +154,13 @@ TEST(VeskThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
     engine.job().SourceFolders = {tree.dir("s")};
     engine.job().DestFolders = {tree.dir("s")};
 
-    std::unique_ptr<TVeskThread> worker;
+    std::unique_ptr<RunThread> worker;
     for (int run = 0; run < 2; ++run) {
         WaitAndFreeWorker(worker, engine);
         EXPECT_EQ(engine.host(), nullptr);
         ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
         engine.PrepareStart();
-        worker = std::make_unique<TVeskThread>(engine, ui);
+        worker = std::make_unique<RunThread>(engine, ui);
         worker->Wait();
         EXPECT_EQ(engine.host(), &worker->host());
         EXPECT_EQ(engine.worker().Host, &worker->host());

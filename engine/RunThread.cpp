@@ -1,4 +1,4 @@
-#include "engine/vesk_thread.h"
+#include "engine/RunThread.h"
 
 #include "engine/CompareEngine.h"
 #include "text/MessageIds.h"
@@ -23,110 +23,110 @@ int MapDeleteDialogResult(int modalResult)
     return kTable[modalResult - 1];
 }
 
-void TVeskHostImpl::Log(const std::string& text)
+void UiThreadHost::Log(const std::string& text)
 {
     m_thread.m_engine.logQueue().Push(LogItem{text});
 }
 
-void TVeskHostImpl::LogPair(const FileEntry& keep, const FileEntry& other)
+void UiThreadHost::LogPair(const FileEntry& keep, const FileEntry& other)
 {
     m_thread.m_engine.logQueue().Push(LogItem{{}, &keep, &other});
 }
 
-void TVeskHostImpl::AddSamePair(const PairRecord& pair)
+void UiThreadHost::AddSamePair(const PairRecord& pair)
 {
     m_thread.m_engine.samePairQueue().Push(pair);
 }
 
-int TVeskHostImpl::AskYesNoCancel(const std::string& text)
+int UiThreadHost::AskYesNoCancel(const std::string& text)
 {
-    TVeskThread& t = m_thread;
-    t.Text = text;
+    RunThread& t = m_thread;
+    t.m_text = text;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer =
-            t.m_ui.ShowMessageBox(t.Text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
+        t.m_answer =
+            t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
     });
-    return t.Answer;
+    return t.m_answer;
 }
 
-int TVeskHostImpl::AskWhichToDelete(const DeleteChoice& choice)
+int UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
 {
-    TVeskThread& t = m_thread;
-    t.Choice = choice;
+    RunThread& t = m_thread;
+    t.m_choice = choice;
     t.m_ui.CallOnUiThread(
-        [&t] { t.ChoiceAnswer = MapDeleteDialogResult(t.m_ui.ShowDeleteDialog(t.Choice)); });
-    return t.ChoiceAnswer;
+        [&t] { t.m_choiceAnswer = MapDeleteDialogResult(t.m_ui.ShowDeleteDialog(t.m_choice)); });
+    return t.m_choiceAnswer;
 }
 
-int TVeskHostImpl::AskDeleteEmptyFolders()
+int UiThreadHost::AskDeleteEmptyFolders()
 {
-    TVeskThread& t = m_thread;
+    RunThread& t = m_thread;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer = t.m_ui.ShowMessageBox(MessageText(kMsgAskDeleteEmptyFolders),
-                                         MessageBoxButtons::YesNo,
-                                         MessageBoxIcon::Question);
+        t.m_answer = t.m_ui.ShowMessageBox(MessageText(kMsgAskDeleteEmptyFolders),
+                                           MessageBoxButtons::YesNo,
+                                           MessageBoxIcon::Question);
     });
-    return t.Answer;
+    return t.m_answer;
 }
 
-int TVeskHostImpl::AskContinueAfterExtractError(const std::string& archivePath,
-                                                const std::string& memberPath)
+int UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath,
+                                               const std::string& memberPath)
 {
-    TVeskThread& t = m_thread;
-    t.ArchivePath = archivePath;
-    t.MemberPath = memberPath;
+    RunThread& t = m_thread;
+    t.m_archivePath = archivePath;
+    t.m_memberPath = memberPath;
     t.m_ui.CallOnUiThread([&t] {
-        t.Answer =
-            t.m_ui.ShowMessageBox(MessageText(kMsgAskContinueExtract, t.ArchivePath, t.MemberPath),
-                                  MessageBoxButtons::YesNo,
-                                  MessageBoxIcon::None);
+        t.m_answer = t.m_ui.ShowMessageBox(
+            MessageText(kMsgAskContinueExtract, t.m_archivePath, t.m_memberPath),
+            MessageBoxButtons::YesNo,
+            MessageBoxIcon::None);
     });
-    return t.Answer;
+    return t.m_answer;
 }
 
-void TVeskHostImpl::ShowError(const std::string& text)
+void UiThreadHost::ShowError(const std::string& text)
 {
-    TVeskThread& t = m_thread;
-    t.Text = text;
+    RunThread& t = m_thread;
+    t.m_text = text;
     t.m_ui.CallOnUiThread(
-        [&t] { t.m_ui.ShowMessageBox(t.Text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
+        [&t] { t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
 }
 
-uintptr_t TVeskHostImpl::MainWindowHandle()
+uintptr_t UiThreadHost::MainWindowHandle()
 {
     return m_thread.m_ui.MainWindowHandle();
 }
 
-void TVeskHostImpl::ReportScanCount(int32_t count)
+void UiThreadHost::ReportScanCount(int32_t count)
 {
     m_thread.m_engine.ReportScanCount(count);
 }
 
-void TVeskHostImpl::PublishProgress()
+void UiThreadHost::PublishProgress()
 {
     m_thread.m_engine.PublishProgress();
 }
 
-TVeskThread::TVeskThread(CompareEngine& engine, IUserInterface& ui)
+RunThread::RunThread(CompareEngine& engine, IUserInterface& ui)
     : m_engine(engine)
     , m_ui(ui)
 {
     m_thread = std::thread([this] { body(); });
 }
 
-TVeskThread::~TVeskThread()
+RunThread::~RunThread()
 {
     Wait();
 }
 
-void TVeskThread::Wait()
+void RunThread::Wait()
 {
     if (m_thread.joinable()) {
         m_thread.join();
     }
 }
 
-void TVeskThread::body()
+void RunThread::body()
 {
     m_engine.setHost(&m_host);
     m_engine.worker().Host = &m_host;
@@ -142,7 +142,7 @@ void TVeskThread::body()
     }
 }
 
-void WaitAndFreeWorker(std::unique_ptr<TVeskThread>& worker, CompareEngine& engine)
+void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine)
 {
     if (!worker) {
         return;
