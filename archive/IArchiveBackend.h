@@ -14,7 +14,7 @@
 
 namespace vesk {
 
-class TVeskRead;
+class ByteReader;
 
 // One file of an archive listing.
 struct ArchiveItem
@@ -59,7 +59,7 @@ public:
     // A new reader over the bytes of one member, extracted (or taken from the member cache) into
     // memory or a temporary file; null when the member cannot be extracted. The caller owns the
     // reader and must free it before ClearMemberCache runs.
-    virtual std::unique_ptr<TVeskRead>
+    virtual std::unique_ptr<ByteReader>
     OpenMemberReader(int kind, const std::string& archivePath, const std::string& memberPath) = 0;
 
     // Frees the extracted members (after every size-group step and at the end of a run).

@@ -20,8 +20,8 @@
 // mode deletes nothing.
 
 #include "archive/IArchiveBackend.h"
+#include "base/ByteReader.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "engine/CompareEngine.h"
 #include "model/IVeskHost.h"
 #include "text/MessageIds.h"
@@ -65,7 +65,7 @@ void CompareEngine::PairSourceArchives()
                 countRest(m_destList.FirstActive());
                 continue;
             }
-            std::unique_ptr<TVeskRead> reader =
+            std::unique_ptr<ByteReader> reader =
                 m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
             if (!reader) {
                 // Reported by OpenMember; the member counts as different from every file.
@@ -245,7 +245,7 @@ void CompareEngine::PairArchiveMembers()
                                    && (!shortcuts.checksums || m_worker.MayBeEqual(a, b));
                 }
             }
-            std::unique_ptr<TVeskRead> reader;
+            std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
                 reader = m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
                 if (m_worker.CancelRequested && !m_stopRequested) {

@@ -9,7 +9,7 @@
 #include "files/FileWorker.h"
 
 #include "archive/IArchiveBackend.h"
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 #include "model/IVeskHost.h"
 #include "text/MessageIds.h"
 #include "text/Messages.h"

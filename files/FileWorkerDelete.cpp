@@ -9,9 +9,9 @@
 // and subfolders are opened with O_NOFOLLOW on a path without a trailing "/" (a trailing "/"
 // would make the kernel resolve a link), so a symbolic link is never entered or removed.
 
+#include "base/ByteReader.h"
 #include "base/Paths.h"
 #include "base/UniqueFd.h"
-#include "base/VeskFile.h"
 #include "files/FileWorker.h"
 #include "files/Trash.h"
 #include "model/TimeText.h"

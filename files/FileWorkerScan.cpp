@@ -15,8 +15,8 @@
 // Nothing is left out without a word: a root folder that cannot be listed, and a file or
 // subfolder whose path is too long for the system's calls, are logged.
 
+#include "base/ByteReader.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "files/FileWorker.h"
 #include "model/IVeskHost.h"
 #include "model/Mask.h"

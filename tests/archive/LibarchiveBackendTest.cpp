@@ -2,9 +2,9 @@
 
 #include "archive/LibarchiveApi.h"
 #include "archive/TempFolder.h"
+#include "base/ByteReader.h"
 #include "base/Crc32.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "model/FileEntry.h"
 #include "model/Mask.h"
 #include "tests/archive/ArchiveTestUtil.h"
@@ -236,7 +236,7 @@ std::optional<std::string> memberBytes(IArchiveBackend& backend,
                                        const std::string& archive,
                                        const std::string& member)
 {
-    std::unique_ptr<TVeskRead> reader = backend.OpenMemberReader(kind, archive, member);
+    std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kind, archive, member);
     if (!reader) {
         return std::nullopt;
     }
@@ -336,8 +336,9 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
     REQUIRE_FIXTURES();
     LibarchiveBackend backend;
     const std::string archive = fixture("own-set.zip");
-    std::unique_ptr<TVeskRead> first = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
-    std::unique_ptr<TVeskRead> second = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+    std::unique_ptr<ByteReader> first = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+    std::unique_ptr<ByteReader> second =
+        backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(backend.extractionCount(), 1u);
     EXPECT_EQ(readAll(*first).bytes, "hello, world\n");
@@ -431,21 +432,21 @@ TEST(LibarchiveBackendTest, MemberOver32MiBIsHeldInATemporaryFile)
     ScopedTmpdir tmp;
     LibarchiveBackend backend;
     const std::string archive = fixture("own-big-32MiB.zip");
-    std::unique_ptr<TVeskRead> exact =
+    std::unique_ptr<ByteReader> exact =
         backend.OpenMemberReader(kArchiveZip, archive, "exact-32MiB.bin");
     ASSERT_TRUE(exact);
     EXPECT_FALSE(backend.memberCachedInFile(archive, "exact-32MiB.bin"));
-    EXPECT_NE(dynamic_cast<TVeskMemRead*>(exact.get()), nullptr);
+    EXPECT_NE(dynamic_cast<MemoryReader*>(exact.get()), nullptr);
     EXPECT_EQ(backend.memoryInUse(), 32u << 20);
 
-    std::unique_ptr<TVeskRead> over1 =
+    std::unique_ptr<ByteReader> over1 =
         backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
-    std::unique_ptr<TVeskRead> over2 =
+    std::unique_ptr<ByteReader> over2 =
         backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     ASSERT_TRUE(over1 && over2);
     EXPECT_TRUE(backend.memberCachedInFile(archive, "over-32MiB.bin"));
     EXPECT_EQ(backend.extractionCount(), 2u);
-    ASSERT_NE(dynamic_cast<TVeskFileRead*>(over1.get()), nullptr);
+    ASSERT_NE(dynamic_cast<FileReader*>(over1.get()), nullptr);
     EXPECT_NE(over1->Handle(), over2->Handle());
     EXPECT_EQ(tempFilesIn(TempFolderPath()).size(), 1u);
 
@@ -562,9 +563,9 @@ TEST(LibarchiveBackendTest, NamesDifferingInCaseAreDifferentMembers)
     EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, "READ.ME"), "shout");
     EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, "read.me"), std::nullopt);
     // A member of 0 bytes gives an empty reader over memory.
-    std::unique_ptr<TVeskRead> empty = backend.OpenMemberReader(kArchiveZip, zip, "empty");
+    std::unique_ptr<ByteReader> empty = backend.OpenMemberReader(kArchiveZip, zip, "empty");
     ASSERT_TRUE(empty);
-    EXPECT_NE(dynamic_cast<TVeskMemRead*>(empty.get()), nullptr);
+    EXPECT_NE(dynamic_cast<MemoryReader*>(empty.get()), nullptr);
     ReadBack back = readAll(*empty);
     EXPECT_TRUE(back.ok);
     EXPECT_EQ(back.bytes, "");
@@ -784,7 +785,7 @@ TEST(LibarchiveBackendTest, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
             }
             for (const ArchiveItem& item : items) {
                 EXPECT_TRUE(IsSafeMemberPath(item.Path)) << item.Path;
-                std::unique_ptr<TVeskRead> reader =
+                std::unique_ptr<ByteReader> reader =
                     backend.OpenMemberReader(kind, folder + file, item.Path);
                 if (reader) {
                     ReadBack back = readAll(*reader);
@@ -846,7 +847,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     ASSERT_TRUE(listArchive(backend, kArchiveZip, zip, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Size, kBig);
-    std::unique_ptr<TVeskRead> reader = backend.OpenMemberReader(kArchiveZip, zip, "zeros.bin");
+    std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kArchiveZip, zip, "zeros.bin");
     ASSERT_TRUE(reader);
     EXPECT_TRUE(backend.memberCachedInFile(zip, "zeros.bin"));
     EXPECT_EQ(backend.memoryInUse(), 0u);
@@ -896,7 +897,7 @@ TEST(LibarchiveBackendTest, FullTemporaryFolderFailsTheExtraction)
     rlimit small = saved;
     small.rlim_cur = 1u << 20;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::unique_ptr<TVeskRead> reader =
+    std::unique_ptr<ByteReader> reader =
         backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     const std::vector<std::string> leftAfterFailure = tempFilesIn(tmp.path());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
