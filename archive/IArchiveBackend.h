@@ -42,8 +42,7 @@ public:
     virtual bool CanOpen(int kind, const std::string& path) = 0;
 
     // Opens an archive for listing, closing the one open before. False when it cannot be listed.
-    // The owner window is accepted and not used.
-    virtual bool OpenArchive(int kind, uintptr_t ownerWindow, const std::string& path) = 0;
+    virtual bool OpenArchive(int kind, const std::string& path) = 0;
     // The first, then each next item of the open archive. Only files with a safe path (see
     // IsSafeMemberPath) are delivered, each path once; false ends the listing.
     virtual bool FirstItem(ArchiveItem& item) = 0;

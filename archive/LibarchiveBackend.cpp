@@ -318,7 +318,7 @@ bool LibarchiveBackend::CanOpen(int kind, const std::string& path)
     return openByKind(kind, path) != nullptr;
 }
 
-bool LibarchiveBackend::OpenArchive(int kind, uintptr_t /*ownerWindow*/, const std::string& path)
+bool LibarchiveBackend::OpenArchive(int kind, const std::string& path)
 {
     CloseArchive();
     ScopedUtf8Locale utf8;

@@ -69,7 +69,7 @@ public:
     bool IsLoaded() const override;
 
     bool CanOpen(int kind, const std::string& path) override;
-    bool OpenArchive(int kind, uintptr_t ownerWindow, const std::string& path) override;
+    bool OpenArchive(int kind, const std::string& path) override;
     bool FirstItem(ArchiveItem& item) override;
     bool NextItem(ArchiveItem& item) override;
     void CloseArchive() override;

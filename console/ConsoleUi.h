@@ -64,7 +64,6 @@ public:
                        MessageBoxButtons buttons,
                        MessageBoxIcon icon) override;
     int ShowDeleteDialog(const DeleteChoice& choice) override;
-    uintptr_t MainWindowHandle() override { return 0; }
 
 private:
     void tick();

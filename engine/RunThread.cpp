@@ -92,11 +92,6 @@ void UiThreadHost::ShowError(const std::string& text)
         [&t] { t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
 }
 
-uintptr_t UiThreadHost::MainWindowHandle()
-{
-    return m_thread.m_ui.MainWindowHandle();
-}
-
 void UiThreadHost::ReportScanCount(int32_t count)
 {
     m_thread.m_engine.ReportScanCount(count);
@@ -130,7 +125,6 @@ void RunThread::body()
 {
     m_engine.setHost(&m_host);
     m_engine.worker().Host = &m_host;
-    m_engine.worker().OwnerWindow = m_host.MainWindowHandle();
     try {
         m_engine.RunJob();
     } catch (const std::exception& e) {

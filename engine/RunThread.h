@@ -46,8 +46,6 @@ public:
     // button, 6 the lower one, 7 "Keep both", 2 Cancel; anything else counts as Cancel.
     // Called on the user-interface thread.
     virtual int ShowDeleteDialog(const DeleteChoice& choice) = 0;
-    // The application's own window, read without synchronisation; 0 when there is none.
-    virtual uintptr_t MainWindowHandle() = 0;
 };
 
 // Maps the delete dialog's modal result onto a DeleteAnswer.
@@ -71,7 +69,6 @@ public:
     int AskContinueAfterExtractError(const std::string& archivePath,
                                      const std::string& memberPath) override;
     void ShowError(const std::string& text) override;
-    uintptr_t MainWindowHandle() override;
     void ReportScanCount(int32_t count) override;
     void PublishProgress() override;
 

@@ -50,7 +50,6 @@ public:
     int32_t CurrentRootLength = 0;
 
     IVeskHost* Host = nullptr;
-    uintptr_t OwnerWindow = 0;
 
     std::atomic<bool> CancelRequested{false};
     std::atomic<int32_t> Activity{0};

@@ -135,7 +135,6 @@ bool FileWorker::DeletePath(const std::string& path, std::string* error)
         return false;
     }
 
-    // The trash shows no windows of its own, so OwnerWindow has no use here.
     const Status trashed = moveToTrash(path);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {

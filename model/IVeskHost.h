@@ -52,8 +52,6 @@ public:
     virtual int AskContinueAfterExtractError(const std::string& archivePath,
                                              const std::string& memberPath) = 0;
     virtual void ShowError(const std::string& text) = 0;
-    // Owner window for the FileWorker's desktop operations; 0 when there is none.
-    virtual uintptr_t MainWindowHandle() = 0;
     virtual void ReportScanCount(int32_t count) = 0;
     virtual void PublishProgress() = 0;
 };

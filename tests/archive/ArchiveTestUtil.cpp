@@ -109,7 +109,7 @@ bool listArchive(IArchiveBackend& backend,
                  std::vector<ArchiveItem>& items)
 {
     items.clear();
-    if (!backend.OpenArchive(kind, 0, path)) {
+    if (!backend.OpenArchive(kind, path)) {
         return false;
     }
     ArchiveItem item;

@@ -512,11 +512,11 @@ TEST(LibarchiveBackendTest, Kind4OpensTarAndCompressedTarOnly)
     LibarchiveBackend backend;
     EXPECT_TRUE(backend.CanOpen(kArchiveTar, fixture("own-set.tar")));
     EXPECT_EQ(backend.tarUnpackCount(), 0u);
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, 0, tree.path("text.tar")));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, 0, tree.path("lzip.tar.lz")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("text.tar")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("lzip.tar.lz")));
     EXPECT_EQ(backend.tarUnpackCount(), 0u);
     // A compressed file holding no tar is unpacked once as well, then refused from the copy.
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, 0, tree.path("notar.tar.gz")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("notar.tar.gz")));
     EXPECT_FALSE(backend.CanOpen(kArchiveTar, tree.path("notar.tar.gz")));
     EXPECT_EQ(backend.tarUnpackCount(), 1u);
 }
@@ -580,13 +580,13 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     EXPECT_FALSE(backend.NextItem(item));
 
     // FirstItem starts again; opening another archive closes the first.
-    ASSERT_TRUE(backend.OpenArchive(kArchive7z, 0, fixture("7z-nonsolid.7z")));
+    ASSERT_TRUE(backend.OpenArchive(kArchive7z, fixture("7z-nonsolid.7z")));
     ASSERT_TRUE(backend.FirstItem(item));
     const std::string firstPath = item.Path;
     ASSERT_TRUE(backend.NextItem(item));
     ASSERT_TRUE(backend.FirstItem(item));
     EXPECT_EQ(item.Path, firstPath);
-    ASSERT_TRUE(backend.OpenArchive(kArchiveLzh, 0, fixture("lzh-lv2.lzh")));
+    ASSERT_TRUE(backend.OpenArchive(kArchiveLzh, fixture("lzh-lv2.lzh")));
     std::vector<std::string> paths;
     for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
         paths.push_back(item.Path);
@@ -600,18 +600,18 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     tree.fifo("pipe.zip").symlink("link.zip", fixture("own-set.zip"));
     for (int kind : {-1, int(kArchiveKindCount)}) {
         EXPECT_FALSE(backend.IsTypeSupported(kind));
-        EXPECT_FALSE(backend.OpenArchive(kind, 0, fixture("own-set.zip")));
+        EXPECT_FALSE(backend.OpenArchive(kind, fixture("own-set.zip")));
         EXPECT_FALSE(backend.CanOpen(kind, fixture("own-set.zip")));
         EXPECT_EQ(backend.OpenMemberReader(kind, fixture("own-set.zip"), "hello.txt"), nullptr);
     }
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, ""));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, tree.path("missing.zip")));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, tree.path("pipe.zip"))); // never waits
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, tree.path("link.zip")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, ""));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("missing.zip")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("pipe.zip"))); // never waits
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("link.zip")));
     EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, fixture("own-set.zip"), ""), nullptr);
     EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, fixture("own-set.zip"), "nothere"), nullptr);
     // The wrong kind for the file.
-    EXPECT_FALSE(backend.OpenArchive(kArchiveRar, 0, fixture("own-set.zip")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveRar, fixture("own-set.zip")));
     EXPECT_EQ(backend.extractionCount(), 0u);
 }
 

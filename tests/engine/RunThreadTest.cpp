@@ -52,7 +52,6 @@ public:
         dialogs.push_back(choice);
         return next();
     }
-    uintptr_t MainWindowHandle() override { return 42; }
 
     std::deque<int> answers;
     std::vector<std::string> boxes;
@@ -128,7 +127,6 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     EXPECT_EQ(host.AskWhichToDelete(choice), kDeleteDeleteCopy);
     EXPECT_EQ(host.AskDeleteEmptyFolders(), kAnswerYes);
     EXPECT_EQ(host.AskContinueAfterExtractError("/a.zip", "m.txt"), kAnswerYes);
-    EXPECT_EQ(host.MainWindowHandle(), 42u);
 
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[0], "Delete?");
@@ -164,7 +162,6 @@ TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
         worker->Wait();
         EXPECT_EQ(engine.host(), &worker->host());
         EXPECT_EQ(engine.worker().Host, &worker->host());
-        EXPECT_EQ(engine.worker().OwnerWindow, 42u);
         EXPECT_EQ(engine.phase(), kPhaseFinished);
         EXPECT_EQ(engine.sourceList().Total(), 1);
     }

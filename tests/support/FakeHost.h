@@ -27,7 +27,6 @@ public:
     int AskContinueAfterExtractError(const std::string& archivePath,
                                      const std::string& memberPath) override;
     void ShowError(const std::string& text) override;
-    uintptr_t MainWindowHandle() override { return 0; }
     void ReportScanCount(int32_t count) override;
     void PublishProgress() override;
 
