@@ -71,7 +71,7 @@ Result<FileIdentity> pathIdentity(const std::string& path)
     struct stat st
     {
     };
-    if (::lstat(LongPath(path).c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         return errnoError(path);
     }
     if (!S_ISREG(st.st_mode)) {
@@ -92,8 +92,7 @@ bool FileReader::Open(const std::string& path)
     Close();
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the fstat below then turns
     // it away like every other file that is not a regular one.
-    const int fd =
-        ::open(LongPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }

@@ -104,7 +104,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
                                std::vector<std::string>& pending)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    std::string openPath = LongPath(folder);
+    std::string openPath = folder;
     if (!isRoot && openPath.size() > 1 && openPath.back() == '/') {
         // A trailing "/" would make the kernel follow a link despite O_NOFOLLOW.
         openPath.pop_back();
