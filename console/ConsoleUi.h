@@ -60,10 +60,10 @@ public:
     bool failed() const { return m_failed; }
 
     void CallOnUiThread(const std::function<void()>& fn) override;
-    int ShowMessageBox(const std::string& text,
-                       MessageBoxButtons buttons,
-                       MessageBoxIcon icon) override;
-    int ShowDeleteDialog(const DeleteChoice& choice) override;
+    Answer ShowMessageBox(const std::string& text,
+                          MessageBoxButtons buttons,
+                          MessageBoxIcon icon) override;
+    WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) override;
 
 private:
     void tick();

@@ -85,12 +85,12 @@ void CompareEngine::PairSourceArchives()
                     logPair(pair);
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
-                        const int answer = m_host->AskYesNoCancel(
+                        const Answer answer = m_host->AskYesNoCancel(
                             std::string(1, '\n') + MessageText(kMsgAskDelete, b->Path));
-                        if (answer == kAnswerCancel) {
+                        if (answer == Answer::Cancel) {
                             cancelRun();
                         }
-                        deleteNow = answer == kAnswerYes;
+                        deleteNow = answer == Answer::Yes;
                     }
                     // The member's archive is the twin: it must still be the file scanned.
                     FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
@@ -201,14 +201,14 @@ void CompareEngine::DeleteFullyMatchedArchives()
             continue;
         }
         if (m_job.ConfirmDelete && m_host) {
-            const int answer = m_host->AskYesNoCancel(MessageText(kMsgAskDelete, archive));
-            if (answer == kAnswerCancel) {
+            const Answer answer = m_host->AskYesNoCancel(MessageText(kMsgAskDelete, archive));
+            if (answer == Answer::Cancel) {
                 m_worker.CancelRequested = true;
                 m_stopRequested = true;
                 PublishProgress();
                 continue;
             }
-            if (answer != kAnswerYes) {
+            if (answer != Answer::Yes) {
                 continue;
             }
         }

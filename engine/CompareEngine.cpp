@@ -404,7 +404,7 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
     if (searched && !m_stopRequested && job.DeleteEmptyFolders
         && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
-        && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
+        && m_host->AskDeleteEmptyFolders() == Answer::Yes) {
         m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);
     }
 

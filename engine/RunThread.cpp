@@ -8,21 +8,6 @@
 
 namespace vesk {
 
-int MapDeleteDialogResult(int modalResult)
-{
-    static constexpr int kTable[] = {kDeleteKeepCopy,
-                                     kDeleteCancelRun,
-                                     kDeleteCancelRun,
-                                     kDeleteCancelRun,
-                                     kDeleteCancelRun,
-                                     kDeleteDeleteCopy,
-                                     kDeleteNeither};
-    if (modalResult < 1 || modalResult > 7) {
-        return kDeleteCancelRun;
-    }
-    return kTable[modalResult - 1];
-}
-
 void UiThreadHost::Log(const std::string& text)
 {
     m_thread.m_engine.logQueue().Push(LogItem{text});
@@ -38,7 +23,7 @@ void UiThreadHost::AddSamePair(const PairRecord& pair)
     m_thread.m_engine.samePairQueue().Push(pair);
 }
 
-int UiThreadHost::AskYesNoCancel(const std::string& text)
+Answer UiThreadHost::AskYesNoCancel(const std::string& text)
 {
     RunThread& t = m_thread;
     t.m_text = text;
@@ -49,16 +34,15 @@ int UiThreadHost::AskYesNoCancel(const std::string& text)
     return t.m_answer;
 }
 
-int UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
+WhichToDelete UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
 {
     RunThread& t = m_thread;
     t.m_choice = choice;
-    t.m_ui.CallOnUiThread(
-        [&t] { t.m_choiceAnswer = MapDeleteDialogResult(t.m_ui.ShowDeleteDialog(t.m_choice)); });
+    t.m_ui.CallOnUiThread([&t] { t.m_choiceAnswer = t.m_ui.ShowDeleteDialog(t.m_choice); });
     return t.m_choiceAnswer;
 }
 
-int UiThreadHost::AskDeleteEmptyFolders()
+Answer UiThreadHost::AskDeleteEmptyFolders()
 {
     RunThread& t = m_thread;
     t.m_ui.CallOnUiThread([&t] {
@@ -69,8 +53,8 @@ int UiThreadHost::AskDeleteEmptyFolders()
     return t.m_answer;
 }
 
-int UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath,
-                                               const std::string& memberPath)
+Answer UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath,
+                                                  const std::string& memberPath)
 {
     RunThread& t = m_thread;
     t.m_archivePath = archivePath;

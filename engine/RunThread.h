@@ -38,18 +38,15 @@ public:
     virtual ~IUserInterface() = default;
     // Runs fn on the user-interface thread and returns once it has run.
     virtual void CallOnUiThread(const std::function<void()>& fn) = 0;
-    // A message box with the caption "VeskWin"; returns kAnswerOk, kAnswerYes, kAnswerNo or
-    // kAnswerCancel. Called on the user-interface thread.
-    virtual int
+    // A message box with the caption "VeskWin"; returns the button pressed, Answer::Cancel
+    // when it was closed otherwise. Called on the user-interface thread.
+    virtual Answer
     ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon) = 0;
-    // The delete confirmation shown modally; returns its modal result: 1 the upper Delete
-    // button, 6 the lower one, 7 "Keep both", 2 Cancel; anything else counts as Cancel.
-    // Called on the user-interface thread.
-    virtual int ShowDeleteDialog(const DeleteChoice& choice) = 0;
+    // The delete confirmation shown modally: the upper Delete button deletes the copy the rules
+    // chose to keep (WhichToDelete::KeepCopy), the lower one the other; closed without a choice
+    // it cancels the run. Called on the user-interface thread.
+    virtual WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) = 0;
 };
-
-// Maps the delete dialog's modal result onto a DeleteAnswer.
-int MapDeleteDialogResult(int modalResult);
 
 // The host a RunThread gives the engine: log lines and pairs go into the engine's queues,
 // questions and error boxes onto the user-interface thread.
@@ -63,11 +60,11 @@ public:
     void Log(const std::string& text) override;
     void LogPair(const FileEntry& keep, const FileEntry& other) override;
     void AddSamePair(const PairRecord& pair) override;
-    int AskYesNoCancel(const std::string& text) override;
-    int AskWhichToDelete(const DeleteChoice& choice) override;
-    int AskDeleteEmptyFolders() override;
-    int AskContinueAfterExtractError(const std::string& archivePath,
-                                     const std::string& memberPath) override;
+    Answer AskYesNoCancel(const std::string& text) override;
+    WhichToDelete AskWhichToDelete(const DeleteChoice& choice) override;
+    Answer AskDeleteEmptyFolders() override;
+    Answer AskContinueAfterExtractError(const std::string& archivePath,
+                                        const std::string& memberPath) override;
     void ShowError(const std::string& text) override;
     void ReportScanCount(int32_t count) override;
     void PublishProgress() override;
@@ -104,8 +101,8 @@ private:
     std::string m_archivePath;
     std::string m_memberPath;
     DeleteChoice m_choice;
-    int m_answer = 0;
-    int m_choiceAnswer = 0;
+    Answer m_answer = Answer::Cancel;
+    WhichToDelete m_choiceAnswer = WhichToDelete::CancelRun;
 
     std::thread m_thread;
 };

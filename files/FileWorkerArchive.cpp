@@ -57,9 +57,10 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     if (reader) {
         return reader;
     }
-    // After a No (or a stop) nothing more is asked: the run is ending.
+    // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
+    // answer stops the run too.
     if (!ArcIgnoreErrors && !CancelRequested && Host
-        && Host->AskContinueAfterExtractError(entry.Path, memberPath) == kAnswerNo) {
+        && Host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         CancelRequested = true;
     }
     logLine(MessageText(kMsgExtractFailed, entry.Path, memberPath));
