@@ -1,6 +1,7 @@
 #include "console/Terminal.h"
 
 #include "model/IVeskHost.h"
+#include "tests/support/AnswerPrinters.h"
 #include "text/MessageIds.h"
 #include "text/Messages.h"
 #include "text/ProgramTexts.h"

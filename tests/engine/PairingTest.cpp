@@ -317,10 +317,10 @@ TEST_F(PairingTest, MirrorPairDialogAnswers)
         e.job().ConfirmDelete = true;
         e.job().DeletePriority = defaultDeletePriority();
         test::runJob(e, h);
-        EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << "answer " << static_cast<int>(c.answer);
-        EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << "answer " << static_cast<int>(c.answer);
-        EXPECT_EQ(h.pairs.size(), c.pairs) << "answer " << static_cast<int>(c.answer);
-        EXPECT_EQ(e.phase(), c.phase) << "answer " << static_cast<int>(c.answer);
+        EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(h.pairs.size(), c.pairs) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(e.phase(), c.phase) << ::testing::PrintToString(c.answer);
         ASSERT_EQ(h.questions.size(), 1u);
         // The dialog shows the rules' choice: keep the older a, delete the newer b.
         EXPECT_EQ(h.questions[0], "which:" + t.dir("d") + "a|" + t.dir("d") + "b");

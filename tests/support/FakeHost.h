@@ -3,6 +3,7 @@
 // A host that records every call and answers questions from a script.
 
 #include "model/IVeskHost.h"
+#include "tests/support/AnswerPrinters.h"
 
 #include <deque>
 #include <functional>
