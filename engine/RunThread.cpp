@@ -27,6 +27,7 @@ Answer UiThreadHost::AskYesNoCancel(const std::string& text)
 {
     RunThread& t = m_thread;
     t.m_text = text;
+    t.m_answer = Answer::Cancel;
     t.m_ui.CallOnUiThread([&t] {
         t.m_answer =
             t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
@@ -38,6 +39,7 @@ WhichToDelete UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
 {
     RunThread& t = m_thread;
     t.m_choice = choice;
+    t.m_choiceAnswer = WhichToDelete::CancelRun;
     t.m_ui.CallOnUiThread([&t] { t.m_choiceAnswer = t.m_ui.ShowDeleteDialog(t.m_choice); });
     return t.m_choiceAnswer;
 }
@@ -45,6 +47,7 @@ WhichToDelete UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
 Answer UiThreadHost::AskDeleteEmptyFolders()
 {
     RunThread& t = m_thread;
+    t.m_answer = Answer::Cancel;
     t.m_ui.CallOnUiThread([&t] {
         t.m_answer = t.m_ui.ShowMessageBox(MessageText(kMsgAskDeleteEmptyFolders),
                                            MessageBoxButtons::YesNo,
@@ -59,6 +62,7 @@ Answer UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath
     RunThread& t = m_thread;
     t.m_archivePath = archivePath;
     t.m_memberPath = memberPath;
+    t.m_answer = Answer::Cancel;
     t.m_ui.CallOnUiThread([&t] {
         t.m_answer = t.m_ui.ShowMessageBox(
             MessageText(kMsgAskContinueExtract, t.m_archivePath, t.m_memberPath),

@@ -96,7 +96,9 @@ private:
     UiThreadHost m_host{*this};
 
     // Arguments and results carried across the synchronous call; the worker is blocked for
-    // the whole call, so no lock is needed.
+    // the whole call, so no lock is needed. Each answer is set to Cancel before its call, so a
+    // call the user-interface thread never runs answers Cancel, not the previous question's
+    // answer.
     std::string m_text;
     std::string m_archivePath;
     std::string m_memberPath;

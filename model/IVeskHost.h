@@ -11,7 +11,7 @@
 
 namespace vesk {
 
-// The answer to a question or message box.
+// The answer to a question or message box. A question that gets no answer counts as Cancel.
 enum class Answer
 {
     Ok,
@@ -44,10 +44,11 @@ public:
     virtual void AddSamePair(const PairRecord& pair) = 0;
     // Yes/No/Cancel question: Answer::Yes, Answer::No or Answer::Cancel.
     virtual Answer AskYesNoCancel(const std::string& text) = 0;
+    // WhichToDelete::CancelRun when no answer came.
     virtual WhichToDelete AskWhichToDelete(const DeleteChoice& choice) = 0;
-    // Answer::Yes or Answer::No; Answer::Cancel counts as No.
+    // Answer::Yes or Answer::No; Answer::Cancel (no answer came) counts as No.
     virtual Answer AskDeleteEmptyFolders() = 0;
-    // Answer::Yes or Answer::No; Answer::Cancel counts as No.
+    // Answer::Yes or Answer::No; Answer::Cancel (no answer came) counts as No.
     virtual Answer AskContinueAfterExtractError(const std::string& archivePath,
                                                 const std::string& memberPath) = 0;
     virtual void ShowError(const std::string& text) = 0;

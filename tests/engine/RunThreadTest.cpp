@@ -1,6 +1,7 @@
 #include "engine/RunThread.h"
 
 #include "engine/CompareEngine.h"
+#include "tests/support/AnswerPrinters.h"
 #include "tests/support/TempTree.h"
 #include "text/Messages.h"
 
