@@ -284,7 +284,7 @@ void CompareEngine::RunJob()
     m_worker.SearchAttributes = job.SearchAttributes;
     m_worker.SizeMax = job.SizeMax;
     m_worker.SizeMin = job.SizeMin;
-    m_worker.UseRecycleBin = job.UseRecycleBin;
+    m_worker.UseTrash = job.UseTrash;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
     m_worker.setLocalOffset(LocalUtcOffset(LocalClock::now()));

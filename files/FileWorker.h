@@ -40,7 +40,7 @@ public:
     std::string ArcExcludeMask;
 
     // Run settings.
-    bool UseRecycleBin = false;
+    bool UseTrash = false;
     bool ArcIncludeSfx = false;
     bool ArcIgnoreErrors = false;
     bool WholeArchives = false;
@@ -89,7 +89,7 @@ public:
     std::deque<std::string> FolderList;
 
     // Deletes one file or symbolic link: for good, or into the desktop's trash when
-    // UseRecycleBin is set. An empty path counts as deleted. A folder is never removed (false).
+    // UseTrash is set. An empty path counts as deleted. A folder is never removed (false).
     // With the trash the result is whether nothing is left at the path afterwards; a trash that
     // cannot take the file leaves it in place (false), it never falls back to deleting for good.
     // On failure `error`, when given, receives the system's message for the caller to log.

@@ -126,7 +126,7 @@ bool FileWorker::DeletePath(const std::string& path, std::string* error)
     }
     // Removing a name needs write access to its folder, not to the file, so a read-only file
     // goes without touching its mode, and a file that cannot be deleted keeps its mode.
-    if (!UseRecycleBin) {
+    if (!UseTrash) {
         // unlink never removes a folder (EISDIR) and removes a symbolic link, not its target.
         if (::unlink(path.c_str()) == 0) {
             return true;

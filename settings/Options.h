@@ -111,12 +111,12 @@ struct Options
 
 // Sets every option that the main window resets before a settings file is read, as the
 // window's ResetOptions does: check boxes, masks, size range, both folder lists emptied, both
-// trees at the drive root, all twelve archive-type boxes checked. The delete-priority list,
+// trees at the root folder, all twelve archive-type boxes checked. The delete-priority list,
 // SndFName, the drop-downs, saveOnExit, HintChk, the fonts and the sizes keep their values.
 void ResetOptions(Options& options);
 
 // The folder a tree shows after a reset, or when a loaded folder no longer exists: "/".
-std::string programDriveRoot();
+std::string defaultTreeFolder();
 
 // The zoom, in percent, that a saved client width gives: 100 below 461 pixels, else
 // width * 100 / 461 truncated, at most 200.

@@ -224,7 +224,7 @@ void readOptions(const SectionReader& in,
         if (folder->empty() || isExistingFolder(*folder)) {
             o.Side[side].DirList = *folder;
         } else {
-            o.Side[side].DirList = programDriveRoot();
+            o.Side[side].DirList = defaultTreeFolder();
             report.MissingTreeFolder[side] = *folder;
         }
     }

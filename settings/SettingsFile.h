@@ -36,11 +36,11 @@ inline constexpr int kMaxFolderListEntries = 100000;
 struct SettingsLoadReport
 {
     // Per side, a saved tree folder that is not an existing absolute folder: the tree was set
-    // to the drive root instead. Unset when the saved folder was taken or none was saved. An
+    // to the root folder instead. Unset when the saved folder was taken or none was saved. An
     // empty saved folder is the tree's "Computer" level and is taken as it is.
     std::array<std::optional<std::string>, 2> MissingTreeFolder;
     // Per side, whether the file names the tree's folder (an empty name, the "Computer" level,
-    // included). Without it the tree is left at the drive root, a folder no user chose.
+    // included). Without it the tree is left at the root folder, a folder no user chose.
     std::array<bool, 2> TreeFolderNamed{};
     // Delete-priority entries that named no rule, or a rule whose pair was named before, as
     // written in the file.
