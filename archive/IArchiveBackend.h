@@ -14,7 +14,7 @@
 
 namespace vesk {
 
-class TVeskRead;
+class ByteReader;
 
 // One file of an archive listing.
 struct ArchiveItem
@@ -42,8 +42,7 @@ public:
     virtual bool CanOpen(int kind, const std::string& path) = 0;
 
     // Opens an archive for listing, closing the one open before. False when it cannot be listed.
-    // The owner window is accepted and not used.
-    virtual bool OpenArchive(int kind, uintptr_t ownerWindow, const std::string& path) = 0;
+    virtual bool OpenArchive(int kind, const std::string& path) = 0;
     // The first, then each next item of the open archive. Only files with a safe path (see
     // IsSafeMemberPath) are delivered, each path once; false ends the listing.
     virtual bool FirstItem(ArchiveItem& item) = 0;
@@ -59,7 +58,7 @@ public:
     // A new reader over the bytes of one member, extracted (or taken from the member cache) into
     // memory or a temporary file; null when the member cannot be extracted. The caller owns the
     // reader and must free it before ClearMemberCache runs.
-    virtual std::unique_ptr<TVeskRead>
+    virtual std::unique_ptr<ByteReader>
     OpenMemberReader(int kind, const std::string& archivePath, const std::string& memberPath) = 0;
 
     // Frees the extracted members (after every size-group step and at the end of a run).

@@ -4,9 +4,9 @@
 #include "archive/ArchiveInput.h"
 #include "archive/LibarchiveApi.h"
 #include "archive/MemberNames.h"
+#include "base/ByteReader.h"
 #include "base/Crc32.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "model/FileEntry.h"
 
 #include <locale.h>
@@ -318,7 +318,7 @@ bool LibarchiveBackend::CanOpen(int kind, const std::string& path)
     return openByKind(kind, path) != nullptr;
 }
 
-bool LibarchiveBackend::OpenArchive(int kind, uintptr_t /*ownerWindow*/, const std::string& path)
+bool LibarchiveBackend::OpenArchive(int kind, const std::string& path)
 {
     CloseArchive();
     ScopedUtf8Locale utf8;
@@ -458,17 +458,17 @@ const MemberCrcs& LibarchiveBackend::recordedCrcs(int kind, const std::string& p
     return known->second;
 }
 
-std::unique_ptr<TVeskRead> LibarchiveBackend::readerOver(const StoredBytes& bytes) const
+std::unique_ptr<ByteReader> LibarchiveBackend::readerOver(const StoredBytes& bytes) const
 {
     if (!bytes.inFile()) {
-        return std::make_unique<TVeskMemRead>(bytes.data(), bytes.length());
+        return std::make_unique<MemoryReader>(bytes.data(), bytes.length());
     }
     // Each reader gets a descriptor of its own, so readers never move each other's position.
     Result<UniqueFd> fd = bytes.openFile();
     if (!fd) {
         return nullptr;
     }
-    auto reader = std::make_unique<TVeskFileRead>();
+    auto reader = std::make_unique<FileReader>();
     reader->Attach(fd->release(), true);
     return reader;
 }
@@ -551,9 +551,9 @@ const StoredBytes* LibarchiveBackend::solidAdvance(const std::string& archivePat
     }
 }
 
-std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
-                                                                const std::string& archivePath,
-                                                                const std::string& memberPath)
+std::unique_ptr<ByteReader> LibarchiveBackend::solidMemberReader(int kind,
+                                                                 const std::string& archivePath,
+                                                                 const std::string& memberPath)
 {
     std::unique_ptr<SolidCursor>& slot = m_solidCache[archivePath];
     if (!slot) {
@@ -592,9 +592,9 @@ std::unique_ptr<TVeskRead> LibarchiveBackend::solidMemberReader(int kind,
     return bytes ? readerOver(*bytes) : nullptr;
 }
 
-std::unique_ptr<TVeskRead> LibarchiveBackend::OpenMemberReader(int kind,
-                                                               const std::string& archivePath,
-                                                               const std::string& memberPath)
+std::unique_ptr<ByteReader> LibarchiveBackend::OpenMemberReader(int kind,
+                                                                const std::string& archivePath,
+                                                                const std::string& memberPath)
 {
     if (!IsTypeSupported(kind) || memberPath.empty()) {
         return nullptr;

@@ -69,15 +69,15 @@ public:
     bool IsLoaded() const override;
 
     bool CanOpen(int kind, const std::string& path) override;
-    bool OpenArchive(int kind, uintptr_t ownerWindow, const std::string& path) override;
+    bool OpenArchive(int kind, const std::string& path) override;
     bool FirstItem(ArchiveItem& item) override;
     bool NextItem(ArchiveItem& item) override;
     void CloseArchive() override;
     bool ListingComplete() const override;
 
-    std::unique_ptr<TVeskRead> OpenMemberReader(int kind,
-                                                const std::string& archivePath,
-                                                const std::string& memberPath) override;
+    std::unique_ptr<ByteReader> OpenMemberReader(int kind,
+                                                 const std::string& archivePath,
+                                                 const std::string& memberPath) override;
     void ClearMemberCache() override;
     void ClearAllCaches() override;
 
@@ -110,7 +110,7 @@ private:
     // The CRCs the archive records, read once per size group.
     const MemberCrcs& recordedCrcs(int kind, const std::string& path);
     uint64_t memoryLimit() const;
-    std::unique_ptr<TVeskRead> readerOver(const StoredBytes& bytes) const;
+    std::unique_ptr<ByteReader> readerOver(const StoredBytes& bytes) const;
 
     std::unique_ptr<Listing> m_listing;
     std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;
@@ -118,7 +118,7 @@ private:
     struct SolidCursor;
     // Per 7z or cab archive path; freed with the tar cache.
     std::map<std::string, std::unique_ptr<SolidCursor>> m_solidCache;
-    std::unique_ptr<TVeskRead>
+    std::unique_ptr<ByteReader>
     solidMemberReader(int kind, const std::string& archivePath, const std::string& memberPath);
     // Decodes the cursor's members in order, keeping each, until `wanted` is kept (its bytes
     // are returned) or the archive ends (null); an empty `wanted` reads to the end.

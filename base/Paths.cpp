@@ -1,6 +1,5 @@
 #include "base/Paths.h"
 
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -89,17 +88,12 @@ std::optional<std::string> mountByDevice(const std::string& resolved)
 
 } // namespace
 
-std::string LongPath(const std::string& path)
-{
-    return path;
-}
-
 std::optional<std::string> VolumeRoot(const std::string& path)
 {
     if (path.empty()) {
         return std::nullopt;
     }
-    std::unique_ptr<char, FreeDeleter> real(::realpath(LongPath(path).c_str(), nullptr));
+    std::unique_ptr<char, FreeDeleter> real(::realpath(path.c_str(), nullptr));
     if (!real) {
         return std::nullopt;
     }

@@ -13,10 +13,6 @@ namespace vesk {
 
 inline constexpr char kSeparator = '/';
 
-// The form of a path handed to the system's file calls. Linux has no length-limited path form,
-// so this is the path itself.
-std::string LongPath(const std::string& path);
-
 // The mount point of the volume holding an existing path, ending in "/" ("/" for the root
 // file system, "/media/usb/" for a mounted stick). Symbolic links in the path are resolved
 // first. Not found when the path does not exist or no mount point can be determined.

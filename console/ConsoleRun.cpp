@@ -316,7 +316,7 @@ int runConsole(const std::vector<std::string>& args)
         }
     }
     // A run that would move files to a trash it cannot reach stops before it starts.
-    if (!engine->job().NoDelete && engine->job().UseRecycleBin) {
+    if (!engine->job().NoDelete && engine->job().UseTrash) {
         if (const Status trash = trashAvailable(); !trash) {
             printError(trash.error().message());
             return kExitRefused;

@@ -72,12 +72,12 @@ void ConsoleUi::run()
     handleStopSignal();
     drawProgress();
 
-    std::unique_ptr<TVeskThread> worker;
+    std::unique_ptr<RunThread> worker;
     std::thread joiner;
     {
         const StopSignalsBlocked blocked;
-        worker = std::make_unique<TVeskThread>(m_engine, *this);
-        // TVeskThread tells nobody when it ends: this thread waits for it and wakes the loop.
+        worker = std::make_unique<RunThread>(m_engine, *this);
+        // RunThread tells nobody when it ends: this thread waits for it and wakes the loop.
         joiner = std::thread([this, thread = worker.get()] {
             thread->Wait();
             m_calls.finish();
@@ -266,26 +266,26 @@ void ConsoleUi::CallOnUiThread(const std::function<void()>& fn)
     m_calls.post(fn);
 }
 
-int ConsoleUi::ShowMessageBox(const std::string& text,
-                              MessageBoxButtons buttons,
-                              MessageBoxIcon /*icon*/)
+Answer ConsoleUi::ShowMessageBox(const std::string& text,
+                                 MessageBoxButtons buttons,
+                                 MessageBoxIcon /*icon*/)
 {
     const std::string shown = terminalMessage(trimLineBreaks(text));
     if (buttons == MessageBoxButtons::Ok) {
         clearProgress();
         std::fprintf(stderr, "vesk: %s\n", shown.c_str());
-        return kAnswerOk;
+        return Answer::Ok;
     }
     const bool withCancel = buttons == MessageBoxButtons::YesNoCancel;
-    const int refusal = withCancel ? kAnswerCancel : kAnswerNo;
+    const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
     if (m_settings.AnswerYes && text == MessageText(MessageId::kAskDeleteEmptyFolders)) {
-        return kAnswerYes;
+        return Answer::Yes;
     }
     // The only other Yes/No question: go on after a member could not be extracted?
     if (m_settings.StopOnExtractError && buttons == MessageBoxButtons::YesNo) {
         clearProgress();
         std::fprintf(stderr, "vesk: %s\nvesk: stopping (--stop-on-extract-error)\n", shown.c_str());
-        return kAnswerNo;
+        return Answer::No;
     }
     if (m_failed) {
         return refusal;
@@ -307,24 +307,23 @@ int ConsoleUi::ShowMessageBox(const std::string& text,
             std::fputs("\n", stderr);
             return refusal;
         }
-        if (const std::optional<int> answer = parseYesNoAnswer(line, withCancel)) {
+        if (const std::optional<Answer> answer = parseYesNoAnswer(line, withCancel)) {
             return *answer;
         }
     }
 }
 
-int ConsoleUi::ShowDeleteDialog(const DeleteChoice& choice)
+WhichToDelete ConsoleUi::ShowDeleteDialog(const DeleteChoice& choice)
 {
-    constexpr int kCancelResult = 2;
     if (m_failed) {
-        return kCancelResult;
+        return WhichToDelete::CancelRun;
     }
     if (!m_settings.InputIsTerminal) {
         clearProgress();
         std::fprintf(stderr,
                      "vesk: %s\nvesk: standard input is not a terminal: answered Cancel\n",
                      terminalText(choice.DeleteFolder + choice.DeleteName).c_str());
-        return kCancelResult;
+        return WhichToDelete::CancelRun;
     }
     for (;;) {
         printPrompt(deleteChoiceText(choice));
@@ -332,9 +331,9 @@ int ConsoleUi::ShowDeleteDialog(const DeleteChoice& choice)
         const ReadOutcome outcome = readAnswerLine(STDIN_FILENO, line);
         if (outcome != ReadOutcome::Line) {
             std::fputs("\n", stderr);
-            return kCancelResult;
+            return WhichToDelete::CancelRun;
         }
-        if (const std::optional<int> answer = parseDeleteAnswer(line)) {
+        if (const std::optional<WhichToDelete> answer = parseDeleteAnswer(line)) {
             return *answer;
         }
     }

@@ -12,7 +12,7 @@
 
 #include "console/ResultFiles.h"
 #include "console/UiCalls.h"
-#include "engine/vesk_thread.h"
+#include "engine/RunThread.h"
 #include "model/Records.h"
 #include "text/MessageIds.h"
 
@@ -61,11 +61,10 @@ public:
     bool failed() const { return m_failed; }
 
     void CallOnUiThread(const std::function<void()>& fn) override;
-    int ShowMessageBox(const std::string& text,
-                       MessageBoxButtons buttons,
-                       MessageBoxIcon icon) override;
-    int ShowDeleteDialog(const DeleteChoice& choice) override;
-    uintptr_t MainWindowHandle() override { return 0; }
+    Answer ShowMessageBox(const std::string& text,
+                          MessageBoxButtons buttons,
+                          MessageBoxIcon icon) override;
+    WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) override;
 
 private:
     void tick();

@@ -26,7 +26,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Opens `path` with `flags`, writes `data` and closes it.
 Status writeFile(const std::string& path, int flags, const std::string& data)
 {
-    UniqueFd fd(::open(LongPath(path).c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return errnoError(path);
     }
@@ -71,7 +71,7 @@ std::string csvField(std::string_view text)
 
 Status checkWritable(const std::string& path)
 {
-    UniqueFd fd(::open(LongPath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return errnoError(path);
     }
@@ -336,7 +336,7 @@ Status writeJson(const std::string& path,
                  const ResultGroups& groups,
                  const std::vector<std::string_view>& unmatched)
 {
-    UniqueFd fd(::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return errnoError(path);
     }
@@ -361,7 +361,7 @@ CsvWriter::~CsvWriter()
 Status CsvWriter::open(const std::string& path)
 {
     m_path = path;
-    m_fd = ::open(LongPath(path).c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    m_fd = ::open(path.c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         return errnoError(path);
     }

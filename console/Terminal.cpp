@@ -216,35 +216,35 @@ ReadOutcome readAnswerLine(int fd, std::string& line)
     }
 }
 
-std::optional<int> parseYesNoAnswer(std::string_view line, bool withCancel)
+std::optional<Answer> parseYesNoAnswer(std::string_view line, bool withCancel)
 {
     const std::string_view answer = trimBlanks(line);
     if (isOneOf(answer, "y", "yes")) {
-        return kAnswerYes;
+        return Answer::Yes;
     }
     if (isOneOf(answer, "n", "no")) {
-        return kAnswerNo;
+        return Answer::No;
     }
     if (withCancel && isOneOf(answer, "c", "cancel")) {
-        return kAnswerCancel;
+        return Answer::Cancel;
     }
     return std::nullopt;
 }
 
-std::optional<int> parseDeleteAnswer(std::string_view line)
+std::optional<WhichToDelete> parseDeleteAnswer(std::string_view line)
 {
     const std::string_view answer = trimBlanks(line);
     if (answer == "1") {
-        return 1;
+        return WhichToDelete::KeepCopy;
     }
     if (answer == "2") {
-        return 6;
+        return WhichToDelete::DeleteCopy;
     }
     if (answer.empty() || isOneOf(answer, "k", "keep")) {
-        return 7;
+        return WhichToDelete::Neither;
     }
     if (isOneOf(answer, "c", "cancel")) {
-        return 2;
+        return WhichToDelete::CancelRun;
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // progress line redrawn in place on standard error, and names escaped so that none of their
 // bytes acts on the terminal.
 
+#include "model/IVeskHost.h"
 #include "model/Records.h"
 
 #include <optional>
@@ -24,14 +25,15 @@ enum class ReadOutcome
 ReadOutcome readAnswerLine(int fd, std::string& line);
 
 // An answer to a Yes/No(/Cancel) question: "y", "yes", "n", "no", and with `withCancel` "c",
-// "cancel", ASCII case ignored, blanks around it ignored. kAnswerYes, kAnswerNo, kAnswerCancel;
-// nothing for anything else (the question is asked again).
-std::optional<int> parseYesNoAnswer(std::string_view line, bool withCancel);
+// "cancel", ASCII case ignored, blanks around it ignored; nothing for anything else (the question
+// is asked again).
+std::optional<Answer> parseYesNoAnswer(std::string_view line, bool withCancel);
 
-// An answer to the delete confirmation, as the dialog's modal result: "1" the upper (kept)
-// copy's Delete button (1), "2" the lower copy's (6), "k"/"keep" or an empty line Keep both (7,
-// the dialog's default button), "c"/"cancel" Cancel (2); nothing for anything else.
-std::optional<int> parseDeleteAnswer(std::string_view line);
+// An answer to the delete confirmation: "1" the upper (kept) copy's Delete button
+// (WhichToDelete::KeepCopy), "2" the lower copy's (DeleteCopy), "k"/"keep" or an empty line Keep
+// both (Neither, the dialog's default button), "c"/"cancel" Cancel (CancelRun); nothing for
+// anything else.
+std::optional<WhichToDelete> parseDeleteAnswer(std::string_view line);
 
 // The delete confirmation as text: caption, the two introducing lines, then each copy with its
 // file name, folder and modification time under the dialog's labels (names escaped as

@@ -16,7 +16,9 @@ class UiCalls
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Worker side: hands fn to the main loop and returns once the loop has run it.
+    // Worker side: hands fn to the main loop and returns once the loop has released it with
+    // done(), normally after running it. A result fn stores is set to its "no answer" value
+    // before posting, so a call released without running it cannot leave an older result.
     void post(const std::function<void()>& fn);
 
     // Main side: waits until a call is posted, finish() was called or the deadline passed.

@@ -20,8 +20,8 @@
 // mode deletes nothing.
 
 #include "archive/IArchiveBackend.h"
+#include "base/ByteReader.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "engine/CompareEngine.h"
 #include "model/IVeskHost.h"
 #include "text/MessageIds.h"
@@ -65,7 +65,7 @@ void CompareEngine::PairSourceArchives()
                 countRest(m_destList.FirstActive());
                 continue;
             }
-            std::unique_ptr<TVeskRead> reader =
+            std::unique_ptr<ByteReader> reader =
                 m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
             if (!reader) {
                 // Reported by OpenMember; the member counts as different from every file.
@@ -85,12 +85,12 @@ void CompareEngine::PairSourceArchives()
                     logPair(pair);
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
-                        const int answer = m_host->AskYesNoCancel(
+                        const Answer answer = m_host->AskYesNoCancel(
                             std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
-                        if (answer == kAnswerCancel) {
+                        if (answer == Answer::Cancel) {
                             cancelRun();
                         }
-                        deleteNow = answer == kAnswerYes;
+                        deleteNow = answer == Answer::Yes;
                     }
                     // The member's archive is the twin: it must still be the file scanned.
                     FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
@@ -201,14 +201,14 @@ void CompareEngine::DeleteFullyMatchedArchives()
             continue;
         }
         if (m_job.ConfirmDelete && m_host) {
-            const int answer = m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
-            if (answer == kAnswerCancel) {
+            const Answer answer = m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
+            if (answer == Answer::Cancel) {
                 m_worker.CancelRequested = true;
                 m_stopRequested = true;
                 PublishProgress();
                 continue;
             }
-            if (answer != kAnswerYes) {
+            if (answer != Answer::Yes) {
                 continue;
             }
         }
@@ -245,7 +245,7 @@ void CompareEngine::PairArchiveMembers()
                                    && (!shortcuts.checksums || m_worker.MayBeEqual(a, b));
                 }
             }
-            std::unique_ptr<TVeskRead> reader;
+            std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
                 reader = m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
                 if (m_worker.CancelRequested && !m_stopRequested) {

@@ -265,7 +265,7 @@ void CompareEngine::RunJob()
     m_worker.SearchAttributes = job.SearchAttributes;
     m_worker.SizeMax = job.SizeMax;
     m_worker.SizeMin = job.SizeMin;
-    m_worker.UseRecycleBin = job.UseRecycleBin;
+    m_worker.UseTrash = job.UseTrash;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
     m_worker.setLocalOffset(LocalUtcOffset(LocalClock::now()));
@@ -385,7 +385,7 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
     if (searched && !m_stopRequested && job.DeleteEmptyFolders
         && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
-        && m_host->AskDeleteEmptyFolders() == kAnswerYes) {
+        && m_host->AskDeleteEmptyFolders() == Answer::Yes) {
         m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);
     }
 

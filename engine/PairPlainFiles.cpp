@@ -745,11 +745,11 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
             // The question starts with a line feed.
             std::string question(1, '\n');
             question += MessageText(MessageId::kAskDelete, victim->Path);
-            const int answer = m_host->AskYesNoCancel(question);
-            if (answer == kAnswerCancel) {
+            const Answer answer = m_host->AskYesNoCancel(question);
+            if (answer == Answer::Cancel) {
                 cancelRun();
             }
-            deleteNow = answer == kAnswerYes;
+            deleteNow = answer == Answer::Yes;
         } else {
             const SamePair shown = samePairOf(pair);
             DeleteChoice choice{shown.KeepName,
@@ -759,14 +759,15 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
                                 shown.KeepTime,
                                 shown.DeleteTime};
             switch (m_host->AskWhichToDelete(choice)) {
-            case kDeleteKeepCopy:
+            case WhichToDelete::KeepCopy:
                 std::swap(keep, victim);
                 break;
-            case kDeleteDeleteCopy:
+            case WhichToDelete::DeleteCopy:
                 break;
-            case kDeleteNeither:
+            case WhichToDelete::Neither:
                 deleteNow = false;
                 break;
+            case WhichToDelete::CancelRun:
             default:
                 cancelRun();
                 deleteNow = false;

@@ -9,7 +9,7 @@
 #include "files/FileWorker.h"
 
 #include "archive/IArchiveBackend.h"
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 #include "model/IVeskHost.h"
 #include "text/MessageIds.h"
 #include "text/Messages.h"
@@ -74,7 +74,6 @@ void FileWorker::ScanArchive(const std::string& path,
                              uint64_t inode,
                              uint64_t changed)
 {
-    const uintptr_t owner = OwnerWindow != 0 ? OwnerWindow : (Host ? Host->MainWindowHandle() : 0);
     IArchiveBackend& backend = archiveBackend();
     // The file as it is before the listing: with the same identity after it, the listing read
     // this very file.
@@ -82,7 +81,7 @@ void FileWorker::ScanArchive(const std::string& path,
     {
     };
     const bool statBefore = statNoFollow(path, before);
-    if (!backend.OpenArchive(kind, owner, path)) {
+    if (!backend.OpenArchive(kind, path)) {
         logLine(MessageText(MessageId::kCannotOpenArchive, path));
         return;
     }

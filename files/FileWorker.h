@@ -20,8 +20,8 @@
 namespace vesk {
 
 class IVeskHost;
-class TVeskRead;
-class TVeskFileRead;
+class ByteReader;
+class FileReader;
 struct FileIdentity;
 
 class FileWorker
@@ -40,7 +40,7 @@ public:
     std::string ArcExcludeMask;
 
     // Run settings.
-    bool UseRecycleBin = false;
+    bool UseTrash = false;
     bool ArcIncludeSfx = false;
     bool ArcIgnoreErrors = false;
     bool WholeArchives = false;
@@ -50,7 +50,6 @@ public:
     int32_t CurrentRootLength = 0;
 
     IVeskHost* Host = nullptr;
-    uintptr_t OwnerWindow = 0;
 
     std::atomic<bool> CancelRequested{false};
     std::atomic<int32_t> Activity{0};
@@ -90,7 +89,7 @@ public:
     std::deque<std::string> FolderList;
 
     // Deletes one file or symbolic link: for good, or into the desktop's trash when
-    // UseRecycleBin is set. An empty path counts as deleted. A folder is never removed (false).
+    // UseTrash is set. An empty path counts as deleted. A folder is never removed (false).
     // With the trash the result is whether nothing is left at the path afterwards; a trash that
     // cannot take the file leaves it in place (false), it never falls back to deleting for good.
     // On failure `error`, when given, receives the system's message for the caller to log.
@@ -196,11 +195,11 @@ public:
     // first input could not be read, 2 for the second; a read failure logs "Failed to read" with
     // that entry's Path and clears its cache. Activity is 2 during the call, BytesCompared and
     // the host's progress follow each block.
-    bool CompareReaders(TVeskRead* reader1,
+    bool CompareReaders(ByteReader* reader1,
                         const uint8_t*& cache1,
                         const FileEntry& entry1,
                         bool useSpare,
-                        TVeskRead* reader2,
+                        ByteReader* reader2,
                         const uint8_t*& cache2,
                         const FileEntry& entry2,
                         uint64_t size,
@@ -221,7 +220,7 @@ public:
     bool ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
     // An open reader (a source member) against the plain file of entry2, read one after the
     // other; entry2 is checked and leaves the pairing as in ComparePlainFiles.
-    bool CompareReaderWithFile(TVeskRead* reader1,
+    bool CompareReaderWithFile(ByteReader* reader1,
                                const uint8_t*& cache1,
                                const FileEntry& entry1,
                                FileEntry& entry2,
@@ -272,11 +271,11 @@ public:
     // A reader over a member of the archive of `entry`, extracted as `kind`; null when there is
     // none. Nothing is asked or logged when the member path is empty or kind is not an archive
     // kind (-3: the archive was given up). Activity is 1 during the extraction.
-    std::unique_ptr<TVeskRead>
+    std::unique_ptr<ByteReader>
     OpenMember(const FileEntry& entry, const std::string& memberPath, int kind);
     // An open reader against a member of entry2's archive; memberCache is that member's
     // HeadCache. A member that cannot be extracted or read gives up entry2 (ArchiveKind -3).
-    bool CompareReaderWithMember(TVeskRead* reader1,
+    bool CompareReaderWithMember(ByteReader* reader1,
                                  const uint8_t*& cache1,
                                  const FileEntry& entry1,
                                  bool useSpare,
@@ -353,7 +352,7 @@ private:
     // still the file scanned. The time read right after the deletion, by identity.
     std::unordered_map<IdentityKey, uint64_t, IdentityHash> m_ownChanges;
     // unchangedSinceScan for the file a reader has open.
-    bool openedAsScanned(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const;
+    bool openedAsScanned(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
     // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
@@ -362,15 +361,15 @@ private:
     void leavePairing(FileEntry& entry, int8_t reason, bool report);
     // Opens the plain file of the entry for a comparison: false, with the entry out of the
     // pairing and logged, when it cannot be opened or is not the file scanned.
-    bool openAsScanned(TVeskFileRead& reader, FileEntry& entry, uint64_t size);
+    bool openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size);
     // After reading through `reader`: true while its file is still as scanned; otherwise the
     // entry leaves the pairing as changed and is logged.
-    bool stillAsOpened(const TVeskFileRead& reader, FileEntry& entry, uint64_t size);
+    bool stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size);
     // For a file of 0 bytes, which is never opened: whether it is still as scanned; otherwise
     // it leaves the pairing and is logged.
     bool emptyAsScanned(FileEntry& entry);
     // Why reading the open file of the entry stopped short: it changed, or it could not be read.
-    int8_t readFailureOf(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const;
+    int8_t readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
     // The same for an open of the entry's path that failed with `error`.
     static int8_t openFailureReason(int error);
     void publishProgress();
@@ -412,7 +411,7 @@ private:
     // Continues `crc` over the file from `position` to `size` (through m_crcBuffer, or a small
     // buffer of its own without one). True when the file held exactly that much and no stop
     // came: crc then covers it to the end.
-    bool crcToEnd(TVeskFileRead& reader, uint32_t& crc, uint64_t position, uint64_t size);
+    bool crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size);
     void fullCrcShared(FileEntry* entry, uint64_t size);
 
     // ---- Archives ----

@@ -8,7 +8,7 @@
 // run.
 
 #include "archive/IArchiveBackend.h"
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 #include "files/FileWorker.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
@@ -40,13 +40,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<TVeskRead>
+std::unique_ptr<ByteReader>
 FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, int kind)
 {
     if (kind < 0 || kind >= kArchiveKindCount || memberPath.empty()) {
         return nullptr;
     }
-    std::unique_ptr<TVeskRead> reader;
+    std::unique_ptr<ByteReader> reader;
     {
         ExtractingActivity activity(Activity);
         if (Host) {
@@ -57,16 +57,17 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     if (reader) {
         return reader;
     }
-    // After a No (or a stop) nothing more is asked: the run is ending.
+    // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
+    // answer stops the run too.
     if (!ArcIgnoreErrors && !CancelRequested && Host
-        && Host->AskContinueAfterExtractError(entry.Path, memberPath) == kAnswerNo) {
+        && Host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         CancelRequested = true;
     }
     logLine(MessageText(MessageId::kExtractFailed, entry.Path, memberPath));
     return nullptr;
 }
 
-bool FileWorker::CompareReaderWithMember(TVeskRead* reader1,
+bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
                                          const uint8_t*& cache1,
                                          const FileEntry& entry1,
                                          bool useSpare,
@@ -90,7 +91,7 @@ bool FileWorker::CompareReaderWithMember(TVeskRead* reader1,
         }
         return reader1 != nullptr;
     }
-    std::unique_ptr<TVeskRead> reader2 = OpenMember(entry2, memberPath, entry2.ArchiveKind);
+    std::unique_ptr<ByteReader> reader2 = OpenMember(entry2, memberPath, entry2.ArchiveKind);
     if (!reader2) {
         entry2.ArchiveKind = kArchiveGivenUp;
         memberCache = nullptr;
@@ -123,11 +124,11 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
         if (memberCache != nullptr) {
             return true;
         }
-        TVeskMemRead empty(nullptr, 0);
+        MemoryReader empty(nullptr, 0);
         return CompareReaderWithMember(
             &empty, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
     }
-    TVeskFileRead r1;
+    FileReader r1;
     if (entry1.LeftOut != 0 || !openAsScanned(r1, entry1, size)) {
         return false;
     }
@@ -145,7 +146,7 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
     MemberList& membersA = *a.Members;
     MemberList& membersB = *b.Members;
     for (ArchiveMember* ma = membersA.FirstPending(); ma; ma = membersA.NextPending()) {
-        std::unique_ptr<TVeskRead> reader = OpenMember(a, ma->Name, a.ArchiveKind);
+        std::unique_ptr<ByteReader> reader = OpenMember(a, ma->Name, a.ArchiveKind);
         if (!reader) {
             break;
         }

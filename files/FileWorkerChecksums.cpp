@@ -11,8 +11,8 @@
 // pairing here (FileEntry::LeftOut). Nothing is logged: helper workers have no host, so the
 // pairing walk reports such entries when it reaches their group.
 
+#include "base/ByteReader.h"
 #include "base/Crc32.h"
-#include "base/VeskFile.h"
 #include "files/FileWorker.h"
 
 #include <fcntl.h>
@@ -49,7 +49,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         || CancelRequested || size == 0) {
         return;
     }
-    TVeskFileRead reader;
+    FileReader reader;
     if (!reader.Open(entry->Path)) {
         leavePairing(*entry, openFailureReason(errno), false);
         return;
@@ -111,7 +111,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     }
 }
 
-bool FileWorker::crcToEnd(TVeskFileRead& reader, uint32_t& crc, uint64_t position, uint64_t size)
+bool FileWorker::crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size)
 {
     uint8_t fallback[8192];
     uint8_t* buffer = fallback;
@@ -154,7 +154,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
         entry->FullCrcValid = true;
         return;
     }
-    TVeskFileRead reader;
+    FileReader reader;
     if (!reader.Open(entry->Path)) {
         leavePairing(*entry, openFailureReason(errno), false);
         return;

@@ -17,7 +17,7 @@
 // an "identical" answer. Such a file, and one that cannot be read, leaves the pairing with one
 // log line: it would fail the same way against every other file of its group.
 
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 #include "files/FileWorker.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
@@ -47,7 +47,7 @@ uint64_t headSizeOf(uint64_t size)
 }
 
 // Reads until `count` bytes are in or the input ends. False on a read error.
-bool readFull(TVeskRead& reader, uint8_t* buffer, uint32_t count, uint32_t& got)
+bool readFull(ByteReader& reader, uint8_t* buffer, uint32_t count, uint32_t& got)
 {
     got = 0;
     while (got < count) {
@@ -63,7 +63,7 @@ bool readFull(TVeskRead& reader, uint8_t* buffer, uint32_t count, uint32_t& got)
     return true;
 }
 
-void hintSequential(const TVeskFileRead& reader, uint64_t size)
+void hintSequential(const FileReader& reader, uint64_t size)
 {
     if (size >= kSequentialHintFrom) {
         (void)::posix_fadvise(reader.Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -204,7 +204,7 @@ bool FileWorker::changedAsScanned(const IdentityKey& file, uint64_t scanned, uin
     return own != m_ownChanges.end() && own->second == now;
 }
 
-bool FileWorker::openedAsScanned(const TVeskFileRead& reader,
+bool FileWorker::openedAsScanned(const FileReader& reader,
                                  const FileEntry& entry,
                                  uint64_t size) const
 {
@@ -246,11 +246,11 @@ bool FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, int w
     return false;
 }
 
-bool FileWorker::CompareReaders(TVeskRead* reader1,
+bool FileWorker::CompareReaders(ByteReader* reader1,
                                 const uint8_t*& cache1,
                                 const FileEntry& entry1,
                                 bool useSpare,
-                                TVeskRead* reader2,
+                                ByteReader* reader2,
                                 const uint8_t*& cache2,
                                 const FileEntry& entry2,
                                 uint64_t size,
@@ -342,8 +342,8 @@ bool FileWorker::CompareReaders(TVeskRead* reader1,
         if (parallel) {
             int32_t threadGot = 0;
             bool busy = false;
-            std::unique_ptr<TFileReadThread> thread =
-                TFileReadThread::StartRead(h1, BufferA, want, threadGot, busy);
+            std::unique_ptr<BlockReadThread> thread =
+                BlockReadThread::StartRead(h1, BufferA, want, threadGot, busy);
             if (!readFull(*reader2, BufferB, want, got2)) {
                 thread.reset();
                 return readFailed(cache2, entry2, 2, code);
@@ -414,13 +414,13 @@ int8_t FileWorker::openFailureReason(int error)
 }
 
 int8_t
-FileWorker::readFailureOf(const TVeskFileRead& reader, const FileEntry& entry, uint64_t size) const
+FileWorker::readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const
 {
     const Result<FileIdentity> id = fileIdentity(reader.Handle());
     return id && unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
 }
 
-bool FileWorker::openAsScanned(TVeskFileRead& reader, FileEntry& entry, uint64_t size)
+bool FileWorker::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
     if (!reader.Open(entry.Path)) {
         leavePairing(entry, openFailureReason(errno), true);
@@ -433,7 +433,7 @@ bool FileWorker::openAsScanned(TVeskFileRead& reader, FileEntry& entry, uint64_t
     return true;
 }
 
-bool FileWorker::stillAsOpened(const TVeskFileRead& reader, FileEntry& entry, uint64_t size)
+bool FileWorker::stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size)
 {
     const Result<FileIdentity> id = fileIdentity(reader.Handle());
     if (id && unchangedSinceScan(entry, *id, size)) {
@@ -460,11 +460,11 @@ bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_
     if (size == 0) {
         return emptyAsScanned(entry1) && emptyAsScanned(entry2);
     }
-    TVeskFileRead r1;
+    FileReader r1;
     if (!openAsScanned(r1, entry1, size)) {
         return false;
     }
-    TVeskFileRead r2;
+    FileReader r2;
     if (!openAsScanned(r2, entry2, size)) {
         return false;
     }
@@ -484,7 +484,7 @@ bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_
     return same && unchanged1 && unchanged2;
 }
 
-bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
+bool FileWorker::CompareReaderWithFile(ByteReader* reader1,
                                        const uint8_t*& cache1,
                                        const FileEntry& entry1,
                                        FileEntry& entry2,
@@ -496,7 +496,7 @@ bool FileWorker::CompareReaderWithFile(TVeskRead* reader1,
     if (size == 0) {
         return reader1 != nullptr && emptyAsScanned(entry2);
     }
-    TVeskFileRead r2;
+    FileReader r2;
     if (!openAsScanned(r2, entry2, size)) {
         return false;
     }

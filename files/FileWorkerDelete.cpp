@@ -9,9 +9,9 @@
 // and subfolders are opened with O_NOFOLLOW on a path without a trailing "/" (a trailing "/"
 // would make the kernel resolve a link), so a symbolic link is never entered or removed.
 
+#include "base/ByteReader.h"
 #include "base/Paths.h"
 #include "base/UniqueFd.h"
-#include "base/VeskFile.h"
 #include "files/FileWorker.h"
 #include "files/Trash.h"
 #include "model/TimeText.h"
@@ -45,7 +45,7 @@ enum class FollowLink
 // Opens a folder for reading. With FollowLink::No a symbolic link at the path is refused.
 UniqueDir openFolder(const std::string& folder, FollowLink follow)
 {
-    std::string path = LongPath(folder);
+    std::string path = folder;
     if (follow == FollowLink::No) {
         while (path.size() > 1 && path.back() == kSeparator) {
             path.pop_back();
@@ -71,7 +71,7 @@ bool onOverlayMount(const std::string& path)
     struct statfs fs
     {
     };
-    return ::statfs(LongPath(path).c_str(), &fs) == 0 && fs.f_type == kOverlayMagic;
+    return ::statfs(path.c_str(), &fs) == 0 && fs.f_type == kOverlayMagic;
 }
 
 // The folders a user named (the roots of both sides), by identity: one nested in another
@@ -84,7 +84,7 @@ public:
         for (const auto* list : {&roots, &named}) {
             for (const std::string& folder : *list) {
                 struct stat st; // a root given as a link is the folder it leads to
-                if (::stat(LongPath(folder).c_str(), &st) == 0) {
+                if (::stat(folder.c_str(), &st) == 0) {
                     m_folders.push_back(IdentityKey{static_cast<uint64_t>(st.st_dev),
                                                     static_cast<uint64_t>(st.st_ino)});
                 }
@@ -94,7 +94,7 @@ public:
     bool contains(const std::string& folder) const
     {
         struct stat st;
-        if (::lstat(LongPath(folder).c_str(), &st) != 0) {
+        if (::lstat(folder.c_str(), &st) != 0) {
             return false;
         }
         const IdentityKey key{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -126,16 +126,15 @@ bool FileWorker::DeletePath(const std::string& path, std::string* error)
     }
     // Removing a name needs write access to its folder, not to the file, so a read-only file
     // goes without touching its mode, and a file that cannot be deleted keeps its mode.
-    if (!UseRecycleBin) {
+    if (!UseTrash) {
         // unlink never removes a folder (EISDIR) and removes a symbolic link, not its target.
-        if (::unlink(LongPath(path).c_str()) == 0) {
+        if (::unlink(path.c_str()) == 0) {
             return true;
         }
         setError(error, errnoError(path).message());
         return false;
     }
 
-    // The trash shows no windows of its own, so OwnerWindow has no use here.
     const Status trashed = moveToTrash(path);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
@@ -191,7 +190,7 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
     // on the file across it. A file written or replaced between this check and the unlink
     // still goes; Linux offers no way to remove a name only if it still refers to a given
     // inode, so this window is as small as it can be made.
-    UniqueFd victimFd(::open(LongPath(victim.Path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd victimFd(::open(victim.Path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat before
     {
     };
@@ -323,7 +322,7 @@ void FileWorker::RemoveEmptySubfolders(const std::vector<std::string>& roots,
             }
             // rmdir removes only empty folders and never a symbolic link; failures are ignored.
             if (!keep.contains(folder)) {
-                ::rmdir(LongPath(folder).c_str());
+                ::rmdir(folder.c_str());
             }
         }
     }

@@ -16,8 +16,8 @@
 // subfolder whose path is too long for the system's calls, are logged.
 
 #include "base/Ascii.h"
+#include "base/ByteReader.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "files/FileWorker.h"
 #include "model/IVeskHost.h"
 #include "model/Mask.h"
@@ -105,7 +105,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
                                std::vector<std::string>& pending)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    std::string openPath = LongPath(folder);
+    std::string openPath = folder;
     if (!isRoot && openPath.size() > 1 && openPath.back() == '/') {
         // A trailing "/" would make the kernel follow a link despite O_NOFOLLOW.
         openPath.pop_back();

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vesk::LibarchiveBackend backend;
     VESK_FUZZ_CHECK(
         backend.Load()); // libarchive must be installed for this target to mean anything
-    if (!backend.OpenArchive(kind, 0, path)) {
+    if (!backend.OpenArchive(kind, path)) {
         return 0;
     }
     std::set<std::string> seen;

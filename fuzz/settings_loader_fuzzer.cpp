@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string missingProgramFile = vesk::fuzz::scratchPath("missing.ini");
     static const std::string savedPath = vesk::fuzz::scratchPath("saved.vsk");
 
-    // As the program's own file: only its s_hozon decides whether anything else is read.
+    // As the program's own file: only its saveOnExit decides whether anything else is read.
     vesk::Options asProgram;
     (void)vesk::loadSettingsFile(asProgram, path, path, size % 2 == 0);
 

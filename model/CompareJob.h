@@ -43,7 +43,7 @@ struct CompareJob
     bool ConfirmDelete = false;
     bool DeleteEmptyFolders = false;
     bool NoDelete = true;
-    bool UseRecycleBin = false;
+    bool UseTrash = false;
     bool ArcMembersIndividually = false;
     bool ArcIncludeSfx = false;
     bool ArcIgnoreErrors = false;

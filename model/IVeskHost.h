@@ -11,22 +11,22 @@
 
 namespace vesk {
 
-// Answer codes of the questions.
-enum Answer : int
+// The answer to a question or message box. A question that gets no answer counts as Cancel.
+enum class Answer
 {
-    kAnswerOk = 1,
-    kAnswerCancel = 2,
-    kAnswerYes = 6,
-    kAnswerNo = 7
+    Ok,
+    Cancel,
+    Yes,
+    No
 };
 
-// Answers of AskWhichToDelete.
-enum DeleteAnswer : int
+// The answer to AskWhichToDelete: which copy of an identical pair goes.
+enum class WhichToDelete
 {
-    kDeleteKeepCopy = 0,   // delete the copy the rules chose to keep instead
-    kDeleteDeleteCopy = 1, // delete the copy the rules chose to delete
-    kDeleteNeither = 2,    // keep both
-    kDeleteCancelRun = 3   // cancel the run
+    KeepCopy,   // the copy the rules chose to keep, instead of the other
+    DeleteCopy, // the copy the rules chose to delete
+    Neither,    // keep both
+    CancelRun   // cancel the run
 };
 
 class IVeskHost
@@ -42,18 +42,16 @@ public:
         Log(LogItem{{}, &keep, &other}.line());
     }
     virtual void AddSamePair(const PairRecord& pair) = 0;
-    // Yes/No/Cancel question: kAnswerYes, kAnswerNo or kAnswerCancel.
-    virtual int AskYesNoCancel(const std::string& text) = 0;
-    // One of DeleteAnswer.
-    virtual int AskWhichToDelete(const DeleteChoice& choice) = 0;
-    // kAnswerYes or kAnswerNo.
-    virtual int AskDeleteEmptyFolders() = 0;
-    // kAnswerYes or kAnswerNo.
-    virtual int AskContinueAfterExtractError(const std::string& archivePath,
-                                             const std::string& memberPath) = 0;
+    // Yes/No/Cancel question: Answer::Yes, Answer::No or Answer::Cancel.
+    virtual Answer AskYesNoCancel(const std::string& text) = 0;
+    // WhichToDelete::CancelRun when no answer came.
+    virtual WhichToDelete AskWhichToDelete(const DeleteChoice& choice) = 0;
+    // Answer::Yes or Answer::No; Answer::Cancel (no answer came) counts as No.
+    virtual Answer AskDeleteEmptyFolders() = 0;
+    // Answer::Yes or Answer::No; Answer::Cancel (no answer came) counts as No.
+    virtual Answer AskContinueAfterExtractError(const std::string& archivePath,
+                                                const std::string& memberPath) = 0;
     virtual void ShowError(const std::string& text) = 0;
-    // Owner window for the FileWorker's desktop operations; 0 when there is none.
-    virtual uintptr_t MainWindowHandle() = 0;
     virtual void ReportScanCount(int32_t count) = 0;
     virtual void PublishProgress() = 0;
 };

@@ -124,7 +124,7 @@ JobRefusal buildCompareJob(const Options& o,
     job.NoDelete = o.NoDelChk;
     job.ConfirmDelete = o.DelChk;
     job.DeleteEmptyFolders = o.CheckDelDir;
-    job.UseRecycleBin = o.CheckTrash;
+    job.UseTrash = o.CheckTrash;
     job.ArcMembersIndividually = o.ArcAllChk;
     job.ArcIgnoreErrors = o.ArcErrChk;
     job.ArcIncludeSfx = o.ArcExeChk;

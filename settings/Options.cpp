@@ -15,7 +15,7 @@ void ResetOptions(Options& options)
     const Options reset;
     for (int side = 0; side < 2; ++side) {
         options.Side[side] = reset.Side[side];
-        options.Side[side].DirList = programDriveRoot();
+        options.Side[side].DirList = defaultTreeFolder();
     }
     options.ArcExeChk = reset.ArcExeChk;
     options.ArcAllChk = reset.ArcAllChk;
@@ -37,7 +37,7 @@ void ResetOptions(Options& options)
     options.SizeMax = reset.SizeMax;
 }
 
-std::string programDriveRoot()
+std::string defaultTreeFolder()
 {
     return "/";
 }

@@ -86,16 +86,17 @@ struct Options
     std::vector<int32_t> DelChkList;
 
     // Read only from the program's own settings file (keys shozon and HintChk).
-    bool s_hozon = true; // "Save settings on exit"
-    bool HintChk = true; // "Show hints"
+    bool saveOnExit = true; // "Save settings on exit"
+    bool HintChk = true;    // "Show hints"
 
-    // The progress window's list font, window size and column widths. The desktop program sets
-    // these from its windows before loading; the values here stand in until it does.
-    std::string ShoriFontName = "Sans Serif";
-    int ShoriFontSize = 9;
-    int ShoriWinHeight = 480;
-    int ShoriWinWidth = 640;
-    std::array<int, 7> ShoriColWidth{160, 200, 160, 200, 80, 130, 40};
+    // The progress window's list font, window size and column widths (keys ShoriFontName,
+    // ShoriFontSize, ShoriWinHeight, ShoriWinWidth, ShoriColWidth0 ...). The desktop program
+    // sets these from its windows before loading; the values here stand in until it does.
+    std::string progressWindowFontName = "Sans Serif";
+    int progressWindowFontSize = 9;
+    int progressWindowHeight = 480;
+    int progressWindowWidth = 640;
+    std::array<int, 7> progressWindowColumnWidths{160, 200, 160, 200, 80, 130, 40};
     std::array<int, 6> DiffColWidth{160, 240, 80, 130, 100, 40};
 
     // The main window's client size, and the zoom a loaded MainWinWidth gives.
@@ -110,12 +111,12 @@ struct Options
 
 // Sets every option that the main window resets before a settings file is read, as the
 // window's ResetOptions does: check boxes, masks, size range, both folder lists emptied, both
-// trees at the drive root, all twelve archive-type boxes checked. The delete-priority list,
-// SndFName, the drop-downs, s_hozon, HintChk, the fonts and the sizes keep their values.
+// trees at the root folder, all twelve archive-type boxes checked. The delete-priority list,
+// SndFName, the drop-downs, saveOnExit, HintChk, the fonts and the sizes keep their values.
 void ResetOptions(Options& options);
 
 // The folder a tree shows after a reset, or when a loaded folder no longer exists: "/".
-std::string programDriveRoot();
+std::string defaultTreeFolder();
 
 // The zoom, in percent, that a saved client width gives: 100 below 461 pixels, else
 // width * 100 / 461 truncated, at most 200.

@@ -215,7 +215,7 @@ void readOptions(const SectionReader& in,
         if (folder->empty() || isExistingFolder(*folder)) {
             o.Side[side].DirList = *folder;
         } else {
-            o.Side[side].DirList = programDriveRoot();
+            o.Side[side].DirList = defaultTreeFolder();
             report.MissingTreeFolder[side] = *folder;
         }
     }
@@ -232,15 +232,15 @@ void readOptions(const SectionReader& in,
     for (int side = 0; side < 2; ++side) {
         readFolderList(in, side, o.Side[side].DirListBox);
     }
-    o.ShoriFontName = in.text("ShoriFontName", o.ShoriFontName);
-    o.ShoriFontSize = positive(in, "ShoriFontSize", o.ShoriFontSize);
-    o.ShoriWinHeight = positive(in, "ShoriWinHeight", o.ShoriWinHeight);
-    o.ShoriWinWidth = positive(in, "ShoriWinWidth", o.ShoriWinWidth);
+    o.progressWindowFontName = in.text("ShoriFontName", o.progressWindowFontName);
+    o.progressWindowFontSize = positive(in, "ShoriFontSize", o.progressWindowFontSize);
+    o.progressWindowHeight = positive(in, "ShoriWinHeight", o.progressWindowHeight);
+    o.progressWindowWidth = positive(in, "ShoriWinWidth", o.progressWindowWidth);
     o.ZoomPercent = zoomForClientWidth(in.integer("MainWinWidth", o.MainWinWidth));
     o.MainWinWidth = zoomedLength(kBaseClientWidth, o.ZoomPercent);
     o.MainWinHeight = zoomedLength(kBaseClientHeight, o.ZoomPercent);
-    for (size_t i = 0; i < o.ShoriColWidth.size(); ++i) {
-        int& width = o.ShoriColWidth[i];
+    for (size_t i = 0; i < o.progressWindowColumnWidths.size(); ++i) {
+        int& width = o.progressWindowColumnWidths[i];
         width = std::max(0, in.integer(numbered("ShoriColWidth", static_cast<int>(i)), width));
     }
     for (size_t i = 0; i < o.DiffColWidth.size(); ++i) {
@@ -296,7 +296,7 @@ private:
 void writeOptions(const Options& o, SettingsWriter& out)
 {
     out.text("Version", kVersion);
-    out.boolean("shozon", o.s_hozon);
+    out.boolean("shozon", o.saveOnExit);
     out.boolean("HintChk", o.HintChk);
     for (int side = 0; side < 2; ++side) {
         out.boolean(sideKey("SubDirChk", side), o.Side[side].SubDirChk);
@@ -348,14 +348,15 @@ void writeOptions(const Options& o, SettingsWriter& out)
             out.folder(numbered(prefix, static_cast<int>(i)), list[i]);
         }
     }
-    out.text("ShoriFontName", o.ShoriFontName);
-    out.integer("ShoriFontSize", o.ShoriFontSize);
-    out.integer("ShoriWinHeight", o.ShoriWinHeight);
-    out.integer("ShoriWinWidth", o.ShoriWinWidth);
+    out.text("ShoriFontName", o.progressWindowFontName);
+    out.integer("ShoriFontSize", o.progressWindowFontSize);
+    out.integer("ShoriWinHeight", o.progressWindowHeight);
+    out.integer("ShoriWinWidth", o.progressWindowWidth);
     out.integer("MainWinWidth", o.MainWinWidth);
     out.integer("MainWinHeight", o.MainWinHeight);
-    for (size_t i = 0; i < o.ShoriColWidth.size(); ++i) {
-        out.integer(numbered("ShoriColWidth", static_cast<int>(i)), o.ShoriColWidth[i]);
+    for (size_t i = 0; i < o.progressWindowColumnWidths.size(); ++i) {
+        out.integer(numbered("ShoriColWidth", static_cast<int>(i)),
+                    o.progressWindowColumnWidths[i]);
     }
     for (size_t i = 0; i < o.DiffColWidth.size(); ++i) {
         out.integer(numbered("DiffColWidth", static_cast<int>(i)), o.DiffColWidth[i]);
@@ -395,9 +396,9 @@ Result<SettingsLoadReport> loadSettingsFile(Options& options,
     ResetOptions(read);
     const bool programFile = !resolved.empty() && resolved == programIniFile;
     if (programFile) {
-        read.s_hozon = in.boolean("shozon", true);
+        read.saveOnExit = in.boolean("shozon", true);
         read.HintChk = in.boolean("HintChk", read.HintChk);
-        if (!read.s_hozon) {
+        if (!read.saveOnExit) {
             report.OptionsNotRestored = true;
             options = std::move(read);
             return report;

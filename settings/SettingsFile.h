@@ -36,24 +36,24 @@ inline constexpr int kMaxFolderListEntries = 100000;
 struct SettingsLoadReport
 {
     // Per side, a saved tree folder that is not an existing absolute folder: the tree was set
-    // to the drive root instead. Unset when the saved folder was taken or none was saved. An
+    // to the root folder instead. Unset when the saved folder was taken or none was saved. An
     // empty saved folder is the tree's "Computer" level and is taken as it is.
     std::array<std::optional<std::string>, 2> MissingTreeFolder;
     // Per side, whether the file names the tree's folder (an empty name, the "Computer" level,
-    // included). Without it the tree is left at the drive root, a folder no user chose.
+    // included). Without it the tree is left at the root folder, a folder no user chose.
     std::array<bool, 2> TreeFolderNamed{};
     // Delete-priority entries that named no rule, or a rule whose pair was named before, as
     // written in the file.
     std::vector<std::string> SkippedRules;
-    // The file is the program's own and "Save settings on exit" was off in it: only s_hozon and
-    // HintChk were read, everything else kept its reset value.
+    // The file is the program's own and "Save settings on exit" was off in it: only saveOnExit
+    // and HintChk were read, everything else kept its reset value.
     bool OptionsNotRestored = false;
 };
 
 // Loads the settings file at `path`, or ProgramIniFile when `path` is empty, into `options`:
-// resets them (ResetOptions), then reads every key. s_hozon and HintChk are read only from
-// ProgramIniFile, and when its s_hozon is off nothing else is read. ArcChk1 and ArcChk2 are read
-// only when the archive backend is loaded, otherwise they are cleared. A missing file reads as
+// resets them (ResetOptions), then reads every key. saveOnExit and HintChk are read only from
+// ProgramIniFile, and when its saveOnExit is off nothing else is read. ArcChk1 and ArcChk2 are
+// read only when the archive backend is loaded, otherwise they are cleared. A missing file reads as
 // empty. A file that exists but cannot be read fails, naming the path, and leaves `options` as
 // they were; so does a file other than the program's own that holds no key of the settings in
 // a "VESK" section ("not a settings file"), a missing one included.

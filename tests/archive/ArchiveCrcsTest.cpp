@@ -1,8 +1,8 @@
 #include "archive/ArchiveCrcs.h"
 
 #include "archive/LibarchiveBackend.h"
+#include "base/ByteReader.h"
 #include "base/Crc32.h"
-#include "base/VeskFile.h"
 #include "model/FileEntry.h"
 #include "tests/archive/ArchiveTestUtil.h"
 #include "tests/support/TempTree.h"
@@ -25,7 +25,7 @@ int checkedCrcs(LibarchiveBackend& backend, int kind, const std::string& path)
     EXPECT_TRUE(listArchive(backend, kind, path, items)) << path;
     int withCrc = 0;
     for (const ArchiveItem& item : items) {
-        std::unique_ptr<TVeskRead> reader = backend.OpenMemberReader(kind, path, item.Path);
+        std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kind, path, item.Path);
         EXPECT_TRUE(reader) << item.Path;
         if (!reader) {
             continue;
@@ -150,7 +150,8 @@ TEST(ArchiveCrcsTest, DamagedHeadersNeverGiveWrongCrcs)
                 continue;
             }
             for (const ArchiveItem& item : items) {
-                std::unique_ptr<TVeskRead> reader = backend.OpenMemberReader(kind, path, item.Path);
+                std::unique_ptr<ByteReader> reader =
+                    backend.OpenMemberReader(kind, path, item.Path);
                 if (reader && item.CrcValid) {
                     const ReadBack back = readAll(*reader);
                     EXPECT_EQ(Crc32(back.bytes.data(), back.bytes.size()), item.Crc) << item.Path;

@@ -1,7 +1,7 @@
 #include "tests/archive/ArchiveTestUtil.h"
 
 #include "archive/TempFolder.h"
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -85,7 +85,7 @@ std::vector<std::string> treeOf(const std::string& folder)
     return paths;
 }
 
-ReadBack readAll(TVeskRead& reader)
+ReadBack readAll(ByteReader& reader)
 {
     ReadBack result;
     std::string block(1u << 20, '\0');
@@ -109,7 +109,7 @@ bool listArchive(IArchiveBackend& backend,
                  std::vector<ArchiveItem>& items)
 {
     items.clear();
-    if (!backend.OpenArchive(kind, 0, path)) {
+    if (!backend.OpenArchive(kind, path)) {
         return false;
     }
     ArchiveItem item;

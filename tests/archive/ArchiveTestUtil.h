@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace vesk {
-class TVeskRead;
+class ByteReader;
 }
 
 namespace vesk::test {
@@ -57,7 +57,7 @@ struct ReadBack
     std::string bytes;
 };
 // Reads a reader to its end.
-ReadBack readAll(TVeskRead& reader);
+ReadBack readAll(ByteReader& reader);
 
 // Lists an archive: false when it does not open.
 bool listArchive(IArchiveBackend& backend,

@@ -3,9 +3,9 @@
 #include "archive/LibarchiveApi.h"
 #include "archive/TempFolder.h"
 #include "base/Ascii.h"
+#include "base/ByteReader.h"
 #include "base/Crc32.h"
 #include "base/Paths.h"
-#include "base/VeskFile.h"
 #include "model/FileEntry.h"
 #include "model/Mask.h"
 #include "tests/archive/ArchiveTestUtil.h"
@@ -237,7 +237,7 @@ std::optional<std::string> memberBytes(IArchiveBackend& backend,
                                        const std::string& archive,
                                        const std::string& member)
 {
-    std::unique_ptr<TVeskRead> reader = backend.OpenMemberReader(kind, archive, member);
+    std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kind, archive, member);
     if (!reader) {
         return std::nullopt;
     }
@@ -337,8 +337,9 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
     REQUIRE_FIXTURES();
     LibarchiveBackend backend;
     const std::string archive = fixture("own-set.zip");
-    std::unique_ptr<TVeskRead> first = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
-    std::unique_ptr<TVeskRead> second = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+    std::unique_ptr<ByteReader> first = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+    std::unique_ptr<ByteReader> second =
+        backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(backend.extractionCount(), 1u);
     EXPECT_EQ(readAll(*first).bytes, "hello, world\n");
@@ -432,21 +433,21 @@ TEST(LibarchiveBackendTest, MemberOver32MiBIsHeldInATemporaryFile)
     ScopedTmpdir tmp;
     LibarchiveBackend backend;
     const std::string archive = fixture("own-big-32MiB.zip");
-    std::unique_ptr<TVeskRead> exact =
+    std::unique_ptr<ByteReader> exact =
         backend.OpenMemberReader(kArchiveZip, archive, "exact-32MiB.bin");
     ASSERT_TRUE(exact);
     EXPECT_FALSE(backend.memberCachedInFile(archive, "exact-32MiB.bin"));
-    EXPECT_NE(dynamic_cast<TVeskMemRead*>(exact.get()), nullptr);
+    EXPECT_NE(dynamic_cast<MemoryReader*>(exact.get()), nullptr);
     EXPECT_EQ(backend.memoryInUse(), 32u << 20);
 
-    std::unique_ptr<TVeskRead> over1 =
+    std::unique_ptr<ByteReader> over1 =
         backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
-    std::unique_ptr<TVeskRead> over2 =
+    std::unique_ptr<ByteReader> over2 =
         backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     ASSERT_TRUE(over1 && over2);
     EXPECT_TRUE(backend.memberCachedInFile(archive, "over-32MiB.bin"));
     EXPECT_EQ(backend.extractionCount(), 2u);
-    ASSERT_NE(dynamic_cast<TVeskFileRead*>(over1.get()), nullptr);
+    ASSERT_NE(dynamic_cast<FileReader*>(over1.get()), nullptr);
     EXPECT_NE(over1->Handle(), over2->Handle());
     EXPECT_EQ(tempFilesIn(TempFolderPath()).size(), 1u);
 
@@ -512,11 +513,11 @@ TEST(LibarchiveBackendTest, Kind4OpensTarAndCompressedTarOnly)
     LibarchiveBackend backend;
     EXPECT_TRUE(backend.CanOpen(kArchiveTar, fixture("own-set.tar")));
     EXPECT_EQ(backend.tarUnpackCount(), 0u);
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, 0, tree.path("text.tar")));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, 0, tree.path("lzip.tar.lz")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("text.tar")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("lzip.tar.lz")));
     EXPECT_EQ(backend.tarUnpackCount(), 0u);
     // A compressed file holding no tar is unpacked once as well, then refused from the copy.
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, 0, tree.path("notar.tar.gz")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("notar.tar.gz")));
     EXPECT_FALSE(backend.CanOpen(kArchiveTar, tree.path("notar.tar.gz")));
     EXPECT_EQ(backend.tarUnpackCount(), 1u);
 }
@@ -563,9 +564,9 @@ TEST(LibarchiveBackendTest, NamesDifferingInCaseAreDifferentMembers)
     EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, "READ.ME"), "shout");
     EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, "read.me"), std::nullopt);
     // A member of 0 bytes gives an empty reader over memory.
-    std::unique_ptr<TVeskRead> empty = backend.OpenMemberReader(kArchiveZip, zip, "empty");
+    std::unique_ptr<ByteReader> empty = backend.OpenMemberReader(kArchiveZip, zip, "empty");
     ASSERT_TRUE(empty);
-    EXPECT_NE(dynamic_cast<TVeskMemRead*>(empty.get()), nullptr);
+    EXPECT_NE(dynamic_cast<MemoryReader*>(empty.get()), nullptr);
     ReadBack back = readAll(*empty);
     EXPECT_TRUE(back.ok);
     EXPECT_EQ(back.bytes, "");
@@ -580,13 +581,13 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     EXPECT_FALSE(backend.NextItem(item));
 
     // FirstItem starts again; opening another archive closes the first.
-    ASSERT_TRUE(backend.OpenArchive(kArchive7z, 0, fixture("7z-nonsolid.7z")));
+    ASSERT_TRUE(backend.OpenArchive(kArchive7z, fixture("7z-nonsolid.7z")));
     ASSERT_TRUE(backend.FirstItem(item));
     const std::string firstPath = item.Path;
     ASSERT_TRUE(backend.NextItem(item));
     ASSERT_TRUE(backend.FirstItem(item));
     EXPECT_EQ(item.Path, firstPath);
-    ASSERT_TRUE(backend.OpenArchive(kArchiveLzh, 0, fixture("lzh-lv2.lzh")));
+    ASSERT_TRUE(backend.OpenArchive(kArchiveLzh, fixture("lzh-lv2.lzh")));
     std::vector<std::string> paths;
     for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
         paths.push_back(item.Path);
@@ -600,18 +601,18 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     tree.fifo("pipe.zip").symlink("link.zip", fixture("own-set.zip"));
     for (int kind : {-1, int(kArchiveKindCount)}) {
         EXPECT_FALSE(backend.IsTypeSupported(kind));
-        EXPECT_FALSE(backend.OpenArchive(kind, 0, fixture("own-set.zip")));
+        EXPECT_FALSE(backend.OpenArchive(kind, fixture("own-set.zip")));
         EXPECT_FALSE(backend.CanOpen(kind, fixture("own-set.zip")));
         EXPECT_EQ(backend.OpenMemberReader(kind, fixture("own-set.zip"), "hello.txt"), nullptr);
     }
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, ""));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, tree.path("missing.zip")));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, tree.path("pipe.zip"))); // never waits
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, 0, tree.path("link.zip")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, ""));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("missing.zip")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("pipe.zip"))); // never waits
+    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("link.zip")));
     EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, fixture("own-set.zip"), ""), nullptr);
     EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, fixture("own-set.zip"), "nothere"), nullptr);
     // The wrong kind for the file.
-    EXPECT_FALSE(backend.OpenArchive(kArchiveRar, 0, fixture("own-set.zip")));
+    EXPECT_FALSE(backend.OpenArchive(kArchiveRar, fixture("own-set.zip")));
     EXPECT_EQ(backend.extractionCount(), 0u);
 }
 
@@ -785,7 +786,7 @@ TEST(LibarchiveBackendTest, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
             }
             for (const ArchiveItem& item : items) {
                 EXPECT_TRUE(IsSafeMemberPath(item.Path)) << item.Path;
-                std::unique_ptr<TVeskRead> reader =
+                std::unique_ptr<ByteReader> reader =
                     backend.OpenMemberReader(kind, folder + file, item.Path);
                 if (reader) {
                     ReadBack back = readAll(*reader);
@@ -847,7 +848,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     ASSERT_TRUE(listArchive(backend, kArchiveZip, zip, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Size, kBig);
-    std::unique_ptr<TVeskRead> reader = backend.OpenMemberReader(kArchiveZip, zip, "zeros.bin");
+    std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kArchiveZip, zip, "zeros.bin");
     ASSERT_TRUE(reader);
     EXPECT_TRUE(backend.memberCachedInFile(zip, "zeros.bin"));
     EXPECT_EQ(backend.memoryInUse(), 0u);
@@ -897,7 +898,7 @@ TEST(LibarchiveBackendTest, FullTemporaryFolderFailsTheExtraction)
     rlimit small = saved;
     small.rlim_cur = 1u << 20;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::unique_ptr<TVeskRead> reader =
+    std::unique_ptr<ByteReader> reader =
         backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     const std::vector<std::string> leftAfterFailure = tempFilesIn(tmp.path());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);

@@ -13,14 +13,6 @@ namespace {
 
 using test::TempTree;
 
-TEST(PathsTest, LongPathIsTheGivenPath)
-{
-    const std::string deep = "/" + std::string(300, 'a') + "/b.txt";
-    for (const std::string& path : {std::string(), std::string("rel/a/../b"), deep}) {
-        EXPECT_EQ(LongPath(path), path);
-    }
-}
-
 TEST(PathsTest, IsSafeMemberPath)
 {
     const struct

@@ -240,7 +240,7 @@ TEST(ConsoleOptionsTest, BuildsASameOptionsJob)
     EXPECT_EQ(job.NameMatch, kNameMatchFileName);
     EXPECT_FALSE(job.NoDelete);
     EXPECT_TRUE(job.ConfirmDelete);
-    EXPECT_TRUE(job.UseRecycleBin);
+    EXPECT_TRUE(job.UseTrash);
     EXPECT_FALSE(job.DeleteEmptyFolders);
     EXPECT_EQ(job.SizeMin, 1u);
     EXPECT_EQ(job.SizeMax, kDefaultSizeMax);

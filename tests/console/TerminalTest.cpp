@@ -1,6 +1,7 @@
 #include "console/Terminal.h"
 
 #include "model/IVeskHost.h"
+#include "tests/support/AnswerPrinters.h"
 #include "text/MessageIds.h"
 #include "text/Messages.h"
 #include "text/ProgramTexts.h"
@@ -21,15 +22,15 @@ TEST(TerminalTest, YesNoAnswers)
     {
         std::string line;
         bool withCancel;
-        std::optional<int> expected;
+        std::optional<Answer> expected;
     };
     const Case cases[] = {
-        {"y", true, kAnswerYes},
-        {" YES ", false, kAnswerYes},
-        {"n", true, kAnswerNo},
-        {"No\r", false, kAnswerNo},
-        {"c", true, kAnswerCancel},
-        {"Cancel", true, kAnswerCancel},
+        {"y", true, Answer::Yes},
+        {" YES ", false, Answer::Yes},
+        {"n", true, Answer::No},
+        {"No\r", false, Answer::No},
+        {"c", true, Answer::Cancel},
+        {"Cancel", true, Answer::Cancel},
         {"c", false, std::nullopt},
         {"", true, std::nullopt},
         {"yess", true, std::nullopt},
@@ -39,21 +40,21 @@ TEST(TerminalTest, YesNoAnswers)
     }
 }
 
-TEST(TerminalTest, DeleteDialogAnswersAreItsModalResults)
+TEST(TerminalTest, DeleteDialogAnswers)
 {
     struct Case
     {
         std::string line;
-        std::optional<int> expected;
+        std::optional<WhichToDelete> expected;
     };
     const Case cases[] = {
-        {"1", 1},
-        {"2", 6},
-        {"k", 7},
-        {"KEEP", 7},
-        {"", 7}, // Enter keeps both, as the dialog's default button does
-        {"c", 2},
-        {"cancel", 2},
+        {"1", WhichToDelete::KeepCopy},
+        {"2", WhichToDelete::DeleteCopy},
+        {"k", WhichToDelete::Neither},
+        {"KEEP", WhichToDelete::Neither},
+        {"", WhichToDelete::Neither}, // Enter keeps both, as the dialog's default button does
+        {"c", WhichToDelete::CancelRun},
+        {"cancel", WhichToDelete::CancelRun},
         {"3", std::nullopt},
         {"y", std::nullopt},
     };

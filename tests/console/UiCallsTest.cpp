@@ -1,8 +1,15 @@
 #include "console/UiCalls.h"
 
+#include "engine/CompareEngine.h"
+#include "engine/RunThread.h"
+#include "tests/support/AnswerPrinters.h"
+#include "tests/support/TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -54,6 +61,86 @@ TEST(UiCallsTest, WaitEndsAtTheDeadlineOrWhenFinished)
         EXPECT_EQ(calls.wait(UiCalls::Clock::now() + std::chrono::seconds(60)), nullptr);
     }
     worker.join();
+}
+
+// A front end whose boxes are answered over UiCalls: every box says Yes, the delete dialog
+// picks the kept copy.
+class AnsweringUi : public IUserInterface
+{
+public:
+    explicit AnsweringUi(UiCalls& calls)
+        : m_calls(calls)
+    {}
+    void CallOnUiThread(const std::function<void()>& fn) override { m_calls.post(fn); }
+    Answer ShowMessageBox(const std::string&, MessageBoxButtons, MessageBoxIcon) override
+    {
+        return Answer::Yes;
+    }
+    WhichToDelete ShowDeleteDialog(const DeleteChoice&) override { return WhichToDelete::KeepCopy; }
+
+private:
+    UiCalls& m_calls;
+};
+
+// Each question is asked twice: the main loop runs the first call and releases the second
+// without running it, as a toolkit may drop a call. The second must answer Cancel, not the
+// first one's answer left behind.
+TEST(UiCallsTest, AQuestionWhoseCallNeverRunsIsAnsweredCancel)
+{
+    CompareEngine engine;
+    test::TempTree tree;
+    engine.job().SourceFolders = {tree.dir("s")};
+    engine.job().DestFolders = {tree.dir("d")};
+    engine.PrepareStart();
+    UiCalls calls;
+    AnsweringUi ui(calls);
+    auto run = std::make_unique<RunThread>(engine, ui);
+    // The run over two empty folders asks nothing; afterwards its host is asked directly.
+    run->Wait();
+    IVeskHost& host = run->host();
+
+    struct Asked
+    {
+        Answer first = Answer::Ok;
+        Answer dropped = Answer::Ok;
+    };
+    std::vector<Asked> answers(3);
+    WhichToDelete firstChoice = WhichToDelete::Neither;
+    WhichToDelete droppedChoice = WhichToDelete::Neither;
+    std::thread worker([&] {
+        const std::function<Answer()> questions[] = {
+            [&] { return host.AskYesNoCancel("Delete?"); },
+            [&] { return host.AskDeleteEmptyFolders(); },
+            [&] { return host.AskContinueAfterExtractError("/a.zip", "m.txt"); },
+        };
+        for (size_t i = 0; i < answers.size(); ++i) {
+            answers[i].first = questions[i]();
+            answers[i].dropped = questions[i]();
+        }
+        firstChoice = host.AskWhichToDelete(DeleteChoice{});
+        droppedChoice = host.AskWhichToDelete(DeleteChoice{});
+        calls.finish();
+    });
+    int posted = 0;
+    while (!calls.finished()) {
+        if (const std::function<void()>* call =
+                calls.wait(UiCalls::Clock::now() + std::chrono::seconds(60))) {
+            if (posted++ % 2 == 0) {
+                (*call)();
+            }
+            calls.done();
+        }
+    }
+    worker.join();
+
+    EXPECT_EQ(posted, 8);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i].first, Answer::Yes) << "question " << i;
+        EXPECT_EQ(answers[i].dropped, Answer::Cancel) << "question " << i;
+    }
+    EXPECT_EQ(firstChoice, WhichToDelete::KeepCopy);
+    EXPECT_EQ(droppedChoice, WhichToDelete::CancelRun);
+    WaitAndFreeWorker(run, engine);
 }
 
 } // namespace

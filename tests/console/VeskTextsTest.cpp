@@ -166,7 +166,7 @@ TEST(VeskTextsTest, HelpTellsTheStartingValues)
         {"hidden files left out", (job.SearchAttributes & kAttrHidden) == 0},
         {"nothing deleted", job.NoDelete},
         {"--delete asks before each deletion", job.ConfirmDelete},
-        {"no trash", !job.UseRecycleBin},
+        {"no trash", !job.UseTrash},
         {"empty folders kept", !job.DeleteEmptyFolders},
         {"archives not searched", !job.searchesArchives(kSource)},
         {"members that cannot be extracted are skipped", job.ArcIgnoreErrors},

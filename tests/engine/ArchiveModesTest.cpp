@@ -224,7 +224,7 @@ TEST_F(ArchiveModesTest, SourceArchivesWithNoDeleteListMemberOnTheKeptSide)
 struct AnswerCase
 {
     const char* name;
-    int answer;
+    Answer answer;
     bool deleted;
     int32_t phase;
 };
@@ -260,10 +260,10 @@ TEST_P(SourceArchiveAnswers, ConfirmationDecides)
 
 INSTANTIATE_TEST_SUITE_P(Answers,
                          SourceArchiveAnswers,
-                         ::testing::Values(AnswerCase{"yes", kAnswerYes, true, kPhaseFinished},
-                                           AnswerCase{"no", kAnswerNo, false, kPhaseFinished},
+                         ::testing::Values(AnswerCase{"yes", Answer::Yes, true, kPhaseFinished},
+                                           AnswerCase{"no", Answer::No, false, kPhaseFinished},
                                            AnswerCase{
-                                               "cancel", kAnswerCancel, false, kPhaseStopped}),
+                                               "cancel", Answer::Cancel, false, kPhaseStopped}),
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ArchiveModesTest, SourceArchiveWithUnsafeMembersNeverLeadsToADeletion)
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         DestKeepCase{"AnsweredNo",
                      [](ArchiveModesTest& fixture, const std::string&) {
                          fixture.job().ConfirmDelete = true;
-                         fixture.host.answers = {kAnswerNo};
+                         fixture.host.answers = {Answer::No};
                      },
                      true,
                      ""},
@@ -596,7 +596,7 @@ TEST_P(ExtractionErrors, NoAnswerStopsTheRun)
 {
     makeTrees();
     job().ArcIgnoreErrors = false;
-    host.answers = {kAnswerNo};
+    host.answers = {Answer::No};
 
     run();
 
@@ -608,11 +608,26 @@ TEST_P(ExtractionErrors, NoAnswerStopsTheRun)
     EXPECT_TRUE(exists(damaged));
 }
 
+// Cancel is what the host gives when no answer came: the run stops as after a No.
+TEST_P(ExtractionErrors, CancelStopsTheRunAsNoDoes)
+{
+    makeTrees();
+    job().ArcIgnoreErrors = false;
+    host.answers = {Answer::Cancel};
+
+    run();
+
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(engine.phase(), kPhaseStopped);
+    EXPECT_TRUE(host.pairs.empty());
+    EXPECT_TRUE(exists(damaged));
+}
+
 TEST_P(ExtractionErrors, YesAnswerGoesOn)
 {
     makeTrees();
     job().ArcIgnoreErrors = false;
-    host.answers = {kAnswerYes};
+    host.answers = {Answer::Yes};
 
     run();
 
@@ -770,7 +785,7 @@ TEST_F(TemporaryFiles, NoneIsLeftAfterAStoppedRun)
     job().NoDelete = false;
     job().ConfirmDelete = true;
     // The first question comes after the first member was extracted to a temporary file.
-    host.answers = {kAnswerCancel};
+    host.answers = {Answer::Cancel};
 
     run();
 

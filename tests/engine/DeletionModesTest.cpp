@@ -73,7 +73,7 @@ TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
             job.SourceFolders = {tree.dir("a"), tree.dir("b"), tree.dir("c")};
             job.DestFolders = job.SourceFolders;
             job.NoDelete = false;
-            job.UseRecycleBin = trash;
+            job.UseTrash = trash;
             job.DeletePriority = defaultDeletePriority(); // newer copies go first
             test::runJob(engine, host);
 

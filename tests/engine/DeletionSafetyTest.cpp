@@ -83,7 +83,7 @@ TEST_P(RewriteWhileAsking, DeletesNothingEvenWithTheOldTimePutBack)
     tree.file("src/a.txt", "same bytes").file("dst/b.txt", "same bytes");
     tree.setMtime("src/a.txt", kTime).setMtime("dst/b.txt", kTime);
     engine.job().ConfirmDelete = true;
-    host.answers = {kAnswerYes};
+    host.answers = {Answer::Yes};
     const std::string rewritten = GetParam().rewritten;
     host.onQuestion = [&](const std::string&) {
         // Same size, other bytes, the old modification time put back; the coarse clock of the

@@ -257,7 +257,7 @@ TEST_F(PairingTest, ConfirmationAnswersDecideEachDeletion)
     sourceAndDest("src", "dst");
     job().NoDelete = false;
     job().ConfirmDelete = true;
-    host.answers = {kAnswerNo, kAnswerYes};
+    host.answers = {Answer::No, Answer::Yes};
 
     run();
 
@@ -276,7 +276,7 @@ TEST_F(PairingTest, CancelInTheFirstConfirmationListsThePairAndStops)
     job().NoDelete = false;
     job().ConfirmDelete = true;
     job().DeleteEmptyFolders = true;
-    host.answers = {kAnswerCancel};
+    host.answers = {Answer::Cancel};
 
     run();
 
@@ -291,17 +291,17 @@ TEST_F(PairingTest, MirrorPairDialogAnswers)
 {
     struct Case
     {
-        int answer;
+        WhichToDelete answer;
         bool aRemains;
         bool bRemains;
         size_t pairs;
         int32_t phase;
     };
     const Case cases[] = {
-        {kDeleteDeleteCopy, true, false, 0, kPhaseFinished}, // the rules' choice: newer b
-        {kDeleteKeepCopy, false, true, 0, kPhaseFinished},   // the user picks the other copy
-        {kDeleteNeither, true, true, 1, kPhaseFinished},
-        {kDeleteCancelRun, true, true, 1, kPhaseStopped},
+        {WhichToDelete::DeleteCopy, true, false, 0, kPhaseFinished}, // the rules' choice: newer b
+        {WhichToDelete::KeepCopy, false, true, 0, kPhaseFinished}, // the user picks the other copy
+        {WhichToDelete::Neither, true, true, 1, kPhaseFinished},
+        {WhichToDelete::CancelRun, true, true, 1, kPhaseStopped},
     };
     for (const Case& c : cases) {
         TempTree t;
@@ -317,10 +317,10 @@ TEST_F(PairingTest, MirrorPairDialogAnswers)
         e.job().ConfirmDelete = true;
         e.job().DeletePriority = defaultDeletePriority();
         test::runJob(e, h);
-        EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << "answer " << c.answer;
-        EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << "answer " << c.answer;
-        EXPECT_EQ(h.pairs.size(), c.pairs) << "answer " << c.answer;
-        EXPECT_EQ(e.phase(), c.phase) << "answer " << c.answer;
+        EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(h.pairs.size(), c.pairs) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(e.phase(), c.phase) << ::testing::PrintToString(c.answer);
         ASSERT_EQ(h.questions.size(), 1u);
         // The dialog shows the rules' choice: keep the older a, delete the newer b.
         EXPECT_EQ(h.questions[0], "which:" + t.dir("d") + "a|" + t.dir("d") + "b");
@@ -348,7 +348,7 @@ TEST_F(PairingTest, NothingIsDeletedWhenAFileChangedBeforeDeletion)
         CompareEngine e;
         struct ChangingHost : FakeHost
         {
-            int AskYesNoCancel(const std::string& text) override
+            Answer AskYesNoCancel(const std::string& text) override
             {
                 change();
                 return FakeHost::AskYesNoCancel(text);
@@ -373,7 +373,7 @@ TEST_F(PairingTest, NothingIsDeletedWhenAFileChangedBeforeDeletion)
                 break;
             }
         };
-        h.answers = {kAnswerYes};
+        h.answers = {Answer::Yes};
         e.job().SourceFolders = {t.dir("src")};
         e.job().DestFolders = {t.dir("dst")};
         e.job().NoDelete = false;
@@ -391,7 +391,7 @@ TEST_F(PairingTest, EmptyDestinationFoldersAreRemovedAfterAYes)
     job().IncludeSubfolders = {false, true};
     job().NoDelete = false;
     job().DeleteEmptyFolders = true;
-    host.answers = {kAnswerYes};
+    host.answers = {Answer::Yes};
 
     run();
 

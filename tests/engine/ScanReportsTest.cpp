@@ -98,7 +98,7 @@ TEST_F(ScanReportsTest, SideWithoutAnyReadableFolderEndsTheRun)
         const std::string gone = local.path("gone") + "/";
         CompareEngine runEngine;
         FakeHost runHost;
-        runHost.answers = {kAnswerYes};
+        runHost.answers = {Answer::Yes};
         CompareJob& job = runEngine.job();
         job.SameOptions = c.sameOptions;
         job.DeleteEmptyFolders = true;

@@ -1,4 +1,4 @@
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 #include "files/DiskIdentity.h"
 #include "files/FileWorker.h"
 #include "tests/support/FakeHost.h"
@@ -36,7 +36,7 @@ std::string withByte(std::string data, size_t at, char value)
 
 // A reader over a string that records the size of every read asked of it and can fail from
 // a given read on.
-class RecordingReader final : public TVeskRead
+class RecordingReader final : public ByteReader
 {
 public:
     explicit RecordingReader(std::string data, int failFromRead = -1)
@@ -60,7 +60,7 @@ public:
 
 private:
     std::string m_data;
-    TVeskMemRead m_mem;
+    MemoryReader m_mem;
     int m_failFrom;
 };
 
@@ -576,7 +576,7 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
     scan();
     const DiskId x = worker.DiskIdentity(entry("a/x"), -1);
     EXPECT_EQ(worker.VolumeCache.count(), 1u);
-    TVeskFileRead reader;
+    FileReader reader;
     ASSERT_TRUE(reader.Open(entry("b/y").Path));
     EXPECT_TRUE(sameDisk(x, worker.DiskIdentity(entry("b/y"), reader.Handle())));
     EXPECT_EQ(worker.VolumeCache.count(), 1u);

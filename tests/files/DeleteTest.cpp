@@ -80,7 +80,7 @@ TEST_F(DeleteTest, NeverRemovesAFolderEvenWithTheTrash)
 {
     tree.mkdir("empty").file("full/x.txt", "x");
     for (const bool useTrash : {false, true}) {
-        worker.UseRecycleBin = useTrash;
+        worker.UseTrash = useTrash;
         for (const char* folder : {"empty", "empty/", "full"}) {
             std::string error;
             EXPECT_FALSE(worker.DeletePath(tree.path(folder), &error))
@@ -173,7 +173,7 @@ protected:
             GTEST_SKIP() << "the trash tests run through ctest, which gives them a HOME";
         }
         PrivateDataHome::path();
-        worker.UseRecycleBin = true;
+        worker.UseTrash = true;
     }
 
     void TearDown() override

@@ -322,7 +322,7 @@ TEST(JobBuilderTest, OptionsReachTheirJobFields)
     EXPECT_FALSE(job.NoDelete);
     EXPECT_FALSE(job.ConfirmDelete);
     EXPECT_TRUE(job.DeleteEmptyFolders);
-    EXPECT_TRUE(job.UseRecycleBin);
+    EXPECT_TRUE(job.UseTrash);
     EXPECT_TRUE(job.ArcMembersIndividually);
     EXPECT_FALSE(job.ArcIgnoreErrors);
     EXPECT_TRUE(job.ArcIncludeSfx);

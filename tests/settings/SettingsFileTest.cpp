@@ -138,11 +138,11 @@ Options changedOptions(TempTree& tree)
                     dtBigAbPath,
                     dtLongRePath};
     o.HintChk = false;
-    o.ShoriFontName = "Noto Sans CJK JP";
-    o.ShoriFontSize = 12;
-    o.ShoriWinHeight = 700;
-    o.ShoriWinWidth = 1000;
-    o.ShoriColWidth = {1, 2, 3, 4, 5, 6, 0};
+    o.progressWindowFontName = "Noto Sans CJK JP";
+    o.progressWindowFontSize = 12;
+    o.progressWindowHeight = 700;
+    o.progressWindowWidth = 1000;
+    o.progressWindowColumnWidths = {1, 2, 3, 4, 5, 6, 0};
     o.DiffColWidth = {6, 5, 4, 3, 2, 1};
     o.MainWinWidth = 687;
     o.MainWinHeight = 522;
@@ -245,11 +245,11 @@ TEST(SettingsFileTest, MissingKeysGiveResetValuesAndKeepTheOthers)
         expected.DiffListMax = before.DiffListMax;
         expected.DelChkList = before.DelChkList;
         expected.HintChk = before.HintChk;
-        expected.ShoriFontName = before.ShoriFontName;
-        expected.ShoriFontSize = before.ShoriFontSize;
-        expected.ShoriWinHeight = before.ShoriWinHeight;
-        expected.ShoriWinWidth = before.ShoriWinWidth;
-        expected.ShoriColWidth = before.ShoriColWidth;
+        expected.progressWindowFontName = before.progressWindowFontName;
+        expected.progressWindowFontSize = before.progressWindowFontSize;
+        expected.progressWindowHeight = before.progressWindowHeight;
+        expected.progressWindowWidth = before.progressWindowWidth;
+        expected.progressWindowColumnWidths = before.progressWindowColumnWidths;
         expected.DiffColWidth = before.DiffColWidth;
         expected.MainWinWidth = before.MainWinWidth;
         expected.MainWinHeight = before.MainWinHeight;
@@ -309,14 +309,14 @@ TEST(SettingsFileTest, ShozonAndHintChkComeOnlyFromTheProgramFile)
     Result<SettingsLoadReport> report = loadSettingsFile(o, "", program, true);
     ASSERT_TRUE(report.ok());
     EXPECT_TRUE(report->OptionsNotRestored);
-    EXPECT_FALSE(o.s_hozon);
+    EXPECT_FALSE(o.saveOnExit);
     EXPECT_FALSE(o.HintChk);
     EXPECT_FALSE(o.Side[0].SubDirChk);
     EXPECT_EQ(o.SndFName, "");
     // The same file named by its path is the program's file too.
     o = Options{};
     ASSERT_TRUE(loadSettingsFile(o, program, program, true).ok());
-    EXPECT_FALSE(o.s_hozon);
+    EXPECT_FALSE(o.saveOnExit);
     EXPECT_FALSE(o.Side[0].SubDirChk);
 
     // A user file loads completely; its shozon and HintChk are not read.
@@ -324,7 +324,7 @@ TEST(SettingsFileTest, ShozonAndHintChkComeOnlyFromTheProgramFile)
     report = loadSettingsFile(o, user, program, true);
     ASSERT_TRUE(report.ok());
     EXPECT_FALSE(report->OptionsNotRestored);
-    EXPECT_TRUE(o.s_hozon);
+    EXPECT_TRUE(o.saveOnExit);
     EXPECT_TRUE(o.HintChk);
     EXPECT_TRUE(o.Side[0].SubDirChk);
     EXPECT_EQ(o.SndFName, "x");
@@ -333,7 +333,7 @@ TEST(SettingsFileTest, ShozonAndHintChkComeOnlyFromTheProgramFile)
     tree.file("VeskWin.ini", "[VESK]\r\nSubDirChk1=1\r\n");
     o = Options{};
     ASSERT_TRUE(loadSettingsFile(o, "", program, true).ok());
-    EXPECT_TRUE(o.s_hozon);
+    EXPECT_TRUE(o.saveOnExit);
     EXPECT_TRUE(o.Side[0].SubDirChk);
 }
 
@@ -552,8 +552,8 @@ TEST(SettingsFileTest, ValuesThatDoNotParseTakeTheirDefaults)
     Options o;
     o.LogLineMax = 3;
     o.SameListMax = 4;
-    o.ShoriFontSize = 11;
-    o.ShoriWinWidth = 800;
+    o.progressWindowFontSize = 11;
+    o.progressWindowWidth = 800;
     ASSERT_TRUE(load(o, tree.path("v.vsk")).ok());
     EXPECT_FALSE(o.Side[0].SubDirChk);
     EXPECT_FALSE(o.NoDelChk); // hexadecimal is a number
@@ -563,9 +563,9 @@ TEST(SettingsFileTest, ValuesThatDoNotParseTakeTheirDefaults)
     EXPECT_EQ(o.LogLineMax, 3);  // no such item: kept
     EXPECT_EQ(o.SameListMax, 4); // likewise
     EXPECT_EQ(o.DiffListMax, 1);
-    EXPECT_EQ(o.ShoriFontSize, 11);
-    EXPECT_EQ(o.ShoriWinWidth, 800);
-    EXPECT_EQ(o.ShoriColWidth[3], 0);
+    EXPECT_EQ(o.progressWindowFontSize, 11);
+    EXPECT_EQ(o.progressWindowWidth, 800);
+    EXPECT_EQ(o.progressWindowColumnWidths[3], 0);
     EXPECT_EQ(o.DiffColWidth[0], 16);
 }
 

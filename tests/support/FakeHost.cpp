@@ -2,17 +2,23 @@
 
 #include "engine/CompareEngine.h"
 
+#include <gtest/gtest.h>
+
 namespace vesk::test {
 
-int FakeHost::nextAnswer(int fallback)
+template <typename T> T FakeHost::nextAnswer(T fallback)
 {
     if (answers.empty()) {
         ranDry = true;
         return fallback;
     }
-    const int answer = answers.front();
+    const std::variant<Answer, WhichToDelete> answer = answers.front();
     answers.pop_front();
-    return answer;
+    if (const T* typed = std::get_if<T>(&answer)) {
+        return *typed;
+    }
+    ADD_FAILURE() << "the scripted answer is not one for this question";
+    return fallback;
 }
 
 void FakeHost::Log(const std::string& text)
@@ -27,33 +33,33 @@ void FakeHost::AddSamePair(const PairRecord& pair)
     pairs.push_back(samePairOf(pair));
 }
 
-int FakeHost::AskYesNoCancel(const std::string& text)
+Answer FakeHost::AskYesNoCancel(const std::string& text)
 {
     questions.push_back(text);
     if (onQuestion) {
         onQuestion(text);
     }
-    return nextAnswer(kAnswerCancel);
+    return nextAnswer(Answer::Cancel);
 }
 
-int FakeHost::AskWhichToDelete(const DeleteChoice& choice)
+WhichToDelete FakeHost::AskWhichToDelete(const DeleteChoice& choice)
 {
     questions.push_back("which:" + choice.KeepFolder + choice.KeepName + "|" + choice.DeleteFolder
                         + choice.DeleteName);
-    return nextAnswer(kDeleteCancelRun);
+    return nextAnswer(WhichToDelete::CancelRun);
 }
 
-int FakeHost::AskDeleteEmptyFolders()
+Answer FakeHost::AskDeleteEmptyFolders()
 {
     questions.push_back("empty-folders");
-    return nextAnswer(kAnswerNo);
+    return nextAnswer(Answer::No);
 }
 
-int FakeHost::AskContinueAfterExtractError(const std::string& archivePath,
-                                           const std::string& memberPath)
+Answer FakeHost::AskContinueAfterExtractError(const std::string& archivePath,
+                                              const std::string& memberPath)
 {
     questions.push_back("extract:" + archivePath + "|" + memberPath);
-    return nextAnswer(kAnswerNo);
+    return nextAnswer(Answer::No);
 }
 
 void FakeHost::ShowError(const std::string& text)

@@ -3,11 +3,13 @@
 // A host that records every call and answers questions from a script.
 
 #include "model/IVeskHost.h"
+#include "tests/support/AnswerPrinters.h"
 
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vesk {
@@ -21,23 +23,23 @@ class FakeHost : public IVeskHost
 public:
     void Log(const std::string& text) override;
     void AddSamePair(const PairRecord& pair) override;
-    int AskYesNoCancel(const std::string& text) override;
-    int AskWhichToDelete(const DeleteChoice& choice) override;
-    int AskDeleteEmptyFolders() override;
-    int AskContinueAfterExtractError(const std::string& archivePath,
-                                     const std::string& memberPath) override;
+    Answer AskYesNoCancel(const std::string& text) override;
+    WhichToDelete AskWhichToDelete(const DeleteChoice& choice) override;
+    Answer AskDeleteEmptyFolders() override;
+    Answer AskContinueAfterExtractError(const std::string& archivePath,
+                                        const std::string& memberPath) override;
     void ShowError(const std::string& text) override;
-    uintptr_t MainWindowHandle() override { return 0; }
     void ReportScanCount(int32_t count) override;
     void PublishProgress() override;
 
     // Answers handed out in order by the asking operations; an empty script answers Cancel
-    // (or kDeleteCancelRun) and records that it ran dry.
-    std::deque<int> answers;
+    // (or WhichToDelete::CancelRun) and records that it ran dry. An answer of the wrong kind
+    // for the question fails the test.
+    std::deque<std::variant<Answer, WhichToDelete>> answers;
     bool ranDry = false;
 
     std::vector<std::string> lines;
-    std::vector<SamePair> pairs; // as samePairOf makes them, at once
+    std::vector<SamePair> pairs;        // as samePairOf makes them, at once
     std::vector<std::string> questions; // texts, or a tag for dialogs
     std::vector<std::string> errors;
     std::vector<int32_t> scanCounts;
@@ -53,7 +55,7 @@ public:
     CompareEngine* engine = nullptr;
 
 private:
-    int nextAnswer(int fallback);
+    template <typename T> T nextAnswer(T fallback);
     std::mutex m_mutex;
 };
 

@@ -15,7 +15,7 @@
 namespace vesk {
 
 class CompareEngine;
-class TVeskThread;
+class RunThread;
 
 enum class MessageBoxButtons
 {
@@ -38,81 +38,79 @@ public:
     virtual ~IUserInterface() = default;
     // Runs fn on the user-interface thread and returns once it has run.
     virtual void CallOnUiThread(const std::function<void()>& fn) = 0;
-    // A message box with the caption "VeskWin"; returns kAnswerOk, kAnswerYes, kAnswerNo or
-    // kAnswerCancel. Called on the user-interface thread.
-    virtual int
+    // A message box with the caption "VeskWin"; returns the button pressed, Answer::Cancel
+    // when it was closed otherwise. Called on the user-interface thread.
+    virtual Answer
     ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon) = 0;
-    // The delete confirmation shown modally; returns its modal result: 1 the upper Delete
-    // button, 6 the lower one, 7 "Keep both", 2 Cancel; anything else counts as Cancel.
-    // Called on the user-interface thread.
-    virtual int ShowDeleteDialog(const DeleteChoice& choice) = 0;
-    // The application's own window, read without synchronisation; 0 when there is none.
-    virtual uintptr_t MainWindowHandle() = 0;
+    // The delete confirmation shown modally: the upper Delete button deletes the copy the rules
+    // chose to keep (WhichToDelete::KeepCopy), the lower one the other; closed without a choice
+    // it cancels the run. Called on the user-interface thread.
+    virtual WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) = 0;
 };
 
-// Maps the delete dialog's modal result onto a DeleteAnswer.
-int MapDeleteDialogResult(int modalResult);
-
-class TVeskHostImpl final : public IVeskHost
+// The host a RunThread gives the engine: log lines and pairs go into the engine's queues,
+// questions and error boxes onto the user-interface thread.
+class UiThreadHost final : public IVeskHost
 {
 public:
-    explicit TVeskHostImpl(TVeskThread& thread)
+    explicit UiThreadHost(RunThread& thread)
         : m_thread(thread)
     {}
 
     void Log(const std::string& text) override;
     void LogPair(const FileEntry& keep, const FileEntry& other) override;
     void AddSamePair(const PairRecord& pair) override;
-    int AskYesNoCancel(const std::string& text) override;
-    int AskWhichToDelete(const DeleteChoice& choice) override;
-    int AskDeleteEmptyFolders() override;
-    int AskContinueAfterExtractError(const std::string& archivePath,
-                                     const std::string& memberPath) override;
+    Answer AskYesNoCancel(const std::string& text) override;
+    WhichToDelete AskWhichToDelete(const DeleteChoice& choice) override;
+    Answer AskDeleteEmptyFolders() override;
+    Answer AskContinueAfterExtractError(const std::string& archivePath,
+                                        const std::string& memberPath) override;
     void ShowError(const std::string& text) override;
-    uintptr_t MainWindowHandle() override;
     void ReportScanCount(int32_t count) override;
     void PublishProgress() override;
 
 private:
-    TVeskThread& m_thread;
+    RunThread& m_thread;
 };
 
-class TVeskThread
+class RunThread
 {
 public:
     // Starts the run at once: the thread gives the engine and its FileWorker this thread's
     // host and calls RunJob.
-    TVeskThread(CompareEngine& engine, IUserInterface& ui);
+    RunThread(CompareEngine& engine, IUserInterface& ui);
     // Waits for the thread if it still runs.
-    ~TVeskThread();
-    TVeskThread(const TVeskThread&) = delete;
-    TVeskThread& operator=(const TVeskThread&) = delete;
+    ~RunThread();
+    RunThread(const RunThread&) = delete;
+    RunThread& operator=(const RunThread&) = delete;
 
     void Wait();
     IVeskHost& host() { return m_host; }
 
 private:
-    friend class TVeskHostImpl;
+    friend class UiThreadHost;
     void body();
 
     CompareEngine& m_engine;
     IUserInterface& m_ui;
-    TVeskHostImpl m_host{*this};
+    UiThreadHost m_host{*this};
 
     // Arguments and results carried across the synchronous call; the worker is blocked for
-    // the whole call, so no lock is needed.
-    std::string Text;
-    std::string ArchivePath;
-    std::string MemberPath;
-    DeleteChoice Choice;
-    int Answer = 0;
-    int ChoiceAnswer = 0;
+    // the whole call, so no lock is needed. Each answer is set to Cancel before its call, so a
+    // call the user-interface thread never runs answers Cancel, not the previous question's
+    // answer.
+    std::string m_text;
+    std::string m_archivePath;
+    std::string m_memberPath;
+    DeleteChoice m_choice;
+    Answer m_answer = Answer::Cancel;
+    WhichToDelete m_choiceAnswer = WhichToDelete::CancelRun;
 
     std::thread m_thread;
 };
 
 // Waits for the worker of the last run, clears the engine's host pointers and frees the
 // thread. Used before each new run and when the program closes.
-void WaitAndFreeWorker(std::unique_ptr<TVeskThread>& worker, CompareEngine& engine);
+void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine);
 
 } // namespace vesk

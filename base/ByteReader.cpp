@@ -1,4 +1,4 @@
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 
 #include "base/Paths.h"
 
@@ -71,7 +71,7 @@ Result<FileIdentity> pathIdentity(const std::string& path)
     struct stat st
     {
     };
-    if (::lstat(LongPath(path).c_str(), &st) != 0) {
+    if (::lstat(path.c_str(), &st) != 0) {
         return errnoError(path);
     }
     if (!S_ISREG(st.st_mode)) {
@@ -80,20 +80,19 @@ Result<FileIdentity> pathIdentity(const std::string& path)
     return identityFromStat(st);
 }
 
-// --- TVeskFileRead ---
+// --- FileReader ---
 
-TVeskFileRead::~TVeskFileRead()
+FileReader::~FileReader()
 {
     Close();
 }
 
-bool TVeskFileRead::Open(const std::string& path)
+bool FileReader::Open(const std::string& path)
 {
     Close();
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the fstat below then turns
     // it away like every other file that is not a regular one.
-    const int fd =
-        ::open(LongPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
@@ -119,14 +118,14 @@ bool TVeskFileRead::Open(const std::string& path)
     return true;
 }
 
-void TVeskFileRead::Attach(int fd, bool owned)
+void FileReader::Attach(int fd, bool owned)
 {
     Close();
     m_handle = fd;
     m_owned = owned;
 }
 
-bool TVeskFileRead::Read(void* buffer, uint32_t count, int32_t& got)
+bool FileReader::Read(void* buffer, uint32_t count, int32_t& got)
 {
     got = 0;
     if (m_handle == -1) {
@@ -135,7 +134,7 @@ bool TVeskFileRead::Read(void* buffer, uint32_t count, int32_t& got)
     return readOnce(m_handle, buffer, count, got);
 }
 
-bool TVeskFileRead::Seek(uint64_t position)
+bool FileReader::Seek(uint64_t position)
 {
     if (m_handle == -1 || position > static_cast<uint64_t>(INT64_MAX)) {
         return false;
@@ -143,7 +142,7 @@ bool TVeskFileRead::Seek(uint64_t position)
     return ::lseek(m_handle, static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 
-void TVeskFileRead::Close()
+void FileReader::Close()
 {
     if (m_owned && m_handle != -1) {
         ::close(m_handle);
@@ -153,7 +152,7 @@ void TVeskFileRead::Close()
     m_identityKnown = false;
 }
 
-Result<FileIdentity> TVeskFileRead::identity() const
+Result<FileIdentity> FileReader::identity() const
 {
     if (m_handle == -1) {
         return Error{EBADF, "no open file"};
@@ -164,14 +163,14 @@ Result<FileIdentity> TVeskFileRead::identity() const
     return fileIdentity(m_handle);
 }
 
-// --- TVeskMemRead ---
+// --- MemoryReader ---
 
-TVeskMemRead::TVeskMemRead(const void* data, uint64_t size)
+MemoryReader::MemoryReader(const void* data, uint64_t size)
     : m_data(static_cast<const uint8_t*>(data))
     , m_size(size)
 {}
 
-bool TVeskMemRead::Read(void* buffer, uint32_t count, int32_t& got)
+bool MemoryReader::Read(void* buffer, uint32_t count, int32_t& got)
 {
     got = 0;
     if (m_data == nullptr && m_size != 0) {
@@ -187,22 +186,22 @@ bool TVeskMemRead::Read(void* buffer, uint32_t count, int32_t& got)
     return true;
 }
 
-bool TVeskMemRead::Seek(uint64_t position)
+bool MemoryReader::Seek(uint64_t position)
 {
     m_pos = std::min(position, m_size);
     return true;
 }
 
-void TVeskMemRead::Close()
+void MemoryReader::Close()
 {
     m_data = nullptr;
     m_size = 0;
     m_pos = 0;
 }
 
-// --- TFileReadThread ---
+// --- BlockReadThread ---
 
-TFileReadThread::TFileReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
+BlockReadThread::BlockReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
     : m_fileHandle(fd)
     , m_buffer(buffer)
     , m_count(count)
@@ -210,13 +209,13 @@ TFileReadThread::TFileReadThread(int fd, void* buffer, uint32_t count, int32_t& 
     , m_busy(busy)
 {}
 
-std::unique_ptr<TFileReadThread>
-TFileReadThread::StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
+std::unique_ptr<BlockReadThread>
+BlockReadThread::StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
 {
-    std::unique_ptr<TFileReadThread> reader(new TFileReadThread(fd, buffer, count, got, busy));
+    std::unique_ptr<BlockReadThread> reader(new BlockReadThread(fd, buffer, count, got, busy));
     busy = true;
     try {
-        reader->m_thread = std::thread(&TFileReadThread::run, reader.get());
+        reader->m_thread = std::thread(&BlockReadThread::run, reader.get());
     } catch (const std::system_error&) {
         // No thread to be had: the read is done here, and waiting returns its result at once.
         reader->run();
@@ -224,13 +223,13 @@ TFileReadThread::StartRead(int fd, void* buffer, uint32_t count, int32_t& got, b
     return reader;
 }
 
-TFileReadThread::~TFileReadThread()
+BlockReadThread::~BlockReadThread()
 {
     WaitFor();
     m_busy = false;
 }
 
-bool TFileReadThread::WaitFor()
+bool BlockReadThread::WaitFor()
 {
     if (m_thread.joinable()) {
         m_thread.join();
@@ -238,7 +237,7 @@ bool TFileReadThread::WaitFor()
     return m_result;
 }
 
-void TFileReadThread::run()
+void BlockReadThread::run()
 {
     m_result = readOnce(m_fileHandle, m_buffer, m_count, m_gotCount);
 }

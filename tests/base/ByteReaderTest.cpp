@@ -1,4 +1,4 @@
-#include "base/VeskFile.h"
+#include "base/ByteReader.h"
 
 #include "tests/support/TempTree.h"
 
@@ -21,12 +21,12 @@ bool fdIsOpen(int fd)
     return ::fcntl(fd, F_GETFD) != -1;
 }
 
-// --- TVeskMemRead ---
+// --- MemoryReader ---
 
-TEST(TVeskMemReadTest, ReadsFromThePositionAndStopsAtTheEnd)
+TEST(MemoryReaderTest, ReadsFromThePositionAndStopsAtTheEnd)
 {
     const char data[] = "0123456789";
-    TVeskMemRead reader(data, 10);
+    MemoryReader reader(data, 10);
     std::array<char, 100> buffer{};
     int32_t got = -1;
 
@@ -43,10 +43,10 @@ TEST(TVeskMemReadTest, ReadsFromThePositionAndStopsAtTheEnd)
     EXPECT_EQ(reader.Pos(), 10u);
 }
 
-TEST(TVeskMemReadTest, NullBufferSkipsBytes)
+TEST(MemoryReaderTest, NullBufferSkipsBytes)
 {
     const char data[] = "abcdef";
-    TVeskMemRead reader(data, 6);
+    MemoryReader reader(data, 6);
     int32_t got = 0;
     ASSERT_TRUE(reader.Read(nullptr, 4, got));
     EXPECT_EQ(got, 4);
@@ -56,24 +56,24 @@ TEST(TVeskMemReadTest, NullBufferSkipsBytes)
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "ef");
 }
 
-TEST(TVeskMemReadTest, MissingData)
+TEST(MemoryReaderTest, MissingData)
 {
     char buffer[8];
     int32_t got = -1;
-    TVeskMemRead empty(nullptr, 0);
+    MemoryReader empty(nullptr, 0);
     EXPECT_TRUE(empty.Read(buffer, 8, got));
     EXPECT_EQ(got, 0);
 
     got = -1;
-    TVeskMemRead broken(nullptr, 5);
+    MemoryReader broken(nullptr, 5);
     EXPECT_FALSE(broken.Read(buffer, 8, got));
     EXPECT_EQ(got, 0);
 }
 
-TEST(TVeskMemReadTest, CloseForgetsTheBuffer)
+TEST(MemoryReaderTest, CloseForgetsTheBuffer)
 {
     const char data[] = "abc";
-    TVeskMemRead reader(data, 3);
+    MemoryReader reader(data, 3);
     ASSERT_TRUE(reader.Seek(2));
     reader.Close();
     EXPECT_EQ(reader.Data(), nullptr);
@@ -82,13 +82,13 @@ TEST(TVeskMemReadTest, CloseForgetsTheBuffer)
     EXPECT_EQ(reader.Handle(), -1);
 }
 
-// --- TVeskFileRead ---
+// --- FileReader ---
 
-TEST(TVeskFileReadTest, OpensReadsAndSeeks)
+TEST(FileReaderTest, OpensReadsAndSeeks)
 {
     TempTree tree;
     tree.file("a.bin", "hello world");
-    TVeskFileRead reader;
+    FileReader reader;
     ASSERT_TRUE(reader.Open(tree.path("a.bin")));
     EXPECT_TRUE(reader.Owned());
     EXPECT_NE(reader.Handle(), -1);
@@ -110,9 +110,9 @@ TEST(TVeskFileReadTest, OpensReadsAndSeeks)
     EXPECT_FALSE(fdIsOpen(fd));
 }
 
-TEST(TVeskFileReadTest, NeverOpenedFails)
+TEST(FileReaderTest, NeverOpenedFails)
 {
-    TVeskFileRead reader;
+    FileReader reader;
     char buffer[4];
     int32_t got = -1;
     EXPECT_FALSE(reader.Read(buffer, 4, got));
@@ -122,11 +122,11 @@ TEST(TVeskFileReadTest, NeverOpenedFails)
     EXPECT_FALSE(reader.identity().ok());
 }
 
-TEST(TVeskFileReadTest, RefusesWhatIsNotARegularFile)
+TEST(FileReaderTest, RefusesWhatIsNotARegularFile)
 {
     TempTree tree;
     tree.file("a.bin", "x").symlink("link", "a.bin").fifo("pipe").mkdir("sub");
-    TVeskFileRead reader;
+    FileReader reader;
     for (const char* name : {"missing", "link", "pipe", "sub"}) {
         EXPECT_FALSE(reader.Open(tree.path(name))) << name;
         EXPECT_EQ(reader.Handle(), -1) << name;
@@ -134,25 +134,25 @@ TEST(TVeskFileReadTest, RefusesWhatIsNotARegularFile)
     }
 }
 
-TEST(TVeskFileReadTest, FailedOpenClosesThePreviousFile)
+TEST(FileReaderTest, FailedOpenClosesThePreviousFile)
 {
     TempTree tree;
     tree.file("a.bin", "x");
-    TVeskFileRead reader;
+    FileReader reader;
     ASSERT_TRUE(reader.Open(tree.path("a.bin")));
     const int fd = reader.Handle();
     EXPECT_FALSE(reader.Open(tree.path("missing")));
     EXPECT_FALSE(fdIsOpen(fd));
 }
 
-TEST(TVeskFileReadTest, AttachedWithoutOwnershipLeavesTheDescriptorOpen)
+TEST(FileReaderTest, AttachedWithoutOwnershipLeavesTheDescriptorOpen)
 {
     TempTree tree;
     tree.file("a.bin", "abc");
     const int fd = ::open(tree.path("a.bin").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     {
-        TVeskFileRead reader;
+        FileReader reader;
         reader.Attach(fd, false);
         EXPECT_EQ(reader.Handle(), fd);
         char buffer[3];
@@ -166,18 +166,18 @@ TEST(TVeskFileReadTest, AttachedWithoutOwnershipLeavesTheDescriptorOpen)
     } // the destructor leaves it open as well
     EXPECT_TRUE(fdIsOpen(fd));
 
-    TVeskFileRead owner;
+    FileReader owner;
     owner.Attach(fd, true);
     owner.Close();
     EXPECT_FALSE(fdIsOpen(fd));
 }
 
-TEST(TVeskFileReadTest, IdentityDescribesTheOpenedFile)
+TEST(FileReaderTest, IdentityDescribesTheOpenedFile)
 {
     TempTree tree;
     tree.file("a.bin", "12345").setMtime("a.bin", 1700000000).hardlink("b.bin", "a.bin");
-    TVeskFileRead a;
-    TVeskFileRead b;
+    FileReader a;
+    FileReader b;
     ASSERT_TRUE(a.Open(tree.path("a.bin")));
     ASSERT_TRUE(b.Open(tree.path("b.bin")));
     const auto id = a.identity();
@@ -189,26 +189,26 @@ TEST(TVeskFileReadTest, IdentityDescribesTheOpenedFile)
 
     const int fd = ::open(tree.path("a.bin").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    TVeskFileRead attached;
+    FileReader attached;
     attached.Attach(fd, true);
     ASSERT_TRUE(attached.identity().ok());
     EXPECT_EQ(*attached.identity(), *id);
 }
 
-// --- TFileReadThread ---
+// --- BlockReadThread ---
 
-TEST(TFileReadThreadTest, ReadsOneBlockFromTheCurrentPosition)
+TEST(BlockReadThreadTest, ReadsOneBlockFromTheCurrentPosition)
 {
     TempTree tree;
     tree.file("a.bin", "0123456789");
-    TVeskFileRead reader;
+    FileReader reader;
     ASSERT_TRUE(reader.Open(tree.path("a.bin")));
     ASSERT_TRUE(reader.Seek(2));
 
     char buffer[5] = {};
     int32_t got = -1;
     bool busy = false;
-    auto thread = TFileReadThread::StartRead(reader.Handle(), buffer, 5, got, busy);
+    auto thread = BlockReadThread::StartRead(reader.Handle(), buffer, 5, got, busy);
     EXPECT_TRUE(busy);
     EXPECT_TRUE(thread->WaitFor());
     EXPECT_EQ(got, 5);
@@ -218,12 +218,12 @@ TEST(TFileReadThreadTest, ReadsOneBlockFromTheCurrentPosition)
     EXPECT_FALSE(busy);
 }
 
-TEST(TFileReadThreadTest, FailedReadAndDestroyWithoutWaiting)
+TEST(BlockReadThreadTest, FailedReadAndDestroyWithoutWaiting)
 {
     char buffer[4];
     int32_t got = -1;
     bool busy = false;
-    auto failing = TFileReadThread::StartRead(-1, buffer, 4, got, busy);
+    auto failing = BlockReadThread::StartRead(-1, buffer, 4, got, busy);
     EXPECT_FALSE(failing->WaitFor());
     EXPECT_EQ(got, 0);
     failing.reset();
@@ -232,10 +232,10 @@ TEST(TFileReadThreadTest, FailedReadAndDestroyWithoutWaiting)
     // Destroying an unwaited thread waits for the read itself.
     TempTree tree;
     tree.file("a.bin", "abcd");
-    TVeskFileRead reader;
+    FileReader reader;
     ASSERT_TRUE(reader.Open(tree.path("a.bin")));
     got = -1;
-    TFileReadThread::StartRead(reader.Handle(), buffer, 4, got, busy).reset();
+    BlockReadThread::StartRead(reader.Handle(), buffer, 4, got, busy).reset();
     EXPECT_FALSE(busy);
     EXPECT_EQ(got, 4);
 }

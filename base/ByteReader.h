@@ -1,7 +1,7 @@
 #pragma once
 
-// Content readers: the byte comparison reads both of its inputs through TVeskRead, whether the
-// bytes come from a file on disk (TVeskFileRead) or from memory (TVeskMemRead). TFileReadThread
+// Content readers: the byte comparison reads both of its inputs through ByteReader, whether the
+// bytes come from a file on disk (FileReader) or from memory (MemoryReader). BlockReadThread
 // reads one block of a file on a second thread while the caller reads the other file.
 
 #include "base/Result.h"
@@ -14,7 +14,6 @@
 struct stat;
 
 namespace vesk {
-
 
 // What fstat tells about an opened file: enough to notice later that the file at a path is no
 // longer the one that was read.
@@ -39,10 +38,10 @@ uint64_t statusChangeTime(const struct stat& st);
 // anything else.
 [[nodiscard]] Result<FileIdentity> pathIdentity(const std::string& path);
 
-class TVeskRead
+class ByteReader
 {
 public:
-    virtual ~TVeskRead() = default;
+    virtual ~ByteReader() = default;
 
     // Reads up to `count` bytes into `buffer`; `got` is the number read, 0 at the end and on
     // failure. Returns false when nothing could be read because of an error.
@@ -55,13 +54,13 @@ public:
 };
 
 // Reads a file through a descriptor, opened by this reader (and then closed by it) or attached.
-class TVeskFileRead final : public TVeskRead
+class FileReader final : public ByteReader
 {
 public:
-    TVeskFileRead() = default;
-    ~TVeskFileRead() override;
-    TVeskFileRead(const TVeskFileRead&) = delete;
-    TVeskFileRead& operator=(const TVeskFileRead&) = delete;
+    FileReader() = default;
+    ~FileReader() override;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
     // Closes what is open, then opens the path for reading. Symbolic links are refused, and so
     // is anything but a regular file (a FIFO is never opened, so no open can hang). Returns
@@ -90,11 +89,11 @@ private:
 };
 
 // Reads a buffer in memory, which it never owns or frees.
-class TVeskMemRead final : public TVeskRead
+class MemoryReader final : public ByteReader
 {
 public:
-    TVeskMemRead() = default;
-    TVeskMemRead(const void* data, uint64_t size);
+    MemoryReader() = default;
+    MemoryReader(const void* data, uint64_t size);
 
     // Copies the next bytes to `buffer`, or only skips them when `buffer` is null. Fails only
     // when the reader has a size but no data.
@@ -117,23 +116,23 @@ private:
 // One read of a block on its own thread. The caller must not touch the descriptor, the buffer or
 // `got` until WaitFor has returned. While the object exists the caller's `busy` is true;
 // destroying it waits for the read and sets `busy` to false.
-class TFileReadThread
+class BlockReadThread
 {
 public:
     // Starts reading `count` bytes from the current position of `fd` into `buffer`, storing the
     // number read in `got`. Should no thread be available, the read happens before this returns.
-    static std::unique_ptr<TFileReadThread>
+    static std::unique_ptr<BlockReadThread>
     StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
 
-    ~TFileReadThread();
-    TFileReadThread(const TFileReadThread&) = delete;
-    TFileReadThread& operator=(const TFileReadThread&) = delete;
+    ~BlockReadThread();
+    BlockReadThread(const BlockReadThread&) = delete;
+    BlockReadThread& operator=(const BlockReadThread&) = delete;
 
     // Waits for the read to end; returns whether it succeeded. May be called more than once.
     bool WaitFor();
 
 private:
-    TFileReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
+    BlockReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
     void run();
 
     int m_fileHandle;

@@ -1,5 +1,7 @@
+#include "engine/RunThread.h"
+
 #include "engine/CompareEngine.h"
-#include "engine/vesk_thread.h"
+#include "tests/support/AnswerPrinters.h"
 #include "tests/support/TempTree.h"
 #include "text/Messages.h"
 
@@ -9,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 namespace vesk {
 namespace {
@@ -38,34 +41,37 @@ public:
         m_cv.wait(lock, [this] { return m_task == nullptr; });
     }
 
-    int ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon) override
+    Answer
+    ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon) override
     {
         EXPECT_EQ(std::this_thread::get_id(), m_uiThread.get_id());
         boxes.push_back(text);
         buttonsSeen.push_back(buttons);
-        return next();
+        return next(Answer::Cancel);
     }
-    int ShowDeleteDialog(const DeleteChoice& choice) override
+    WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) override
     {
         EXPECT_EQ(std::this_thread::get_id(), m_uiThread.get_id());
         dialogs.push_back(choice);
-        return next();
+        return next(WhichToDelete::CancelRun);
     }
-    uintptr_t MainWindowHandle() override { return 42; }
 
-    std::deque<int> answers;
+    std::deque<std::variant<Answer, WhichToDelete>> answers;
     std::vector<std::string> boxes;
     std::vector<MessageBoxButtons> buttonsSeen;
     std::vector<DeleteChoice> dialogs;
 
 private:
-    int next()
+    template <typename T> T next(T fallback)
     {
-        const int answer = answers.empty() ? 0 : answers.front();
-        if (!answers.empty()) {
-            answers.pop_front();
+        if (answers.empty()) {
+            return fallback;
         }
-        return answer;
+        const std::variant<Answer, WhichToDelete> answer = answers.front();
+        answers.pop_front();
+        const T* typed = std::get_if<T>(&answer);
+        EXPECT_NE(typed, nullptr) << "the scripted answer is not one for this question";
+        return typed ? *typed : fallback;
     }
     void loop()
     {
@@ -89,45 +95,27 @@ private:
     std::thread m_uiThread;
 };
 
-TEST(VeskThreadTest, DeleteDialogResultsMapOntoAnswers)
-{
-    const std::pair<int, int> table[] = {{1, kDeleteKeepCopy},
-                                         {2, kDeleteCancelRun},
-                                         {3, kDeleteCancelRun},
-                                         {4, kDeleteCancelRun},
-                                         {5, kDeleteCancelRun},
-                                         {6, kDeleteDeleteCopy},
-                                         {7, kDeleteNeither},
-                                         {0, kDeleteCancelRun},
-                                         {8, kDeleteCancelRun},
-                                         {-1, kDeleteCancelRun}};
-    for (const auto& [modal, answer] : table) {
-        EXPECT_EQ(MapDeleteDialogResult(modal), answer) << "modal result " << modal;
-    }
-}
-
-TEST(VeskThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
+TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
 {
     SetCurrentLanguage(Language::English);
     CompareEngine engine;
     ScriptedUi ui;
-    ui.answers = {kAnswerNo, 6, kAnswerYes, kAnswerYes};
+    ui.answers = {Answer::No, WhichToDelete::DeleteCopy, Answer::Yes, Answer::Yes};
     test::TempTree tree;
     engine.job().SourceFolders = {tree.dir("s")};
     engine.job().DestFolders = {tree.dir("d")};
     engine.PrepareStart();
-    auto worker = std::make_unique<TVeskThread>(engine, ui);
+    auto worker = std::make_unique<RunThread>(engine, ui);
     worker->Wait();
 
     IVeskHost& host = worker->host();
-    EXPECT_EQ(host.AskYesNoCancel("Delete?"), kAnswerNo);
+    EXPECT_EQ(host.AskYesNoCancel("Delete?"), Answer::No);
     DeleteChoice choice;
     choice.KeepName = "k";
     choice.DeleteName = "d";
-    EXPECT_EQ(host.AskWhichToDelete(choice), kDeleteDeleteCopy);
-    EXPECT_EQ(host.AskDeleteEmptyFolders(), kAnswerYes);
-    EXPECT_EQ(host.AskContinueAfterExtractError("/a.zip", "m.txt"), kAnswerYes);
-    EXPECT_EQ(host.MainWindowHandle(), 42u);
+    EXPECT_EQ(host.AskWhichToDelete(choice), WhichToDelete::DeleteCopy);
+    EXPECT_EQ(host.AskDeleteEmptyFolders(), Answer::Yes);
+    EXPECT_EQ(host.AskContinueAfterExtractError("/a.zip", "m.txt"), Answer::Yes);
 
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[0], "Delete?");
@@ -143,7 +131,7 @@ TEST(VeskThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     WaitAndFreeWorker(worker, engine);
 }
 
-TEST(VeskThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
+TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
 {
     SetCurrentLanguage(Language::English);
     CompareEngine engine;
@@ -153,17 +141,16 @@ TEST(VeskThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
     engine.job().SourceFolders = {tree.dir("s")};
     engine.job().DestFolders = {tree.dir("s")};
 
-    std::unique_ptr<TVeskThread> worker;
+    std::unique_ptr<RunThread> worker;
     for (int run = 0; run < 2; ++run) {
         WaitAndFreeWorker(worker, engine);
         EXPECT_EQ(engine.host(), nullptr);
         ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
         engine.PrepareStart();
-        worker = std::make_unique<TVeskThread>(engine, ui);
+        worker = std::make_unique<RunThread>(engine, ui);
         worker->Wait();
         EXPECT_EQ(engine.host(), &worker->host());
         EXPECT_EQ(engine.worker().Host, &worker->host());
-        EXPECT_EQ(engine.worker().OwnerWindow, 42u);
         EXPECT_EQ(engine.phase(), kPhaseFinished);
         EXPECT_EQ(engine.sourceList().Total(), 1);
     }

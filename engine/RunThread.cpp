@@ -1,0 +1,138 @@
+#include "engine/RunThread.h"
+
+#include "engine/CompareEngine.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+
+#include <exception>
+
+namespace vesk {
+
+void UiThreadHost::Log(const std::string& text)
+{
+    m_thread.m_engine.logQueue().Push(LogItem{text});
+}
+
+void UiThreadHost::LogPair(const FileEntry& keep, const FileEntry& other)
+{
+    m_thread.m_engine.logQueue().Push(LogItem{{}, &keep, &other});
+}
+
+void UiThreadHost::AddSamePair(const PairRecord& pair)
+{
+    m_thread.m_engine.samePairQueue().Push(pair);
+}
+
+Answer UiThreadHost::AskYesNoCancel(const std::string& text)
+{
+    RunThread& t = m_thread;
+    t.m_text = text;
+    t.m_answer = Answer::Cancel;
+    t.m_ui.CallOnUiThread([&t] {
+        t.m_answer =
+            t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
+    });
+    return t.m_answer;
+}
+
+WhichToDelete UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
+{
+    RunThread& t = m_thread;
+    t.m_choice = choice;
+    t.m_choiceAnswer = WhichToDelete::CancelRun;
+    t.m_ui.CallOnUiThread([&t] { t.m_choiceAnswer = t.m_ui.ShowDeleteDialog(t.m_choice); });
+    return t.m_choiceAnswer;
+}
+
+Answer UiThreadHost::AskDeleteEmptyFolders()
+{
+    RunThread& t = m_thread;
+    t.m_answer = Answer::Cancel;
+    t.m_ui.CallOnUiThread([&t] {
+        t.m_answer = t.m_ui.ShowMessageBox(MessageText(MessageId::kAskDeleteEmptyFolders),
+                                           MessageBoxButtons::YesNo,
+                                           MessageBoxIcon::Question);
+    });
+    return t.m_answer;
+}
+
+Answer UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath,
+                                                  const std::string& memberPath)
+{
+    RunThread& t = m_thread;
+    t.m_archivePath = archivePath;
+    t.m_memberPath = memberPath;
+    t.m_answer = Answer::Cancel;
+    t.m_ui.CallOnUiThread([&t] {
+        t.m_answer = t.m_ui.ShowMessageBox(
+            MessageText(MessageId::kAskContinueExtract, t.m_archivePath, t.m_memberPath),
+            MessageBoxButtons::YesNo,
+            MessageBoxIcon::None);
+    });
+    return t.m_answer;
+}
+
+void UiThreadHost::ShowError(const std::string& text)
+{
+    RunThread& t = m_thread;
+    t.m_text = text;
+    t.m_ui.CallOnUiThread(
+        [&t] { t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
+}
+
+void UiThreadHost::ReportScanCount(int32_t count)
+{
+    m_thread.m_engine.ReportScanCount(count);
+}
+
+void UiThreadHost::PublishProgress()
+{
+    m_thread.m_engine.PublishProgress();
+}
+
+RunThread::RunThread(CompareEngine& engine, IUserInterface& ui)
+    : m_engine(engine)
+    , m_ui(ui)
+{
+    m_thread = std::thread([this] { body(); });
+}
+
+RunThread::~RunThread()
+{
+    Wait();
+}
+
+void RunThread::Wait()
+{
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+void RunThread::body()
+{
+    m_engine.setHost(&m_host);
+    m_engine.worker().Host = &m_host;
+    try {
+        m_engine.RunJob();
+    } catch (const std::exception& e) {
+        // An exception escaping a thread would end the program: log it and end the run.
+        m_host.Log(e.what());
+        m_engine.SetPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
+    } catch (...) {
+        m_engine.SetPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
+    }
+}
+
+void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine)
+{
+    if (!worker) {
+        return;
+    }
+    worker->Wait();
+    engine.setHost(nullptr);
+    engine.worker().Host = nullptr;
+    worker.reset();
+}
+
+} // namespace vesk
