@@ -324,18 +324,41 @@ IniFile::Section* IniFile::findSection(std::string_view name)
     return const_cast<Section*>(std::as_const(*this).findSection(name));
 }
 
+const IniFile::Line* IniFile::Section::findLine(std::string_view key) const
+{
+    if (!indexed) {
+        keyIndex.clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].hasKey()) {
+                keyIndex.try_emplace(asciiLowered(lines[i].key()), i); // the first one counts
+            }
+        }
+        indexed = true;
+    }
+    const auto it = keyIndex.find(asciiLowered(key));
+    return it == keyIndex.end() ? nullptr : &lines[it->second];
+}
+
+IniFile::Line* IniFile::Section::findLine(std::string_view key)
+{
+    return const_cast<Line*>(std::as_const(*this).findLine(key));
+}
+
+void IniFile::Section::keyLineAdded(size_t index)
+{
+    // The lines after a new last key line hold no key, so no indexed line moved.
+    if (indexed) {
+        keyIndex.try_emplace(asciiLowered(lines[index].key()), index);
+    }
+}
+
 const IniFile::Line* IniFile::findKey(std::string_view section, std::string_view key) const
 {
     const Section* found = findSection(section);
     if (found == nullptr || key.empty()) {
         return nullptr;
     }
-    for (const Line& line : found->lines) {
-        if (line.hasKey() && equalsIgnoreAsciiCase(line.key(), key)) {
-            return &line;
-        }
-    }
-    return nullptr;
+    return found->findLine(key);
 }
 
 std::string IniFile::ReadString(std::string_view section,
@@ -383,12 +406,10 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
         found->name = std::string(section);
         found->header = "[" + found->name + "]";
     }
-    for (Line& line : found->lines) {
-        if (line.hasKey() && equalsIgnoreAsciiCase(line.key(), key)) {
-            const std::string existingKey(line.key());
-            line = Line::keyLine(existingKey, value);
-            return true;
-        }
+    if (Line* line = found->findLine(key)) {
+        const std::string existingKey(line->key());
+        *line = Line::keyLine(existingKey, value);
+        return true;
     }
     // A new key goes after the section's last key (or first, when it has none), so that the lines
     // separating the section from the next one stay at its end.
@@ -401,6 +422,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     }
     found->lines.insert(found->lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
                         Line::keyLine(key, value));
+    found->keyLineAdded(insertAt);
     return true;
 }
 
@@ -484,6 +506,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key)
     std::erase_if(found->lines, [key](const Line& line) {
         return line.hasKey() && equalsIgnoreAsciiCase(line.key(), key);
     });
+    found->keyLinesRemoved();
 }
 
 } // namespace vesk

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,20 @@ private:
         std::string name;
         std::string header; // the header line as read or written
         std::vector<Line> lines;
+
+        // The first line with the key (in any case), or null. Looked up through an index made
+        // on first use, so that writing a section of many keys (a long folder list) costs a
+        // lookup per key, not a walk over the section.
+        const Line* findLine(std::string_view key) const;
+        Line* findLine(std::string_view key);
+        // A key line was put at `index`, after every other key line.
+        void keyLineAdded(size_t index);
+        // Key lines were removed: the index is made again on the next lookup.
+        void keyLinesRemoved() { indexed = false; }
+
+    private:
+        mutable std::unordered_map<std::string, size_t> keyIndex; // lowered key -> line
+        mutable bool indexed = false;
     };
 
     const Section* findSection(std::string_view name) const;

@@ -192,6 +192,35 @@ TEST(IniFileTest, WritesInPlaceAfterTheLastKeyOrInANewSection)
     EXPECT_EQ(fresh.toText(), "[VESK]\r\nLanguage=ja\r\n");
 }
 
+TEST(IniFileTest, RewritingManyKeysChangesEachLineInPlace)
+{
+    // A long folder list is written key by key into a section that already holds it: every
+    // write must find its line (in any case), a new key must land after the last one, and a
+    // key deleted and written again must come back once.
+    IniFile ini = IniFile::parse("[S]\r\nfirst=0\r\n; end\r\n");
+    constexpr int kKeys = 2000;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kKeys; ++i) {
+            ASSERT_TRUE(ini.WriteInteger("S", (round == 0 ? "key-" : "KEY-") + std::to_string(i),
+                                         i + round));
+        }
+    }
+    ini.DeleteKey("S", "Key-5");
+    ASSERT_TRUE(ini.WriteString("S", "key-5", "again"));
+    ASSERT_TRUE(ini.WriteString("S", "first", "1"));
+
+    std::string expected = "[S]\r\nfirst=1\r\n";
+    for (int i = 0; i < kKeys; ++i) {
+        if (i != 5) {
+            expected += "key-" + std::to_string(i) + "=" + std::to_string(i + 1) + "\r\n";
+        }
+    }
+    expected += "key-5=again\r\n; end\r\n";
+    EXPECT_EQ(ini.toText(), expected);
+    EXPECT_EQ(ini.ReadString("S", "KEY-1999", ""), "2000");
+    EXPECT_EQ(ini.ReadString("s", "Key-5", ""), "again");
+}
+
 TEST(IniFileTest, RefusesWritesThatWouldNotReadBack)
 {
     const std::string text = "[S]\r\nk=1\r\n";
