@@ -214,7 +214,9 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     FileList& list = engine.sourceList();
     paths.reserve(static_cast<size_t>(list.Total()));
     for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!groups.contains(*e)) {
+        // Every pair of a group came from the list's group of its size, so an entry is looked
+        // up only when its size has a group.
+        if (!groups.hasSize(key) || !groups.contains(*e)) {
             add(*e);
             if (overlap && !listed.insert(paths.back()).second) {
                 paths.pop_back();

@@ -190,6 +190,7 @@ uint32_t ResultGroups::nodeOf(const FileEntry& entry, uint64_t size)
                                                  static_cast<uint32_t>(m_nodes.size()));
     if (added) {
         m_nodes.push_back(Node{&entry, size, it->second, kKept});
+        m_sizes.insert(size);
     }
     return it->second;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk {
@@ -63,6 +64,9 @@ public:
     void markArchiveDeleted(std::string_view archive);
     // Whether the file of the entry is in a group.
     bool contains(const FileEntry& entry) const;
+    // Whether a group holds files of the size (the size key of the pairs' group). A file of
+    // another size is in no group, which saves looking its path up.
+    bool hasSize(uint64_t size) const { return m_sizes.contains(size); }
     size_t fileCount() const { return m_nodes.size(); }
 
     // {"groups":[{"size":n,"files":[{"path":P,"status":"kept|listed|deleted"},...]},...],
@@ -103,6 +107,7 @@ private:
 
     std::vector<Node> m_nodes;
     std::unordered_map<Key, uint32_t, KeyHash> m_index;
+    std::unordered_set<uint64_t> m_sizes;
 };
 
 std::string resultsJson(const ResultGroups& groups, const std::vector<std::string_view>& unmatched);
