@@ -190,13 +190,12 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
             paths.push_back(storage.emplace_back(displayPath(e)));
         }
     };
-    uint64_t key = 0;
     if (!engine.job().SameOptions) {
         FileList& list = engine.destList();
         paths.reserve(static_cast<size_t>(list.Total()));
-        for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-            if (!e->Matched) {
-                add(*e);
+        for (const FileEntry& e : list.activeEntries()) {
+            if (!e.Matched) {
+                add(e);
             }
         }
         return paths;
@@ -213,9 +212,9 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     std::unordered_set<std::string_view> listed;
     FileList& list = engine.sourceList();
     paths.reserve(static_cast<size_t>(list.Total()));
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        if (!groups.contains(*e)) {
-            add(*e);
+    for (const FileEntry& e : list.activeEntries()) {
+        if (!groups.contains(e)) {
+            add(e);
             if (overlap && !listed.insert(paths.back()).second) {
                 paths.pop_back();
             }

@@ -69,13 +69,12 @@ void CompareEngine::noteNotDeleted(std::string line)
     }
 }
 
-void CompareEngine::reportLeftOut()
+void CompareEngine::reportLeftOut(const CommonGroup& group)
 {
     // The checksum pass (on helper threads, which have no host) takes files it cannot read out
     // of the pairing: each is reported here, once per path, before the group is paired.
     std::vector<const std::string*> reported;
-    FileEntry* heads[] = {m_sourceList.GroupHead(),
-                          m_destMirrorsSource ? nullptr : m_destList.GroupHead()};
+    FileEntry* heads[] = {group.source.First, m_destMirrorsSource ? nullptr : group.dest.First};
     for (FileEntry* head : heads) {
         for (FileEntry* e = head; e; e = e->Next) {
             if (e->LeftOut == 0
@@ -181,24 +180,26 @@ void CompareEngine::PrepareStart()
     SetPhase(kPhaseScanningSource);
 }
 
-void CompareEngine::forEachCommonGroup(const std::function<void(uint64_t size)>& visit)
+void CompareEngine::forEachCommonGroup(const std::function<void(const CommonGroup& group)>& visit)
 {
-    uint64_t sourceKey = 0;
-    uint64_t destKey = 0;
-    bool haveSource = m_sourceList.FirstGroup(sourceKey);
-    bool haveDest = m_destMirrorsSource || m_destList.FirstGroup(destKey);
-    while (haveSource && haveDest && !m_stopRequested) {
-        if (m_destMirrorsSource) {
-            destKey = sourceKey;
+    auto source = m_sourceList.groupsBySize().begin();
+    if (m_destMirrorsSource) {
+        // The destination list only ever holds the copy of the group being visited.
+        for (; source != std::default_sentinel && !m_stopRequested; ++source) {
+            visit(CommonGroup{source->Size, *source, *source});
         }
-        if (sourceKey == destKey) {
-            visit(sourceKey);
-            haveSource = m_sourceList.NextGroup(sourceKey);
-            haveDest = m_destMirrorsSource || m_destList.NextGroup(destKey);
-        } else if (sourceKey < destKey) {
-            haveSource = m_sourceList.NextGroup(sourceKey);
+        return;
+    }
+    auto dest = m_destList.groupsBySize().begin();
+    while (source != std::default_sentinel && dest != std::default_sentinel && !m_stopRequested) {
+        if (source->Size == dest->Size) {
+            visit(CommonGroup{source->Size, *source, *dest});
+            ++source;
+            ++dest;
+        } else if (source->Size < dest->Size) {
+            ++source;
         } else {
-            haveDest = m_destList.NextGroup(destKey);
+            ++dest;
         }
     }
 }
@@ -206,9 +207,9 @@ void CompareEngine::forEachCommonGroup(const std::function<void(uint64_t size)>&
 void CompareEngine::CountComparisons()
 {
     uint64_t total = 0;
-    forEachCommonGroup([&](uint64_t) {
-        total += static_cast<uint64_t>(destGroupCount())
-                 * static_cast<uint64_t>(m_sourceList.GroupCount());
+    forEachCommonGroup([&](const CommonGroup& group) {
+        total +=
+            static_cast<uint64_t>(group.dest.Count) * static_cast<uint64_t>(group.source.Count);
     });
     m_comparisonsTotal = total;
 }
@@ -326,12 +327,12 @@ void CompareEngine::RunJob()
             // Plain files are paired group by group against copies made as each group comes
             // up; the archive modes walk a copy of the whole list.
             m_destMirrorsSource = !searchSource && shortcuts.copyGroupByGroup;
-            uint64_t key = 0;
-            for (FileEntry* e = m_destMirrorsSource ? nullptr
-                                                    : m_sourceList.FirstActiveOverall(key);
-                 e;
-                 e = m_sourceList.NextActiveOverall(key)) {
-                m_destList.AppendCopy(key, *e);
+            if (!m_destMirrorsSource) {
+                for (const SizeGroup& group : m_sourceList.groupsBySize()) {
+                    for (const FileEntry& e : group.activeEntries()) {
+                        m_destList.AppendCopy(group.Size, e);
+                    }
+                }
             }
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();

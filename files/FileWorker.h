@@ -232,7 +232,7 @@ public:
     // left is not read.
     void ComputeHeadCrc(FileEntry* entry, uint64_t size);
     void ComputeFullCrc(FileEntry* entry, uint64_t size);
-    // Checksums for the current groups (of `size`) of both lists, before their pairs are
+    // Checksums for the groups of `size` of both lists, before their pairs are
     // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
     // otherwise for each head class that would cost more than four comparisons.
     void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
@@ -242,8 +242,8 @@ public:
     void PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
     // False only when the checksums prove the two entries different.
     static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
-    // Whether some entry of the destination's current group may equal `entry`.
-    static bool AnyCandidate(const FileEntry* entry, FileList* dest);
+    // Whether some entry of the destination group may equal `entry` (true without either).
+    static bool AnyCandidate(const FileEntry* entry, const SizeGroup* dest);
     // Whether two whole archives' pending members can hold the same contents.
     static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
 

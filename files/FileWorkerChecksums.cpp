@@ -189,7 +189,11 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
 void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
 {
     if (source && dest) {
-        PrepareGroupChecksums(source->GroupHead(), dest->GroupHead(), size);
+        const SizeGroup* sourceGroup = source->findGroup(size);
+        const SizeGroup* destGroup = dest->findGroup(size);
+        PrepareGroupChecksums(sourceGroup ? sourceGroup->First : nullptr,
+                              destGroup ? destGroup->First : nullptr,
+                              size);
     }
 }
 
@@ -382,13 +386,13 @@ bool FileWorker::MayBeEqual(const FileEntry* a, const FileEntry* b)
     return !(fullA && fullB && a->FullCrc != b->FullCrc);
 }
 
-bool FileWorker::AnyCandidate(const FileEntry* entry, FileList* dest)
+bool FileWorker::AnyCandidate(const FileEntry* entry, const SizeGroup* dest)
 {
     if (!entry || !dest) {
         return true;
     }
-    for (const FileEntry* x = dest->GroupHead(); x; x = x->Next) {
-        if (MayBeEqual(entry, x)) {
+    for (const FileEntry& x : dest->entries()) {
+        if (MayBeEqual(entry, &x)) {
             return true;
         }
     }

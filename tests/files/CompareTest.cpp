@@ -80,11 +80,10 @@ protected:
 
     FileEntry& entry(const std::string& rel)
     {
-        uint64_t key = 0;
-        for (bool more = list.FirstGroup(key); more; more = list.NextGroup(key)) {
-            for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
-                if (e->Path == tree.path(rel)) {
-                    return *e;
+        for (const SizeGroup& group : list.groupsBySize()) {
+            for (FileEntry& e : group.entries()) {
+                if (e.Path == tree.path(rel)) {
+                    return e;
                 }
             }
         }

@@ -286,9 +286,8 @@ protected:
     {
         worker.SizeMin = 0;
         worker.ScanFolders({tree.dir("dst"), tree.dir("src")}, list);
-        uint64_t key = 0;
-        for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-            (e->Path == tree.path("dst/victim.bin") ? victim : twin) = e;
+        for (FileEntry& e : list.activeEntries()) {
+            (e.Path == tree.path("dst/victim.bin") ? victim : twin) = &e;
         }
         ASSERT_TRUE(victim && twin);
     }
@@ -374,10 +373,9 @@ TEST_F(DeleteIfUnchangedTest, OtherNamesOfAFileStayDeletableAfterOneGoes)
     tree.hardlink("dst/second.bin", "dst/victim.bin");
     scan();
     FileEntry* second = nullptr;
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        second = e->Path == tree.path("dst/second.bin") ? e : second;
-        twin = e->Path == tree.path("src/twin.bin") ? e : twin;
+    for (FileEntry& e : list.activeEntries()) {
+        second = e.Path == tree.path("dst/second.bin") ? &e : second;
+        twin = e.Path == tree.path("src/twin.bin") ? &e : twin;
     }
     ASSERT_NE(second, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

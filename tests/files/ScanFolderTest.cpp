@@ -21,9 +21,10 @@ using test::TempTree;
 std::vector<std::string> entriesOf(FileList& list)
 {
     std::vector<std::string> out;
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        out.push_back(std::string(e->relativePath()) + ":" + std::to_string(key));
+    for (const SizeGroup& group : list.groupsBySize()) {
+        for (const FileEntry& e : group.activeEntries()) {
+            out.push_back(std::string(e.relativePath()) + ":" + std::to_string(group.Size));
+        }
     }
     return out;
 }
@@ -73,8 +74,7 @@ TEST_F(ScanFolderTest, RootGivenAsSymbolicLinkIsEntered)
     const std::string root = tree.path("alias") + "/";
 
     EXPECT_EQ(scan({root}), (std::vector<std::string>{"a:1"}));
-    uint64_t key = 0;
-    EXPECT_EQ(list.FirstActiveOverall(key)->Path, root + "a");
+    EXPECT_EQ(list.activeEntries().begin()->Path, root + "a");
 }
 
 TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
@@ -142,8 +142,7 @@ TEST_F(ScanFolderTest, NonUtf8NamesAreKeptByteForByte)
     worker.IncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{name + ":1"}));
-    uint64_t key = 0;
-    EXPECT_EQ(list.FirstActiveOverall(key)->Path, tree.dir("src") + name);
+    EXPECT_EQ(list.activeEntries().begin()->Path, tree.dir("src") + name);
 }
 
 TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
@@ -152,9 +151,8 @@ TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
     worker.IncludeSubfolders = true;
     scan({tree.dir("root")});
 
-    uint64_t key = 0;
-    const FileEntry* e = list.FirstActiveOverall(key);
-    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(list.activeEntries().begin() == std::default_sentinel);
+    const FileEntry* e = &*list.activeEntries().begin();
     EXPECT_EQ(e->Path, tree.dir("root") + "sub/f");
     EXPECT_EQ(e->folder(), tree.dir("root") + "sub/");
     EXPECT_EQ(e->fileName(), "f");
