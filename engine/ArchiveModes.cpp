@@ -45,11 +45,6 @@ bool sameMember(const FileEntry& a, const FileEntry& b)
 
 void CompareEngine::PairSourceArchives()
 {
-    auto cancelRun = [this] {
-        m_worker.CancelRequested = true;
-        m_stopRequested = true;
-        PublishProgress();
-    };
     // Every active destination entry of the group counts as compared with the source entry.
     auto countAll = [this](const SizeGroup& dest) {
         for ([[maybe_unused]] FileEntry& b : dest.activeEntries()) {
@@ -60,7 +55,7 @@ void CompareEngine::PairSourceArchives()
     walkCommonGroups([&](const CommonGroup& group) {
         const uint64_t size = group.size;
         for (FileEntry& sourceEntry : group.source.activeEntries()) {
-            if (m_stopRequested) {
+            if (m_stop.requested()) {
                 break;
             }
             FileEntry* const a = &sourceEntry;
@@ -80,7 +75,7 @@ void CompareEngine::PairSourceArchives()
             const bool mayDelete = !m_job.NoDelete && m_worker.ArchiveListingComplete(a->Path);
             // 2. The member against each destination file of the group.
             for (FileEntry& destEntry : group.dest.activeEntries()) {
-                if (!reader || m_stopRequested) {
+                if (!reader || m_stop.requested()) {
                     break;
                 }
                 FileEntry* const b = &destEntry;
@@ -96,7 +91,7 @@ void CompareEngine::PairSourceArchives()
                         const Answer answer = m_host->AskYesNoCancel(
                             std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
                         if (answer == Answer::Cancel) {
-                            cancelRun();
+                            stopRun();
                         }
                         deleteNow = answer == Answer::Yes;
                     }
@@ -124,10 +119,6 @@ void CompareEngine::PairSourceArchives()
             }
             // 3. The reader goes before the group's member cache is cleared.
             reader.reset();
-            if (m_worker.CancelRequested && !m_stopRequested) {
-                m_stopRequested = true;
-                PublishProgress();
-            }
         }
     });
 }
@@ -137,13 +128,13 @@ void CompareEngine::PairDestinationArchives()
     walkCommonGroups([&](const CommonGroup& group) {
         const uint64_t size = group.size;
         for (FileEntry& sourceEntry : group.source.activeEntries()) {
-            if (m_stopRequested) {
+            if (m_stop.requested()) {
                 break;
             }
             FileEntry* const a = &sourceEntry;
             m_currentSource = a;
             for (FileEntry& destEntry : group.dest.activeEntries()) {
-                if (m_stopRequested) {
+                if (m_stop.requested()) {
                     break;
                 }
                 FileEntry* const b = &destEntry;
@@ -164,17 +155,13 @@ void CompareEngine::PairDestinationArchives()
                             m_host->AddSamePair(pair);
                         }
                     }
-                    if (m_worker.CancelRequested && !m_stopRequested) {
-                        m_stopRequested = true;
-                        PublishProgress();
-                    }
                 }
                 ++m_comparisonsDone;
                 PublishProgress();
             }
         }
     });
-    if (!m_worker.CancelRequested) {
+    if (!m_stop.requested()) {
         DeleteFullyMatchedArchives();
     }
 }
@@ -203,7 +190,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
     std::string archive;
     while (m_destList.NextFullyMatchedArchive(archive)) {
         log(MessageText(MessageId::kArchiveMembersInSource, archive));
-        if (m_job.NoDelete || m_stopRequested) {
+        if (m_job.NoDelete || m_stop.requested()) {
             continue;
         }
         if (!m_worker.ArchiveWhollyListed(archive)) {
@@ -219,9 +206,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
             const Answer answer =
                 m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
             if (answer == Answer::Cancel) {
-                m_worker.CancelRequested = true;
-                m_stopRequested = true;
-                PublishProgress();
+                stopRun();
                 continue;
             }
             if (answer != Answer::Yes) {
@@ -250,7 +235,7 @@ void CompareEngine::PairArchiveMembers()
     walkCommonGroups([&](const CommonGroup& group) {
         const uint64_t size = group.size;
         for (FileEntry& sourceEntry : group.source.activeEntries()) {
-            if (m_stopRequested) {
+            if (m_stop.requested()) {
                 break;
             }
             FileEntry* const a = &sourceEntry;
@@ -271,13 +256,12 @@ void CompareEngine::PairArchiveMembers()
             std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
                 reader = m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
-                if (m_worker.CancelRequested && !m_stopRequested) {
-                    m_stopRequested = true;
-                    PublishProgress();
+                if (m_stop.requested()) {
+                    PublishProgress(); // an extraction error answered No
                 }
             }
             for (FileEntry& destEntry : group.dest.activeEntries()) {
-                if (m_stopRequested) {
+                if (m_stop.requested()) {
                     break;
                 }
                 FileEntry* const b = &destEntry;
@@ -313,10 +297,6 @@ void CompareEngine::PairArchiveMembers()
                     if (m_host) {
                         m_host->AddSamePair(pair);
                     }
-                }
-                if (m_worker.CancelRequested && !m_stopRequested) {
-                    m_stopRequested = true;
-                    PublishProgress();
                 }
                 ++m_comparisonsDone;
                 PublishProgress();

@@ -15,6 +15,7 @@ namespace vesk {
 
 CompareEngine::CompareEngine()
 {
+    m_worker.setStopToken(m_stop);
     PublishProgress();
 }
 
@@ -109,7 +110,7 @@ void CompareEngine::PublishProgress()
     m_published.CurrentSize = m_currentSize;
     m_published.ComparisonsDone = m_comparisonsDone;
     m_published.ComparisonsTotal = m_comparisonsTotal;
-    m_published.StopRequested = m_stopRequested;
+    m_published.StopRequested = m_stop.requested();
     m_published.StartTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
     if (source) {
         m_published.SourceName = source->Path;
@@ -158,8 +159,12 @@ void CompareEngine::RequestStop()
     if (!phaseIsRunning(m_phase)) {
         return;
     }
-    m_worker.CancelRequested = true;
-    m_stopRequested = true;
+    stopRun();
+}
+
+void CompareEngine::stopRun()
+{
+    m_stop.request();
     PublishProgress();
 }
 
@@ -170,8 +175,7 @@ bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
 
 void CompareEngine::PrepareStart()
 {
-    m_stopRequested = false;
-    m_worker.CancelRequested = false;
+    m_stop.reset();
     {
         MutexLock lock(m_lock);
         m_published.SourceName.clear();
@@ -185,13 +189,14 @@ void CompareEngine::forEachCommonGroup(const std::function<void(const CommonGrou
     auto source = m_sourceList.groupsBySize().begin();
     if (m_destMirrorsSource) {
         // The destination list only ever holds the copy of the group being visited.
-        for (; source != std::default_sentinel && !m_stopRequested; ++source) {
+        for (; source != std::default_sentinel && !m_stop.requested(); ++source) {
             visit(CommonGroup{source->Size, *source, *source});
         }
         return;
     }
     auto dest = m_destList.groupsBySize().begin();
-    while (source != std::default_sentinel && dest != std::default_sentinel && !m_stopRequested) {
+    while (source != std::default_sentinel && dest != std::default_sentinel
+           && !m_stop.requested()) {
         if (source->Size == dest->Size) {
             visit(CommonGroup{source->Size, *source, *dest});
             ++source;
@@ -312,13 +317,13 @@ void CompareEngine::RunJob()
     m_sourceList.Clear();
     m_destList.Clear();
     loadSide(kSource);
-    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stopRequested) {
+    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
         return;
     }
 
-    if (!m_stopRequested) {
+    if (!m_stop.requested()) {
         // 9-11. Count the source, then fill the destination.
         log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
@@ -336,7 +341,7 @@ void CompareEngine::RunJob()
             }
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();
-        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stopRequested) {
+        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
             log(ProgramTextOf(ProgramText::NoDestFolderReadable));
             finishRun(start, false);
             return;
@@ -344,7 +349,7 @@ void CompareEngine::RunJob()
 
         // 12. Count the destination.
         m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
-        if (!m_stopRequested) {
+        if (!m_stop.requested()) {
             log(MessageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
             // 13-15. Comparing begins.
@@ -384,14 +389,14 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     // Never a folder the user named as a root of either side.
     std::vector<std::string> namedFolders = job.SourceFolders;
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
-    if (searched && !m_stopRequested && job.DeleteEmptyFolders
+    if (searched && !m_stop.requested() && job.DeleteEmptyFolders
         && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
         && m_host->AskDeleteEmptyFolders() == Answer::Yes) {
         m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);
     }
 
     // 18-19. The closing lines.
-    const MessageId closingWord = m_stopRequested ? MessageId::kStopped : MessageId::kFinished;
+    const MessageId closingWord = m_stop.requested() ? MessageId::kStopped : MessageId::kFinished;
     const auto end = LocalClock::now();
     log(MessageText(MessageId::kClosingLine, MessageText(closingWord), DateTimeText(end)));
     log(MessageText(MessageId::kElapsedTime, ElapsedText(end - start)));
@@ -400,7 +405,7 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     finishSound();
 
     // 21. The lists stay filled for the window's lists.
-    SetPhase(m_stopRequested ? kPhaseStopped : kPhaseFinished);
+    SetPhase(m_stop.requested() ? kPhaseStopped : kPhaseFinished);
 }
 
 } // namespace vesk

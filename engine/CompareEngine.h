@@ -9,6 +9,7 @@
 // lists and calls ReleaseResults. The engine lock guards the progress record and nothing else;
 // the worker's own counters are atomics so the stop request may publish them at any time.
 
+#include "base/StopToken.h"
 #include "base/ThreadAnnotations.h"
 #include "files/FileWorker.h"
 #include "model/CompareJob.h"
@@ -153,7 +154,7 @@ public:
     static constexpr size_t kNotDeletedLinesKept = 1000;
 
     int32_t phase() const { return m_phase.load(); }
-    bool stopRequested() const { return m_stopRequested.load(); }
+    bool stopRequested() const { return m_stop.requested(); }
     uint64_t comparisonsTotal() const { return m_comparisonsTotal.load(); }
     uint64_t comparisonsDone() const { return m_comparisonsDone.load(); }
 
@@ -198,6 +199,8 @@ private:
                           const std::string& error);
     // Logs a line saying why a deletion the run was asked to do did not happen, and counts it.
     void noteNotDeleted(std::string line);
+    // Stops the run from the worker thread (a question was cancelled) and publishes the stop.
+    void stopRun();
     // Logs the entries of the group that the checksum pass took out of the pairing.
     void reportLeftOut(const CommonGroup& group);
     void finishSound();
@@ -220,7 +223,9 @@ private:
     ProgressSnapshot m_published GUARDED_BY(m_lock);
 
     std::atomic<int32_t> m_phase{kPhaseIdle};
-    std::atomic<bool> m_stopRequested{false};
+    // The run's one stop request, shared with the worker (which requests it itself when the
+    // user answers No after an extraction error).
+    StopToken m_stop;
     std::atomic<FileEntry*> m_currentSource{nullptr};
     std::atomic<FileEntry*> m_currentDest{nullptr};
     std::atomic<uint64_t> m_currentSize{0};

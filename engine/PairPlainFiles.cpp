@@ -290,7 +290,7 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
             dropMirroredGroup(common.source);
         }
         // Pairs never looked at (entries deleted or left out on the way) are done as well.
-        if (!m_stopRequested) {
+        if (!m_stop.requested()) {
             m_comparisonsDone = std::max<uint64_t>(m_comparisonsDone, groupStart + groupPairs);
             PublishProgress();
         }
@@ -488,7 +488,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
     uint64_t activeDest = 0;
     bool recount = true;
     for (FileEntry& sourceEntry : group.source.activeEntries()) {
-        if (m_stopRequested) {
+        if (m_stop.requested()) {
             break;
         }
         FileEntry* const a = &sourceEntry;
@@ -529,7 +529,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
             }
         }
         for (uint32_t candidate : index.candidates(*a)) {
-            if (m_stopRequested) {
+            if (m_stop.requested()) {
                 break;
             }
             FileEntry* b = index.dest(candidate);
@@ -579,12 +579,8 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                     }
                 } else if (a->isWholeArchive() && b->isWholeArchive()) {
                     worked = true;
+                    // An extraction error answered No stops the run (published below).
                     identical = m_worker.CompareWholeArchives(*a, *b);
-                    // An extraction error answered No ends the run.
-                    if (m_worker.CancelRequested && !m_stopRequested) {
-                        m_stopRequested = true;
-                        PublishProgress();
-                    }
                 }
                 if (identical && classesOnly) {
                     a->Matched = true;
@@ -641,12 +637,12 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
         if (copyOfA != UINT32_MAX) {
             walked[copyOfA] = 1;
         }
-        if (classesOnly && a->Active && a->LeftOut == 0 && !m_stopRequested) {
+        if (classesOnly && a->Active && a->LeftOut == 0 && !m_stop.requested()) {
             index.markWalked(*a);
         }
         // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
         // done without being looked at.
-        if (!aDeleted && !m_stopRequested) {
+        if (!aDeleted && !m_stop.requested()) {
             m_comparisonsDone = std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited);
             PublishProgress();
         }
@@ -721,12 +717,6 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // 3. The log line.
     logPair(pair);
 
-    auto cancelRun = [this] {
-        m_worker.CancelRequested = true;
-        m_stopRequested = true;
-        PublishProgress();
-    };
-
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
     auto wholeArchiveMayGo = [this](const FileEntry* e) {
@@ -749,7 +739,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
             question += MessageText(MessageId::kAskDelete, victim->Path);
             const Answer answer = m_host->AskYesNoCancel(question);
             if (answer == Answer::Cancel) {
-                cancelRun();
+                stopRun();
             }
             deleteNow = answer == Answer::Yes;
         } else {
@@ -771,7 +761,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
                 break;
             case WhichToDelete::CancelRun:
             default:
-                cancelRun();
+                stopRun();
                 deleteNow = false;
                 break;
             }

@@ -103,7 +103,7 @@ void FileWorker::ScanArchive(const std::string& path,
     bool cancelled = false;
     ArchiveItem item;
     for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             cancelled = true;
             break;
         }

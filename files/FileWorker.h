@@ -4,6 +4,7 @@
 // compares contents and deletes. The engine loads the per-side settings into it before each
 // scan. It reports to the user only through its host.
 
+#include "base/StopToken.h"
 #include "files/DiskIdentity.h"
 #include "model/FileList.h"
 #include "model/TimeText.h"
@@ -51,7 +52,11 @@ public:
 
     IVeskHost* Host = nullptr;
 
-    std::atomic<bool> CancelRequested{false};
+    // The stop token the worker reads between files and blocks: its own until the owner hands
+    // it the run's (the engine) or a helpers' one. OpenMember requests a stop when the user
+    // answers No after an extraction error.
+    void setStopToken(StopToken& token) { m_stop = &token; }
+    StopToken& stopToken() const { return *m_stop; }
     std::atomic<int32_t> Activity{0};
     std::atomic<uint64_t> BytesCompared{0};
 
@@ -191,7 +196,7 @@ public:
     // HeadCache fields of the inputs: a set one is used instead of reading the head, a null one
     // receives the head slot read into (SpareHead for input 1 with `useSpare`, else a pool slot
     // when one is left). With `allowParallel` both inputs are read at once when they are files
-    // on different disks. `code` is 0 for different (or stopped by CancelRequested), 1 when the
+    // on different disks. `code` is 0 for different (or stopped by the stop token), 1 when the
     // first input could not be read, 2 for the second; a read failure logs "Failed to read" with
     // that entry's Path and clears its cache. Activity is 2 during the call, BytesCompared and
     // the host's progress follow each block.
@@ -251,7 +256,7 @@ public:
     //
     // Member paths are only ever handed to the archive backend; no path on disk is built from
     // one. A member that cannot be extracted is reported with "Failed to extract" and, unless
-    // ArcIgnoreErrors is set, the host is first asked whether to go on: No sets CancelRequested.
+    // ArcIgnoreErrors is set, the host is first asked whether to go on: No requests a stop.
 
     // The two work folders of the run (each ending in "/"), made by the engine when a side
     // searches archives; empty otherwise.
@@ -407,6 +412,9 @@ public:
     static constexpr uint64_t kWholeReadMax = 64 * 1024;
 
 private:
+    StopToken m_ownStop;
+    StopToken* m_stop = &m_ownStop;
+
     bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
     // Continues `crc` over the file from `position` to `size` (through m_crcBuffer, or a small
     // buffer of its own without one). True when the file held exactly that much and no stop

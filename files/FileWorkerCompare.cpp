@@ -370,7 +370,7 @@ bool FileWorker::CompareReaders(ByteReader* reader1,
             }
         }
         if (got2 == 0 || got1 != got2 || std::memcmp(BufferA, BufferB, got1) != 0
-            || CancelRequested) {
+            || m_stop->requested()) {
             return false;
         }
         done += got1;

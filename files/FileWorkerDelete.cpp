@@ -217,7 +217,7 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
 
 bool FileWorker::CollectSubfolders(const std::string& folder)
 {
-    if (CancelRequested) {
+    if (m_stop->requested()) {
         return false;
     }
     const bool wantHidden = (SearchAttributes & 0x02) != 0;
@@ -225,7 +225,7 @@ bool FileWorker::CollectSubfolders(const std::string& folder)
     std::vector<std::string> names;
     bool isRoot = true;
     while (!pending.empty()) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             return false;
         }
         const std::string current = std::move(pending.back());
@@ -246,7 +246,7 @@ bool FileWorker::CollectSubfolders(const std::string& folder)
         names.clear();
         const int dirFd = dirfd(dir.get());
         while (dirent* ent = readdir(dir.get())) {
-            if (CancelRequested) {
+            if (m_stop->requested()) {
                 break;
             }
             const std::string_view name(ent->d_name);
@@ -270,7 +270,7 @@ bool FileWorker::CollectSubfolders(const std::string& folder)
             pending.push_back(current + name + kSeparator);
         }
     }
-    return !CancelRequested;
+    return !m_stop->requested();
 }
 
 bool FileWorker::IsFolderEmpty(const std::string& folder)
@@ -311,13 +311,13 @@ void FileWorker::RemoveEmptySubfolders(const std::vector<std::string>& roots,
 {
     const NamedFolders keep(roots, named);
     for (const std::string& root : roots) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             return;
         }
         FolderList.clear();
         CollectSubfolders(root);
         for (const std::string& folder : FolderList) {
-            if (CancelRequested) {
+            if (m_stop->requested()) {
                 return;
             }
             // rmdir removes only empty folders and never a symbolic link; failures are ignored.

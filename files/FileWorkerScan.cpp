@@ -67,7 +67,7 @@ int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& l
         if (scanTree(root, list) != TreeScan::RootNotListed) {
             ++listed;
         }
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             break;
         }
     }
@@ -81,22 +81,22 @@ bool FileWorker::ScanFolder(const std::string& folder, FileList& list)
 
 FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& list)
 {
-    if (CancelRequested) {
+    if (m_stop->requested()) {
         return TreeScan::Cancelled;
     }
     std::vector<std::string> pending;
     if (!scanOneFolder(folder, true, list, pending)) {
-        return CancelRequested ? TreeScan::Cancelled : TreeScan::RootNotListed;
+        return m_stop->requested() ? TreeScan::Cancelled : TreeScan::RootNotListed;
     }
     while (!pending.empty()) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             return TreeScan::Cancelled;
         }
         std::string next = std::move(pending.back());
         pending.pop_back();
         scanOneFolder(next, false, list, pending);
     }
-    return CancelRequested ? TreeScan::Cancelled : TreeScan::Done;
+    return m_stop->requested() ? TreeScan::Cancelled : TreeScan::Done;
 }
 
 bool FileWorker::scanOneFolder(const std::string& folder,
@@ -164,7 +164,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     const size_t firstSubfolder = pending.size();
     std::string path;
     for (const DirectoryItem& item : m_items) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             break;
         }
         const std::string_view name = arena.substr(item.offset, item.length);
@@ -229,7 +229,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     }
     // Subfolders were pushed in name order; the last one is visited first. A cancelled
     // folder leaves its subfolders unvisited.
-    if (CancelRequested) {
+    if (m_stop->requested()) {
         pending.resize(firstSubfolder);
     }
     return true;

@@ -129,7 +129,7 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
         Sides sides;
         scan(tree, walk, sides);
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
-        walk.CancelRequested = true;
+        walk.stopToken().request();
         {
             ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
             for (size_t i = 0; i < ahead.size(); ++i) {

@@ -282,7 +282,7 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
 
-    worker.CancelRequested = true;
+    worker.stopToken().request();
     worker.PrepareChecksums(&source, &dest, 300000);
     EXPECT_FALSE(dst("b").HeadCrcValid);
 }

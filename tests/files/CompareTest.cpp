@@ -306,7 +306,7 @@ TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
 {
     const std::string data = pattern(10000, 5);
     worker.PrepareGroup(data.size(), 2);
-    worker.CancelRequested = true;
+    worker.stopToken().request();
     RecordingReader r1(data);
     RecordingReader r2(data);
     int code = -1;

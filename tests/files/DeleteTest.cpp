@@ -515,7 +515,7 @@ TEST_F(EmptyFolderTest, StopsWhenCancelledOrTheRootIsMissing)
     EXPECT_TRUE(worker.FolderList.empty());
     EXPECT_FALSE(worker.IsFolderEmpty(tree.path("missing")));
 
-    worker.CancelRequested = true;
+    worker.stopToken().request();
     EXPECT_FALSE(worker.CollectSubfolders(tree.dir("dst")));
     EXPECT_FALSE(worker.HasEmptySubfolder(roots));
     worker.RemoveEmptySubfolders(roots);

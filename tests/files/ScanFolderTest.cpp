@@ -188,7 +188,7 @@ TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
     worker.IncludeSubfolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
-            worker.CancelRequested = true;
+            worker.stopToken().request();
         }
     };
 
