@@ -192,24 +192,35 @@ public:
     // of the entry's Path. Remembered per volume in VolumeCache.
     DiskId DiskIdentity(const FileEntry& entry, int handle);
 
-    // Compares `size` bytes of two readers from their starts. cache1 and cache2 are the
-    // HeadCache fields of the inputs: a set one is used instead of reading the head, a null one
-    // receives the head slot read into (SpareHead for input 1 with `useSpare`, else a pool slot
-    // when one is left). With `allowParallel` both inputs are read at once when they are files
-    // on different disks. `code` is 0 for different (or stopped by the stop token), 1 when the
-    // first input could not be read, 2 for the second; a read failure logs "Failed to read" with
-    // that entry's Path and clears its cache. Activity is 2 during the call, BytesCompared and
-    // the host's progress follow each block.
-    bool CompareReaders(ByteReader* reader1,
-                        const uint8_t*& cache1,
-                        const FileEntry& entry1,
-                        bool useSpare,
-                        ByteReader* reader2,
-                        const uint8_t*& cache2,
-                        const FileEntry& entry2,
-                        uint64_t size,
-                        bool allowParallel,
-                        int& code);
+    // One input of CompareReaders: its reader, the HeadCache field its head goes by, and its
+    // entry (for the disk and the log line).
+    struct CompareInput
+    {
+        ByteReader* reader;
+        const uint8_t*& cache;
+        const FileEntry& entry;
+    };
+    struct ReaderPair
+    {
+        CompareInput first;
+        CompareInput second;
+        uint64_t size = 0;
+        bool useSpare = false;      // the first input's head goes to SpareHead, not the pool
+        bool allowParallel = false; // both inputs are read at once when on different disks
+    };
+    enum class CompareOutcome
+    {
+        Identical,
+        Different, // or stopped by the stop token, or no buffer laid out for the size
+        FirstUnreadable,
+        SecondUnreadable
+    };
+    // Compares `size` bytes of two readers from their starts. A set cache is used instead of
+    // reading the head, a null one receives the head slot read into (SpareHead for the first
+    // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
+    // read" with that entry's Path and clears its cache. Activity is 2 during the call,
+    // BytesCompared and the host's progress follow each block.
+    CompareOutcome CompareReaders(const ReaderPair& pair);
     // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
     // (Active cleared) and is reported once, instead of being tried again against every other
     // file of its group.
@@ -361,7 +372,9 @@ private:
     // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
-    bool readFailed(const uint8_t*& cache, const FileEntry& entry, int which, int& code);
+    // Forgets the input's cache and logs the failure; returns `outcome`.
+    CompareOutcome
+    readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome);
     // Takes the entry out of the pairing for `reason`, with its log line when `report`.
     void leavePairing(FileEntry& entry, int8_t reason, bool report);
     // Opens the plain file of the entry for a comparison: false, with the entry out of the

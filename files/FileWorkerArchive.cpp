@@ -97,14 +97,15 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
         memberCache = nullptr;
         return false;
     }
-    int code = 0;
-    const bool same = CompareReaders(
-        reader1, cache1, entry1, useSpare, reader2.get(), memberCache, entry2, size, false, code);
+    const CompareOutcome outcome = CompareReaders({.first = {reader1, cache1, entry1},
+                                                   .second = {reader2.get(), memberCache, entry2},
+                                                   .size = size,
+                                                   .useSpare = useSpare});
     reader2.reset();
-    if (!same && code == 2) {
+    if (outcome == CompareOutcome::SecondUnreadable) {
         entry2.ArchiveKind = kArchiveGivenUp;
     }
-    return same;
+    return outcome == CompareOutcome::Identical;
 }
 
 bool FileWorker::CompareFileWithMember(FileEntry& entry1,
