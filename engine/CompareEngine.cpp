@@ -268,9 +268,6 @@ void CompareEngine::RunJob()
     m_destMirrorsSource = false;
 
     // 2. Run settings of the FileWorker.
-    m_worker.SearchAttributes = job.SearchAttributes;
-    m_worker.SizeMax = job.SizeMax;
-    m_worker.SizeMin = job.SizeMin;
     m_worker.UseTrash = job.UseTrash;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
@@ -290,15 +287,6 @@ void CompareEngine::RunJob()
         return;
     }
 
-    auto loadSide = [this, &job](int side) {
-        m_worker.IncludeSubfolders = job.IncludeSubfolders[side];
-        m_worker.ArchiveTypes = job.ArchiveTypes[side];
-        m_worker.IncludeMask = job.IncludeMask[side];
-        m_worker.ExcludeMask = job.ExcludeMask[side];
-        m_worker.ArcIncludeMask = job.ArcIncludeMask[side];
-        m_worker.ArcExcludeMask = job.ArcExcludeMask[side];
-    };
-
     // 6. The folders of both sides.
     log(MessageText(MessageId::kSourceFolders));
     for (const std::string& folder : job.SourceFolders) {
@@ -316,7 +304,7 @@ void CompareEngine::RunJob()
     ResetCurrentPair();
     m_sourceList.Clear();
     m_destList.Clear();
-    loadSide(kSource);
+    m_worker.Scan = ScanSettings::ofSide(job, kSource);
     if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
@@ -327,7 +315,7 @@ void CompareEngine::RunJob()
         // 9-11. Count the source, then fill the destination.
         log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
-        loadSide(kDestination);
+        m_worker.Scan = ScanSettings::ofSide(job, kDestination);
         if (job.SameOptions) {
             // Plain files are paired group by group against copies made as each group comes
             // up; the archive modes walk a copy of the whole list.

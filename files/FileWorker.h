@@ -1,11 +1,12 @@
 #pragma once
 
 // The FileWorker scans folders into FileLists and, as the run goes on, computes checksums,
-// compares contents and deletes. The engine loads the per-side settings into it before each
-// scan. It reports to the user only through its host.
+// compares contents and deletes. The engine gives it the side's ScanSettings before each scan.
+// It reports to the user only through its host.
 
 #include "base/StopToken.h"
 #include "files/DiskIdentity.h"
+#include "files/ScanSettings.h"
 #include "model/FileList.h"
 #include "model/TimeText.h"
 
@@ -28,17 +29,8 @@ struct FileIdentity;
 class FileWorker
 {
 public:
-    // Per-side scan settings, loaded by the engine before each scan.
-    int32_t SearchAttributes = 0x31;
-    uint64_t SizeMin = 1;
-    uint64_t SizeMax = 999999999999ull;
-    bool IncludeSubfolders = false;
-    std::array<bool, 6> ArchiveTypes{};
-    bool AnyArchiveType = false; // derived at the start of each scan
-    std::string IncludeMask = "*;";
-    std::string ExcludeMask;
-    std::string ArcIncludeMask = "*;";
-    std::string ArcExcludeMask;
+    // The settings of the side being scanned, given by the engine before each scan.
+    ScanSettings Scan;
 
     // Run settings.
     bool UseTrash = false;
@@ -65,7 +57,7 @@ public:
     // logged and skipped. Returns how many roots could be listed.
     int ScanFolders(const std::vector<std::string>& folders, FileList& list);
 
-    // Scans one folder and, with IncludeSubfolders, its subfolders. False when the folder
+    // Scans one folder and, with Scan.IncludeSubfolders, its subfolders. False when the folder
     // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
     // is skipped silently. Symbolic links are never followed (a root given as one is entered);
     // only regular files are taken. A file or subfolder whose path is too long for the system's
@@ -139,13 +131,13 @@ public:
     // apart by device and inode); failures are ignored.
     void RemoveEmptySubfolders(const std::vector<std::string>& roots,
                                const std::vector<std::string>& named = {});
-    // Adds the folders below `folder` to FolderList (with IncludeSubfolders only; hidden folders
-    // only when SearchAttributes asks for hidden entries). Symbolic links are never entered. False
-    // when the folder cannot be listed or the walk was cancelled.
+    // Adds the folders below `folder` to FolderList (with Scan.IncludeSubfolders only; hidden
+    // folders only when Scan.SearchAttributes asks for hidden entries). Symbolic links are never
+    // entered. False when the folder cannot be listed or the walk was cancelled.
     bool CollectSubfolders(const std::string& folder);
     // Whether the folder holds no entries. Files, folders and links all count, except hidden
-    // entries while SearchAttributes leaves hidden files out: a folder holding only those counts
-    // as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
+    // entries while Scan.SearchAttributes leaves hidden files out: a folder holding only those
+    // counts as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
     // link, is not empty.
     bool IsFolderEmpty(const std::string& folder);
 

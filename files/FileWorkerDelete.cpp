@@ -220,7 +220,7 @@ bool FileWorker::CollectSubfolders(const std::string& folder)
     if (m_stop->requested()) {
         return false;
     }
-    const bool wantHidden = (SearchAttributes & 0x02) != 0;
+    const bool wantHidden = (Scan.SearchAttributes & 0x02) != 0;
     std::vector<std::string> pending{WithTrailingSeparator(folder)};
     std::vector<std::string> names;
     bool isRoot = true;
@@ -239,7 +239,7 @@ bool FileWorker::CollectSubfolders(const std::string& folder)
             continue; // a subfolder that cannot be listed is skipped
         }
         isRoot = false;
-        if (!IncludeSubfolders) {
+        if (!Scan.IncludeSubfolders) {
             continue;
         }
 
@@ -279,7 +279,7 @@ bool FileWorker::IsFolderEmpty(const std::string& folder)
     if (!dir) {
         return false;
     }
-    const bool wantHidden = (SearchAttributes & 0x02) != 0;
+    const bool wantHidden = (Scan.SearchAttributes & 0x02) != 0;
     while (dirent* ent = readdir(dir.get())) {
         const std::string_view name(ent->d_name);
         if (name == "." || name == ".." || (!wantHidden && isHiddenName(name))) {

@@ -38,10 +38,10 @@ int main(int argc, char** argv)
         root += '/';
     }
     vesk::FileWorker worker;
-    worker.IncludeSubfolders = true;
-    worker.SizeMin = 0;
-    worker.SizeMax = ~0ull;
-    worker.SearchAttributes = 0x31 | 0x02;
+    worker.Scan.IncludeSubfolders = true;
+    worker.Scan.SizeMin = 0;
+    worker.Scan.SizeMax = ~0ull;
+    worker.Scan.SearchAttributes = 0x31 | 0x02;
     vesk::FileList list;
 
     const long before = residentBytes();

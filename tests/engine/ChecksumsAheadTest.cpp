@@ -49,7 +49,7 @@ void makeTree(TempTree& tree)
 
 void scan(TempTree& tree, FileWorker& worker, Sides& sides)
 {
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     worker.ScanFolders({tree.root()}, sides.source);
     worker.ScanFolders({tree.root()}, sides.dest);
 }

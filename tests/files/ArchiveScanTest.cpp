@@ -52,14 +52,14 @@ protected:
     {
         SetCurrentLanguage(Language::English);
         worker.Host = &host;
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
     }
 
     void enable(std::initializer_list<int> kinds)
     {
-        worker.ArchiveTypes = {};
+        worker.Scan.ArchiveTypes = {};
         for (int kind : kinds) {
-            worker.ArchiveTypes[static_cast<size_t>(kind)] = true;
+            worker.Scan.ArchiveTypes[static_cast<size_t>(kind)] = true;
         }
     }
 
@@ -121,8 +121,8 @@ TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
     writeArchive(
         archive, "zip", {{"x/keep.txt", kAlpha}, {"x/drop.txt", kAlpha}, {"p.jpg", kBravo}});
     enable({kArchiveZip});
-    worker.ArcIncludeMask = "*.TXT;";
-    worker.ArcExcludeMask = "DROP.*;";
+    worker.Scan.ArcIncludeMask = "*.TXT;";
+    worker.Scan.ArcExcludeMask = "DROP.*;";
 
     EXPECT_EQ(scan(), std::vector<std::string>{"x/keep.txt:24"});
     EXPECT_TRUE(worker.ArchiveListingComplete(archive));
@@ -137,7 +137,7 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     writeArchive(empty, "zip", {{"only.jpg", kBravo}});
     enable({kArchiveZip});
     worker.WholeArchives = true;
-    worker.ArcIncludeMask = "*.TXT;";
+    worker.Scan.ArcIncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan(), (std::vector<std::string>{"*" + empty + ":0", "*" + a + ":36"}));
     EXPECT_EQ(list.Total(), 2); // the members taken: two of a.zip, none of none.zip

@@ -34,7 +34,7 @@ protected:
     ChecksumsTest()
     {
         worker.Host = &host;
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
         EXPECT_TRUE(worker.AllocateBuffer(1048576));
     }
 
@@ -117,7 +117,7 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     const std::string data = pattern(kLarge, 3);
     tree.file("src/a", data);
     FileWorker w;
-    w.SizeMin = 0;
+    w.Scan.SizeMin = 0;
     w.ScanFolders({tree.dir("src")}, source);
     w.ScanFolders({tree.dir("src")}, dest);
     ASSERT_TRUE(w.AllocateBuffer(1048576));

@@ -71,8 +71,8 @@ protected:
     CompareTest()
     {
         worker.Host = &host;
-        worker.SizeMin = 0;
-        worker.IncludeSubfolders = true;
+        worker.Scan.SizeMin = 0;
+        worker.Scan.IncludeSubfolders = true;
         EXPECT_TRUE(worker.AllocateBuffer(kMiB));
     }
 

@@ -284,7 +284,7 @@ protected:
     // Scans both folders and returns the entries recorded for the victim and its twin.
     void scan()
     {
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
         worker.ScanFolders({tree.dir("dst"), tree.dir("src")}, list);
         for (FileEntry& e : list.activeEntries()) {
             (e.Path == tree.path("dst/victim.bin") ? victim : twin) = &e;
@@ -400,7 +400,7 @@ TEST_F(DeleteIfUnchangedTest, NeverDeletesAFileBecauseOfItself)
 class EmptyFolderTest : public DeleteTest
 {
 protected:
-    EmptyFolderTest() { worker.IncludeSubfolders = true; }
+    EmptyFolderTest() { worker.Scan.IncludeSubfolders = true; }
 
     std::vector<std::string> collected(const std::string& root)
     {
@@ -458,7 +458,7 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
 
     // Hidden not searched: h and v look empty, their removal fails silently, and the hidden
     // folder is neither collected nor removed.
-    worker.SearchAttributes = 0x31;
+    worker.Scan.SearchAttributes = 0x31;
     EXPECT_TRUE(worker.IsFolderEmpty(tree.path("dst/h")));
     EXPECT_TRUE(worker.HasEmptySubfolder(roots));
     worker.RemoveEmptySubfolders(roots);
@@ -467,7 +467,7 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
     EXPECT_TRUE(isFolder(tree.path("dst/.cache")));
 
     // Hidden searched: the empty hidden folders go, the folder with a hidden file stays.
-    worker.SearchAttributes = 0x33;
+    worker.Scan.SearchAttributes = 0x33;
     EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/h")));
     EXPECT_TRUE(worker.HasEmptySubfolder(roots));
     worker.RemoveEmptySubfolders(roots);
@@ -480,7 +480,7 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
 TEST_F(EmptyFolderTest, WithoutSubfoldersNothingIsCollectedOrRemoved)
 {
     tree.mkdir("dst/a/b");
-    worker.IncludeSubfolders = false;
+    worker.Scan.IncludeSubfolders = false;
     const std::vector<std::string> roots{tree.dir("dst")};
     EXPECT_TRUE(collected(tree.dir("dst")).empty());
     EXPECT_FALSE(worker.HasEmptySubfolder(roots));
