@@ -2,6 +2,7 @@
 
 #include "archive/TempFolder.h"
 #include "base/Ascii.h"
+#include "files/EmptyFolders.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
 #include "text/MessageIds.h"
@@ -377,10 +378,11 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     // Never a folder the user named as a root of either side.
     std::vector<std::string> namedFolders = job.SourceFolders;
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
+    EmptyFolders emptyFolders(m_worker.Scan, m_stop);
     if (searched && !m_stop.requested() && job.DeleteEmptyFolders
-        && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
+        && emptyFolders.hasEmptySubfolder(job.DestFolders, namedFolders) && m_host
         && m_host->AskDeleteEmptyFolders() == Answer::Yes) {
-        m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);
+        emptyFolders.removeEmptySubfolders(job.DestFolders, namedFolders);
     }
 
     // 18-19. The closing lines.

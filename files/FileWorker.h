@@ -79,11 +79,7 @@ public:
                     uint64_t inode,
                     uint64_t changed);
 
-    // --- Deleting files and empty folders (FileWorkerDelete.cpp) ---
-
-    // Folders collected by the empty-folder walk, without trailing separators. A walk from the
-    // front meets every folder after all folders below it.
-    std::deque<std::string> FolderList;
+    // --- Deleting files (FileWorkerDelete.cpp; empty folders: EmptyFolders) ---
 
     // Deletes one file or symbolic link: for good, or into the desktop's trash when
     // UseTrash is set. An empty path counts as deleted. A folder is never removed (false).
@@ -120,26 +116,6 @@ public:
                                  uint64_t size,
                                  const FileEntry& twin,
                                  std::string* error = nullptr);
-
-    // Whether any folder below the roots (each ending in "/") is empty, leaving out the folders
-    // of `named` (and the roots): folders the user named, which are never removed.
-    bool HasEmptySubfolder(const std::vector<std::string>& roots,
-                           const std::vector<std::string>& named = {});
-    // Removes every empty folder below the roots, deepest first, so a chain of folders that
-    // holds nothing but empty folders goes in one call. The roots stay, and so does every
-    // folder of `named`, wherever it lies and by whatever path it was named (folders are told
-    // apart by device and inode); failures are ignored.
-    void RemoveEmptySubfolders(const std::vector<std::string>& roots,
-                               const std::vector<std::string>& named = {});
-    // Adds the folders below `folder` to FolderList (with Scan.IncludeSubfolders only; hidden
-    // folders only when Scan.SearchAttributes asks for hidden entries). Symbolic links are never
-    // entered. False when the folder cannot be listed or the walk was cancelled.
-    bool CollectSubfolders(const std::string& folder);
-    // Whether the folder holds no entries. Files, folders and links all count, except hidden
-    // entries while Scan.SearchAttributes leaves hidden files out: a folder holding only those
-    // counts as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
-    // link, is not empty.
-    bool IsFolderEmpty(const std::string& folder);
 
     // The local time offset (seconds) with which the last scan computed Modified.
     int64_t localOffset() const { return m_localOffset; }
