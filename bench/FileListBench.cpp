@@ -126,10 +126,9 @@ void BM_AddAndWalkMillionEntries(benchmark::State& state)
         state.ResumeTiming();
 
         fill(*list, input);
-        uint64_t key = 0;
         size_t seen = 0;
-        for (bool found = list->FirstGroup(key); found; found = list->NextGroup(key)) {
-            for (FileEntry* e = list->FirstActive(); e; e = list->NextActive()) {
+        for (const SizeGroup& group : list->groupsBySize()) {
+            for ([[maybe_unused]] const FileEntry& e : group.activeEntries()) {
                 ++seen;
             }
         }

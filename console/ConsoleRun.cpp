@@ -190,13 +190,12 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
             paths.push_back(storage.emplace_back(displayPath(e)));
         }
     };
-    uint64_t key = 0;
     if (!engine.job().SameOptions) {
         FileList& list = engine.destList();
         paths.reserve(static_cast<size_t>(list.Total()));
-        for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-            if (!e->Matched) {
-                add(*e);
+        for (const FileEntry& e : list.activeEntries()) {
+            if (!e.Matched) {
+                add(e);
             }
         }
         return paths;
@@ -213,13 +212,16 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     std::unordered_set<std::string_view> listed;
     FileList& list = engine.sourceList();
     paths.reserve(static_cast<size_t>(list.Total()));
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        // Every pair of a group came from the list's group of its size, so an entry is looked
-        // up only when its size has a group.
-        if (!groups.hasSize(key) || !groups.contains(*e)) {
-            add(*e);
-            if (overlap && !listed.insert(paths.back()).second) {
-                paths.pop_back();
+    // Every pair of a group came from the list's group of its size, so an entry is looked up
+    // only when its size has a group.
+    for (const SizeGroup& group : list.groupsBySize()) {
+        const bool sizeHasGroup = groups.hasSize(group.Size);
+        for (const FileEntry& e : group.activeEntries()) {
+            if (!sizeHasGroup || !groups.contains(e)) {
+                add(e);
+                if (overlap && !listed.insert(paths.back()).second) {
+                    paths.pop_back();
+                }
             }
         }
     }

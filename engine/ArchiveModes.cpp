@@ -45,37 +45,40 @@ bool sameMember(const FileEntry& a, const FileEntry& b)
 
 void CompareEngine::PairSourceArchives()
 {
-    auto cancelRun = [this] {
-        m_worker.CancelRequested = true;
-        m_stopRequested = true;
-        PublishProgress();
-    };
-    auto countRest = [this](FileEntry* from) {
-        for (FileEntry* b = from; b; b = m_destList.NextActive()) {
+    // Every active destination entry of the group counts as compared with the source entry.
+    auto countAll = [this](const SizeGroup& dest) {
+        for ([[maybe_unused]] FileEntry& b : dest.activeEntries()) {
             ++m_comparisonsDone;
         }
         PublishProgress();
     };
-    walkCommonGroups([&](uint64_t size) {
-        for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
-             a = m_sourceList.NextActive()) {
+    walkCommonGroups([&](const CommonGroup& group) {
+        const uint64_t size = group.size;
+        for (FileEntry& sourceEntry : group.source.activeEntries()) {
+            if (m_stop.requested()) {
+                break;
+            }
+            FileEntry* const a = &sourceEntry;
             m_currentSource = a;
             // 1. Members no destination file can equal are not extracted.
-            if (!a->isMember() || (shortcuts.checksums && !m_worker.AnyCandidate(a, &m_destList))) {
-                countRest(m_destList.FirstActive());
+            if (!a->isMember() || (shortcuts.checksums && !m_worker.AnyCandidate(a, &group.dest))) {
+                countAll(group.dest);
                 continue;
             }
             std::unique_ptr<ByteReader> reader =
                 m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
             if (!reader) {
                 // Reported by OpenMember; the member counts as different from every file.
-                countRest(m_destList.FirstActive());
+                countAll(group.dest);
             }
             // A damaged archive never leads to a deletion, even through its sound members.
             const bool mayDelete = !m_job.NoDelete && m_worker.ArchiveListingComplete(a->Path);
             // 2. The member against each destination file of the group.
-            for (FileEntry* b = reader ? m_destList.FirstActive() : nullptr; b && !m_stopRequested;
-                 b = m_destList.NextActive()) {
+            for (FileEntry& destEntry : group.dest.activeEntries()) {
+                if (!reader || m_stop.requested()) {
+                    break;
+                }
+                FileEntry* const b = &destEntry;
                 m_currentDest = b;
                 if (b->isPlainFile() && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
                     && m_worker.CompareReaderWithFile(reader.get(), a->HeadCache, *a, *b, size)) {
@@ -88,7 +91,7 @@ void CompareEngine::PairSourceArchives()
                         const Answer answer = m_host->AskYesNoCancel(
                             std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
                         if (answer == Answer::Cancel) {
-                            cancelRun();
+                            stopRun();
                         }
                         deleteNow = answer == Answer::Yes;
                     }
@@ -116,22 +119,25 @@ void CompareEngine::PairSourceArchives()
             }
             // 3. The reader goes before the group's member cache is cleared.
             reader.reset();
-            if (m_worker.CancelRequested && !m_stopRequested) {
-                m_stopRequested = true;
-                PublishProgress();
-            }
         }
     });
 }
 
 void CompareEngine::PairDestinationArchives()
 {
-    walkCommonGroups([&](uint64_t size) {
-        for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
-             a = m_sourceList.NextActive()) {
+    walkCommonGroups([&](const CommonGroup& group) {
+        const uint64_t size = group.size;
+        for (FileEntry& sourceEntry : group.source.activeEntries()) {
+            if (m_stop.requested()) {
+                break;
+            }
+            FileEntry* const a = &sourceEntry;
             m_currentSource = a;
-            for (FileEntry* b = m_destList.FirstActive(); b && !m_stopRequested;
-                 b = m_destList.NextActive()) {
+            for (FileEntry& destEntry : group.dest.activeEntries()) {
+                if (m_stop.requested()) {
+                    break;
+                }
+                FileEntry* const b = &destEntry;
                 m_currentDest = b;
                 // The source file may be the very archive that holds the member (seen through
                 // another mount, perhaps).
@@ -149,17 +155,13 @@ void CompareEngine::PairDestinationArchives()
                             m_host->AddSamePair(pair);
                         }
                     }
-                    if (m_worker.CancelRequested && !m_stopRequested) {
-                        m_stopRequested = true;
-                        PublishProgress();
-                    }
                 }
                 ++m_comparisonsDone;
                 PublishProgress();
             }
         }
     });
-    if (!m_worker.CancelRequested) {
+    if (!m_stop.requested()) {
         DeleteFullyMatchedArchives();
     }
 }
@@ -188,7 +190,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
     std::string archive;
     while (m_destList.NextFullyMatchedArchive(archive)) {
         log(MessageText(MessageId::kArchiveMembersInSource, archive));
-        if (m_job.NoDelete || m_stopRequested) {
+        if (m_job.NoDelete || m_stop.requested()) {
             continue;
         }
         if (!m_worker.ArchiveWhollyListed(archive)) {
@@ -201,11 +203,10 @@ void CompareEngine::DeleteFullyMatchedArchives()
             continue;
         }
         if (m_job.ConfirmDelete && m_host) {
-            const Answer answer = m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
+            const Answer answer =
+                m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
             if (answer == Answer::Cancel) {
-                m_worker.CancelRequested = true;
-                m_stopRequested = true;
-                PublishProgress();
+                stopRun();
                 continue;
             }
             if (answer != Answer::Yes) {
@@ -231,30 +232,39 @@ void CompareEngine::DeleteFullyMatchedArchives()
 
 void CompareEngine::PairArchiveMembers()
 {
-    walkCommonGroups([&](uint64_t size) {
-        for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
-             a = m_sourceList.NextActive()) {
+    walkCommonGroups([&](const CommonGroup& group) {
+        const uint64_t size = group.size;
+        for (FileEntry& sourceEntry : group.source.activeEntries()) {
+            if (m_stop.requested()) {
+                break;
+            }
+            FileEntry* const a = &sourceEntry;
             m_currentSource = a;
             // 1. A member is extracted only when some other member of the group may equal it:
             //    meeting itself, or the mirror of a pair already found, needs no reading.
             bool anyCandidate = false;
             if (a->isMember()) {
-                for (FileEntry* b = m_destList.GroupHead(); b && !anyCandidate; b = b->Next) {
-                    anyCandidate = b->Active && b->isMember() && !sameMember(*a, *b)
-                                   && !a->knownEqualTo(b)
-                                   && (!shortcuts.checksums || m_worker.MayBeEqual(a, b));
+                for (const FileEntry& b : group.dest.entries()) {
+                    anyCandidate = b.Active && b.isMember() && !sameMember(*a, b)
+                                   && !a->knownEqualTo(&b)
+                                   && (!shortcuts.checksums || m_worker.MayBeEqual(a, &b));
+                    if (anyCandidate) {
+                        break;
+                    }
                 }
             }
             std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
                 reader = m_worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
-                if (m_worker.CancelRequested && !m_stopRequested) {
-                    m_stopRequested = true;
-                    PublishProgress();
+                if (m_stop.requested()) {
+                    PublishProgress(); // an extraction error answered No
                 }
             }
-            for (FileEntry* b = m_destList.FirstActive(); b && !m_stopRequested;
-                 b = m_destList.NextActive()) {
+            for (FileEntry& destEntry : group.dest.activeEntries()) {
+                if (m_stop.requested()) {
+                    break;
+                }
+                FileEntry* const b = &destEntry;
                 m_currentDest = b;
                 if (!a->isMember() || !b->isMember()) {
                     // Only members take part in this mode.
@@ -275,9 +285,9 @@ void CompareEngine::PairArchiveMembers()
                     // The mirror: the source list also holds b's member and the destination
                     // list a's. The pair is then reported once.
                     bool mirror = false;
-                    if (FileEntry* a2 = m_sourceList.FindInGroup(*b)) {
+                    if (FileEntry* a2 = group.source.find(*b)) {
                         a2->HeadCache = b->HeadCache;
-                        if (FileEntry* b2 = m_destList.FindInGroup(*a)) {
+                        if (FileEntry* b2 = group.dest.find(*a)) {
                             a2->appendKnownEqual(b2);
                             mirror = true;
                         }
@@ -287,10 +297,6 @@ void CompareEngine::PairArchiveMembers()
                     if (m_host) {
                         m_host->AddSamePair(pair);
                     }
-                }
-                if (m_worker.CancelRequested && !m_stopRequested) {
-                    m_stopRequested = true;
-                    PublishProgress();
                 }
                 ++m_comparisonsDone;
                 PublishProgress();

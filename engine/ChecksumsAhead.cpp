@@ -27,6 +27,7 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
     for (unsigned i = 0; i < helpers; ++i) {
         auto worker = std::make_unique<FileWorker>();
         worker->setLocalOffset(localOffset);
+        worker->setStopToken(m_stop);
         m_workers.push_back(std::move(worker));
     }
     for (auto& worker : m_workers) {
@@ -39,6 +40,7 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
     if (helpers > 0) {
         m_walkWorker = std::make_unique<FileWorker>();
         m_walkWorker->setLocalOffset(localOffset);
+        m_walkWorker->setStopToken(m_stop);
     }
 }
 
@@ -78,7 +80,7 @@ void ChecksumsAhead::run(const Task& task, FileWorker& worker)
         return;
     }
     FileEntry* e = task.first;
-    for (uint32_t i = 0; i < task.count && e && !worker.CancelRequested; ++i, e = e->Next) {
+    for (uint32_t i = 0; i < task.count && e && !worker.stopToken().requested(); ++i, e = e->Next) {
         worker.ComputeHeadCrc(e, g.size);
     }
 }
@@ -121,18 +123,12 @@ void ChecksumsAhead::finish(size_t index)
 
 void ChecksumsAhead::cancelHelpers()
 {
-    m_stopping = true;
-    for (auto& worker : m_workers) {
-        worker->CancelRequested = true;
-    }
-    if (m_walkWorker) {
-        m_walkWorker->CancelRequested = true;
-    }
+    m_stop.request();
 }
 
 void ChecksumsAhead::helperLoop(FileWorker& worker)
 {
-    while (!m_stopping) {
+    while (!m_stop.requested()) {
         const size_t index = m_nextForHelpers.fetch_add(1);
         if (index >= m_tasks.size()) {
             return;
@@ -156,7 +152,7 @@ bool ChecksumsAhead::helpWhileWaiting()
     // started, with a worker of its own (its own worker's heads belong to the group it is on).
     // Only groups of small files: such a task is short, so the walk is soon back to see
     // whether its group is in, and a stop is not held up.
-    if (!m_walkWorker || m_stopping) {
+    if (!m_walkWorker || m_stop.requested()) {
         return false;
     }
     const size_t from = m_nextForHelpers.load();
@@ -188,7 +184,7 @@ void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
     for (size_t t = first; t < last; ++t) {
         while (m_state[t].load(std::memory_order_acquire) != kDone) {
             // A helper may be reading large files; a stop must not wait for all of it.
-            if (worker.CancelRequested) {
+            if (worker.stopToken().requested()) {
                 cancelHelpers();
             } else if (helpWhileWaiting()) {
                 continue;

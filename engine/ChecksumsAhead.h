@@ -20,6 +20,7 @@
 // helper cannot read leaves the pairing there (FileEntry::LeftOut); the walk reports it when it
 // reaches the group.
 
+#include "base/StopToken.h"
 #include "files/FileWorker.h"
 
 #include <atomic>
@@ -53,8 +54,8 @@ public:
 
     // Returns once the checksums of group `index` are prepared: at once when helpers have
     // finished it, after waiting for a helper still on it, else after preparing it (or what
-    // is left of it) with `worker`. While waiting, a cancel request on `worker` cancels the
-    // helpers too.
+    // is left of it) with `worker`. While waiting, a stop requested on `worker`'s token stops
+    // the helpers too.
     void Reach(size_t index, FileWorker& worker);
 
     size_t size() const { return m_groups.size(); }
@@ -98,7 +99,9 @@ private:
     std::vector<size_t> m_firstTask; // per group, its first task; one more at the end
     std::unique_ptr<std::atomic<uint8_t>[]> m_state; // per task
     std::atomic<size_t> m_nextForHelpers{0};
-    std::atomic<bool> m_stopping{false};
+    // The helpers' own stop (the walk's worker keeps the run's): requested when the walk is
+    // done with them or stops, read by the helper threads and their workers.
+    StopToken m_stop;
     std::mutex m_doneLock;
     std::condition_variable m_done;
     std::vector<std::unique_ptr<FileWorker>> m_workers;

@@ -2,6 +2,7 @@
 
 #include "archive/TempFolder.h"
 #include "base/Ascii.h"
+#include "files/EmptyFolders.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
 #include "text/MessageIds.h"
@@ -15,6 +16,7 @@ namespace vesk {
 
 CompareEngine::CompareEngine()
 {
+    m_worker.setStopToken(m_stop);
     PublishProgress();
 }
 
@@ -69,13 +71,12 @@ void CompareEngine::noteNotDeleted(std::string line)
     }
 }
 
-void CompareEngine::reportLeftOut()
+void CompareEngine::reportLeftOut(const CommonGroup& group)
 {
     // The checksum pass (on helper threads, which have no host) takes files it cannot read out
     // of the pairing: each is reported here, once per path, before the group is paired.
     std::vector<const std::string*> reported;
-    FileEntry* heads[] = {m_sourceList.GroupHead(),
-                          m_destMirrorsSource ? nullptr : m_destList.GroupHead()};
+    FileEntry* heads[] = {group.source.First, m_destMirrorsSource ? nullptr : group.dest.First};
     for (FileEntry* head : heads) {
         for (FileEntry* e = head; e; e = e->Next) {
             if (e->LeftOut == 0
@@ -110,7 +111,7 @@ void CompareEngine::PublishProgress()
     m_published.CurrentSize = m_currentSize;
     m_published.ComparisonsDone = m_comparisonsDone;
     m_published.ComparisonsTotal = m_comparisonsTotal;
-    m_published.StopRequested = m_stopRequested;
+    m_published.StopRequested = m_stop.requested();
     m_published.StartTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
     if (source) {
         m_published.SourceName = source->Path;
@@ -159,8 +160,12 @@ void CompareEngine::RequestStop()
     if (!phaseIsRunning(m_phase)) {
         return;
     }
-    m_worker.CancelRequested = true;
-    m_stopRequested = true;
+    stopRun();
+}
+
+void CompareEngine::stopRun()
+{
+    m_stop.request();
     PublishProgress();
 }
 
@@ -171,8 +176,7 @@ bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
 
 void CompareEngine::PrepareStart()
 {
-    m_stopRequested = false;
-    m_worker.CancelRequested = false;
+    m_stop.reset();
     {
         MutexLock lock(m_lock);
         m_published.SourceName.clear();
@@ -181,24 +185,27 @@ void CompareEngine::PrepareStart()
     SetPhase(kPhaseScanningSource);
 }
 
-void CompareEngine::forEachCommonGroup(const std::function<void(uint64_t size)>& visit)
+void CompareEngine::forEachCommonGroup(const std::function<void(const CommonGroup& group)>& visit)
 {
-    uint64_t sourceKey = 0;
-    uint64_t destKey = 0;
-    bool haveSource = m_sourceList.FirstGroup(sourceKey);
-    bool haveDest = m_destMirrorsSource || m_destList.FirstGroup(destKey);
-    while (haveSource && haveDest && !m_stopRequested) {
-        if (m_destMirrorsSource) {
-            destKey = sourceKey;
+    auto source = m_sourceList.groupsBySize().begin();
+    if (m_destMirrorsSource) {
+        // The destination list only ever holds the copy of the group being visited.
+        for (; source != std::default_sentinel && !m_stop.requested(); ++source) {
+            visit(CommonGroup{source->Size, *source, *source});
         }
-        if (sourceKey == destKey) {
-            visit(sourceKey);
-            haveSource = m_sourceList.NextGroup(sourceKey);
-            haveDest = m_destMirrorsSource || m_destList.NextGroup(destKey);
-        } else if (sourceKey < destKey) {
-            haveSource = m_sourceList.NextGroup(sourceKey);
+        return;
+    }
+    auto dest = m_destList.groupsBySize().begin();
+    while (source != std::default_sentinel && dest != std::default_sentinel
+           && !m_stop.requested()) {
+        if (source->Size == dest->Size) {
+            visit(CommonGroup{source->Size, *source, *dest});
+            ++source;
+            ++dest;
+        } else if (source->Size < dest->Size) {
+            ++source;
         } else {
-            haveDest = m_destList.NextGroup(destKey);
+            ++dest;
         }
     }
 }
@@ -206,9 +213,9 @@ void CompareEngine::forEachCommonGroup(const std::function<void(uint64_t size)>&
 void CompareEngine::CountComparisons()
 {
     uint64_t total = 0;
-    forEachCommonGroup([&](uint64_t) {
-        total += static_cast<uint64_t>(destGroupCount())
-                 * static_cast<uint64_t>(m_sourceList.GroupCount());
+    forEachCommonGroup([&](const CommonGroup& group) {
+        total +=
+            static_cast<uint64_t>(group.dest.Count) * static_cast<uint64_t>(group.source.Count);
     });
     m_comparisonsTotal = total;
 }
@@ -262,9 +269,6 @@ void CompareEngine::RunJob()
     m_destMirrorsSource = false;
 
     // 2. Run settings of the FileWorker.
-    m_worker.SearchAttributes = job.SearchAttributes;
-    m_worker.SizeMax = job.SizeMax;
-    m_worker.SizeMin = job.SizeMin;
     m_worker.UseTrash = job.UseTrash;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
@@ -284,15 +288,6 @@ void CompareEngine::RunJob()
         return;
     }
 
-    auto loadSide = [this, &job](int side) {
-        m_worker.IncludeSubfolders = job.IncludeSubfolders[side];
-        m_worker.ArchiveTypes = job.ArchiveTypes[side];
-        m_worker.IncludeMask = job.IncludeMask[side];
-        m_worker.ExcludeMask = job.ExcludeMask[side];
-        m_worker.ArcIncludeMask = job.ArcIncludeMask[side];
-        m_worker.ArcExcludeMask = job.ArcExcludeMask[side];
-    };
-
     // 6. The folders of both sides.
     log(MessageText(MessageId::kSourceFolders));
     for (const std::string& folder : job.SourceFolders) {
@@ -310,32 +305,32 @@ void CompareEngine::RunJob()
     ResetCurrentPair();
     m_sourceList.Clear();
     m_destList.Clear();
-    loadSide(kSource);
-    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stopRequested) {
+    m_worker.Scan = ScanSettings::ofSide(job, kSource);
+    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
         return;
     }
 
-    if (!m_stopRequested) {
+    if (!m_stop.requested()) {
         // 9-11. Count the source, then fill the destination.
         log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
-        loadSide(kDestination);
+        m_worker.Scan = ScanSettings::ofSide(job, kDestination);
         if (job.SameOptions) {
             // Plain files are paired group by group against copies made as each group comes
             // up; the archive modes walk a copy of the whole list.
             m_destMirrorsSource = !searchSource && shortcuts.copyGroupByGroup;
-            uint64_t key = 0;
-            for (FileEntry* e = m_destMirrorsSource ? nullptr
-                                                    : m_sourceList.FirstActiveOverall(key);
-                 e;
-                 e = m_sourceList.NextActiveOverall(key)) {
-                m_destList.AppendCopy(key, *e);
+            if (!m_destMirrorsSource) {
+                for (const SizeGroup& group : m_sourceList.groupsBySize()) {
+                    for (const FileEntry& e : group.activeEntries()) {
+                        m_destList.AppendCopy(group.Size, e);
+                    }
+                }
             }
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();
-        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stopRequested) {
+        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
             log(ProgramTextOf(ProgramText::NoDestFolderReadable));
             finishRun(start, false);
             return;
@@ -343,7 +338,7 @@ void CompareEngine::RunJob()
 
         // 12. Count the destination.
         m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
-        if (!m_stopRequested) {
+        if (!m_stop.requested()) {
             log(MessageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
             // 13-15. Comparing begins.
@@ -383,14 +378,15 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     // Never a folder the user named as a root of either side.
     std::vector<std::string> namedFolders = job.SourceFolders;
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
-    if (searched && !m_stopRequested && job.DeleteEmptyFolders
-        && m_worker.HasEmptySubfolder(job.DestFolders, namedFolders) && m_host
+    EmptyFolders emptyFolders(m_worker.Scan, m_stop);
+    if (searched && !m_stop.requested() && job.DeleteEmptyFolders
+        && emptyFolders.hasEmptySubfolder(job.DestFolders, namedFolders) && m_host
         && m_host->AskDeleteEmptyFolders() == Answer::Yes) {
-        m_worker.RemoveEmptySubfolders(job.DestFolders, namedFolders);
+        emptyFolders.removeEmptySubfolders(job.DestFolders, namedFolders);
     }
 
     // 18-19. The closing lines.
-    const MessageId closingWord = m_stopRequested ? MessageId::kStopped : MessageId::kFinished;
+    const MessageId closingWord = m_stop.requested() ? MessageId::kStopped : MessageId::kFinished;
     const auto end = LocalClock::now();
     log(MessageText(MessageId::kClosingLine, MessageText(closingWord), DateTimeText(end)));
     log(MessageText(MessageId::kElapsedTime, ElapsedText(end - start)));
@@ -399,7 +395,7 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     finishSound();
 
     // 21. The lists stay filled for the window's lists.
-    SetPhase(m_stopRequested ? kPhaseStopped : kPhaseFinished);
+    SetPhase(m_stop.requested() ? kPhaseStopped : kPhaseFinished);
 }
 
 } // namespace vesk

@@ -9,6 +9,7 @@
 // lists and calls ReleaseResults. The engine lock guards the progress record and nothing else;
 // the worker's own counters are atomics so the stop request may publish them at any time.
 
+#include "base/StopToken.h"
 #include "base/ThreadAnnotations.h"
 #include "files/FileWorker.h"
 #include "model/CompareJob.h"
@@ -153,31 +154,34 @@ public:
     static constexpr size_t kNotDeletedLinesKept = 1000;
 
     int32_t phase() const { return m_phase.load(); }
-    bool stopRequested() const { return m_stopRequested.load(); }
+    bool stopRequested() const { return m_stop.requested(); }
     uint64_t comparisonsTotal() const { return m_comparisonsTotal.load(); }
     uint64_t comparisonsDone() const { return m_comparisonsDone.load(); }
 
 private:
     class GroupIndex;
-    void pairGroup(uint64_t size, GroupIndex& index);
+    // A size both lists hold, with the group of each list. The copies of the groups are taken
+    // when the walk reaches the size; no entry is added to either while it is paired.
+    struct CommonGroup
+    {
+        uint64_t size = 0;
+        SizeGroup source;
+        SizeGroup dest;
+    };
+    void pairGroup(const CommonGroup& group, GroupIndex& index);
     // The classes of identical files of a group, walked in `walkOrder`, as pairs of the copy
     // the rules keep with each other copy (see ReportEveryPair).
     void reportClasses(const std::vector<FileEntry*>& walkOrder, GroupIndex& index, uint64_t size);
-    // Calls `visit` for each size both sides hold, in ascending order, with the cursors of both
-    // lists on its groups (of the source list only while the destination mirrors it). Ends
-    // early on a stop request.
-    void forEachCommonGroup(const std::function<void(uint64_t size)>& visit);
-    // Entries of the destination's group of the current size.
-    int64_t destGroupCount() const
-    {
-        return m_destMirrorsSource ? m_sourceList.GroupCount() : m_destList.GroupCount();
-    }
+    // Calls `visit` for each size both sides hold, in ascending order, with the groups of both
+    // lists (the source group as both while the destination mirrors it). Ends early on a stop
+    // request.
+    void forEachCommonGroup(const std::function<void(const CommonGroup& group)>& visit);
     // The checksum preparation of the groups the pairing walk will meet.
     std::unique_ptr<ChecksumsAhead> checksumsAhead();
-    // Fills the destination list with copies of the source list's cursor group (of `key`).
-    void mirrorSourceGroup(uint64_t key);
+    // Fills the destination list with copies of the source group and returns their group.
+    SizeGroup mirrorSourceGroup(const SizeGroup& source);
     // Empties the destination list of those copies.
-    void dropMirroredGroup();
+    void dropMirroredGroup(const SizeGroup& source);
     // Entries of the destination side: its list, or the source list's when it mirrors it.
     int32_t destTotal() const
     {
@@ -195,8 +199,10 @@ private:
                           const std::string& error);
     // Logs a line saying why a deletion the run was asked to do did not happen, and counts it.
     void noteNotDeleted(std::string line);
-    // Logs the entries of the current groups that the checksum pass took out of the pairing.
-    void reportLeftOut();
+    // Stops the run from the worker thread (a question was cancelled) and publishes the stop.
+    void stopRun();
+    // Logs the entries of the group that the checksum pass took out of the pairing.
+    void reportLeftOut(const CommonGroup& group);
     void finishSound();
     // Steps 17 to 21 of a run: clean-up, the empty-folder question (only when both sides were
     // `searched`), the closing lines, the sound and the final phase.
@@ -217,7 +223,9 @@ private:
     ProgressSnapshot m_published GUARDED_BY(m_lock);
 
     std::atomic<int32_t> m_phase{kPhaseIdle};
-    std::atomic<bool> m_stopRequested{false};
+    // The run's one stop request, shared with the worker (which requests it itself when the
+    // user answers No after an extraction error).
+    StopToken m_stop;
     std::atomic<FileEntry*> m_currentSource{nullptr};
     std::atomic<FileEntry*> m_currentDest{nullptr};
     std::atomic<uint64_t> m_currentSize{0};
@@ -227,11 +235,11 @@ private:
     std::atomic<LocalClock::rep> m_startTicks{0};
 
     // The pairing walk over the size groups both lists hold: each group's buffer layout and
-    // checksums are prepared (its destination copy made, when mirroring), the step runs with
-    // both cursors on the group, then the member cache is cleared. And, per destination
+    // checksums are prepared (its destination copy made, when mirroring), the step runs on
+    // the group, then the member cache is cleared. And, per destination
     // archive, its members matched in destination-archive mode with the source file each
     // matched and the size.
-    using GroupStep = std::function<void(uint64_t size)>;
+    using GroupStep = std::function<void(const CommonGroup& group)>;
     void walkCommonGroups(const GroupStep& step);
     struct MemberTwin
     {

@@ -44,7 +44,7 @@ bool sameFile(const FileEntry& a, const FileEntry& b)
 class CompareEngine::GroupIndex
 {
 public:
-    void build(FileList& dest, const PairingShortcuts& enabled)
+    void build(const SizeGroup& dest, const PairingShortcuts& enabled)
     {
         m_shortcuts = enabled;
         m_dest.clear();
@@ -57,18 +57,18 @@ public:
         m_different.clear();
         m_destClass.clear();
         m_walked.clear();
-        for (FileEntry* e = dest.GroupHead(); e; e = e->Next) {
+        for (FileEntry& e : dest.entries()) {
             const uint32_t index = static_cast<uint32_t>(m_dest.size());
-            m_dest.push_back(e);
-            if (!e->HeadCrcValid) {
+            m_dest.push_back(&e);
+            if (!e.HeadCrcValid) {
                 m_noCrc.push_back(index);
                 continue;
             }
-            m_byHead.push_back({e->HeadCrc, index});
-            if (fullKnown(*e)) {
-                m_byFull.push_back({fullKey(*e), index});
+            m_byHead.push_back({e.HeadCrc, index});
+            if (fullKnown(e)) {
+                m_byFull.push_back({fullKey(e), index});
             } else {
-                m_headOnly.push_back({e->HeadCrc, index});
+                m_headOnly.push_back({e.HeadCrc, index});
             }
         }
         // Sorted by key, then by position in the group, so each key's entries are one run
@@ -243,7 +243,7 @@ private:
 void CompareEngine::PairPlainFiles()
 {
     GroupIndex index;
-    walkCommonGroups([&](uint64_t size) { pairGroup(size, index); });
+    walkCommonGroups([&](const CommonGroup& group) { pairGroup(group, index); });
 }
 
 void CompareEngine::walkCommonGroups(const GroupStep& step)
@@ -254,15 +254,16 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
     // Members extracted for whole archives are kept for one group step only.
     IArchiveBackend& backend = archiveBackend();
     uint32_t skippedSincePublish = 0;
-    forEachCommonGroup([&](uint64_t size) {
-        if (m_destMirrorsSource && m_sourceList.GroupCount() < 2) {
+    forEachCommonGroup([&](const CommonGroup& common) {
+        const uint64_t size = common.size;
+        if (m_destMirrorsSource && common.source.Count < 2) {
             // One set of folders, and a file alone in its size: it would only meet itself, so
             // there is nothing to read or report. Its one counted comparison is done. (Most
             // files of a big tree are alone in their size; copying each into a group of its
             // own cost more than the rest of the pairing.)
             m_comparisonsDone = m_comparisonsDone
-                                + static_cast<uint64_t>(m_sourceList.GroupCount())
-                                      * static_cast<uint64_t>(m_sourceList.GroupCount());
+                                + static_cast<uint64_t>(common.source.Count)
+                                      * static_cast<uint64_t>(common.source.Count);
             if (++skippedSincePublish >= 4096) {
                 skippedSincePublish = 0;
                 PublishProgress();
@@ -272,45 +273,44 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
         m_currentSize = size;
         // The pairs of the group, as CountComparisons counted them.
         const uint64_t groupStart = m_comparisonsDone;
-        const uint64_t groupPairs = static_cast<uint64_t>(destGroupCount())
-                                    * static_cast<uint64_t>(m_sourceList.GroupCount());
-        m_worker.PrepareGroup(size, destGroupCount() + 1);
+        const uint64_t groupPairs =
+            static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
+        m_worker.PrepareGroup(size, common.dest.Count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
             ahead->Reach(nextAhead++, m_worker);
-            reportLeftOut();
+            reportLeftOut(common);
         }
+        CommonGroup group = common;
         if (m_destMirrorsSource) {
-            mirrorSourceGroup(size);
+            group.dest = mirrorSourceGroup(common.source);
         }
-        step(size);
+        step(group);
         backend.ClearMemberCache();
         if (m_destMirrorsSource) {
-            dropMirroredGroup();
+            dropMirroredGroup(common.source);
         }
         // Pairs never looked at (entries deleted or left out on the way) are done as well.
-        if (!m_stopRequested) {
+        if (!m_stop.requested()) {
             m_comparisonsDone = std::max<uint64_t>(m_comparisonsDone, groupStart + groupPairs);
             PublishProgress();
         }
     });
 }
 
-void CompareEngine::mirrorSourceGroup(uint64_t key)
+SizeGroup CompareEngine::mirrorSourceGroup(const SizeGroup& source)
 {
     m_destList.Clear();
     // A copy goes in front of its group, so copying in group order gives the destination group
     // the order a copy of the whole list would give it. The checksums come along; so do the
     // heads read for this group.
-    for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
-        if (e->Active) {
-            m_destList.AppendCopy(key, *e).HeadCache = e->HeadCache;
-        }
+    for (FileEntry& e : source.activeEntries()) {
+        m_destList.AppendCopy(source.Size, e).HeadCache = e.HeadCache;
     }
-    uint64_t destKey = 0;
-    (void)m_destList.FirstGroup(destKey);
+    const SizeGroup* copies = m_destList.findGroup(source.Size);
+    return copies ? *copies : SizeGroup{source.Size, 0, nullptr};
 }
 
-void CompareEngine::dropMirroredGroup()
+void CompareEngine::dropMirroredGroup(const SizeGroup& source)
 {
     // Nothing may keep pointing at the copies: the current pair shows the copy's original (the
     // source entry of the same path) instead, and the known-equal lists go with the group.
@@ -319,10 +319,10 @@ void CompareEngine::dropMirroredGroup()
         // a copy's address.
         MutexLock lock(m_lock);
         const FileEntry* current = m_currentDest.load();
-        for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
-            e->KnownEqual.reset();
-            if (current && e->Path == current->Path) {
-                m_currentDest = e;
+        for (FileEntry& e : source.entries()) {
+            e.KnownEqual.reset();
+            if (current && e.Path == current->Path) {
+                m_currentDest = &e;
                 current = nullptr;
             }
         }
@@ -358,11 +358,9 @@ std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
     // group will be a copy of the source group: preparing the source group as both sides gives
     // the copies' checksums and the same full-CRC decisions.
     std::vector<ChecksumsAhead::Group> groups;
-    forEachCommonGroup([&](uint64_t size) {
-        FileEntry* source = m_sourceList.GroupHead();
-        FileEntry* dest = m_destMirrorsSource ? source : m_destList.GroupHead();
-        if (!oneFileOnly(source, dest)) {
-            groups.push_back({source, dest, size});
+    forEachCommonGroup([&](const CommonGroup& group) {
+        if (!oneFileOnly(group.source.First, group.dest.First)) {
+            groups.push_back({group.source.First, group.dest.First, group.size});
         }
     });
     const unsigned helpers = shortcuts.checksumHelpers >= 0
@@ -371,17 +369,18 @@ std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
     return std::make_unique<ChecksumsAhead>(std::move(groups), m_worker.localOffset(), helpers);
 }
 
-void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
+void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
 {
-    index.build(m_destList, shortcuts);
+    const uint64_t size = group.size;
+    index.build(group.dest, shortcuts);
     // Entries of each side by file identity, to find a file's entries in the other list. One
     // file may be listed more than once on a side: under several hard-link names, or reached
     // from two roots.
     // Sorted by identity; entries of one file keep their group order.
     using IdentityMap = std::vector<std::pair<IdentityKey, FileEntry*>>;
     IdentityMap sourceByIdentity;
-    for (FileEntry* e = m_sourceList.GroupHead(); e; e = e->Next) {
-        sourceByIdentity.push_back({IdentityKey{e->Device, e->Inode}, e});
+    for (FileEntry& e : group.source.entries()) {
+        sourceByIdentity.push_back({IdentityKey{e.Device, e.Inode}, &e});
     }
     std::stable_sort(sourceByIdentity.begin(), sourceByIdentity.end(), ByIdentity{});
     IdentityMap destByIdentity;
@@ -488,8 +487,11 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
     // Active destination entries, counted again only after an entry may have left the pairing.
     uint64_t activeDest = 0;
     bool recount = true;
-    for (FileEntry* a = m_sourceList.FirstActive(); a && !m_stopRequested;
-         a = m_sourceList.NextActive()) {
+    for (FileEntry& sourceEntry : group.source.activeEntries()) {
+        if (m_stop.requested()) {
+            break;
+        }
+        FileEntry* const a = &sourceEntry;
         m_currentSource = a;
         if (recount) {
             activeDest = 0;
@@ -527,7 +529,7 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
             }
         }
         for (uint32_t candidate : index.candidates(*a)) {
-            if (m_stopRequested) {
+            if (m_stop.requested()) {
                 break;
             }
             FileEntry* b = index.dest(candidate);
@@ -577,12 +579,8 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
                     }
                 } else if (a->isWholeArchive() && b->isWholeArchive()) {
                     worked = true;
+                    // An extraction error answered No stops the run (published below).
                     identical = m_worker.CompareWholeArchives(*a, *b);
-                    // An extraction error answered No ends the run.
-                    if (m_worker.CancelRequested && !m_stopRequested) {
-                        m_stopRequested = true;
-                        PublishProgress();
-                    }
                 }
                 if (identical && classesOnly) {
                     a->Matched = true;
@@ -639,12 +637,12 @@ void CompareEngine::pairGroup(uint64_t size, GroupIndex& index)
         if (copyOfA != UINT32_MAX) {
             walked[copyOfA] = 1;
         }
-        if (classesOnly && a->Active && a->LeftOut == 0 && !m_stopRequested) {
+        if (classesOnly && a->Active && a->LeftOut == 0 && !m_stop.requested()) {
             index.markWalked(*a);
         }
         // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
         // done without being looked at.
-        if (!aDeleted && !m_stopRequested) {
+        if (!aDeleted && !m_stop.requested()) {
             m_comparisonsDone = std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited);
             PublishProgress();
         }
@@ -719,12 +717,6 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // 3. The log line.
     logPair(pair);
 
-    auto cancelRun = [this] {
-        m_worker.CancelRequested = true;
-        m_stopRequested = true;
-        PublishProgress();
-    };
-
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
     auto wholeArchiveMayGo = [this](const FileEntry* e) {
@@ -747,7 +739,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
             question += MessageText(MessageId::kAskDelete, victim->Path);
             const Answer answer = m_host->AskYesNoCancel(question);
             if (answer == Answer::Cancel) {
-                cancelRun();
+                stopRun();
             }
             deleteNow = answer == Answer::Yes;
         } else {
@@ -769,7 +761,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
                 break;
             case WhichToDelete::CancelRun:
             default:
-                cancelRun();
+                stopRun();
                 deleteNow = false;
                 break;
             }

@@ -58,7 +58,7 @@ void FileWorker::AddArchive(const std::string& path,
         // A self-extracting candidate: the first enabled kind the backend accepts.
         IArchiveBackend& backend = archiveBackend();
         for (int k = 0; k < kArchiveKindCount; ++k) {
-            if (ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
+            if (Scan.ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
                 ScanArchive(path, list, k, modified, device, inode, changed);
                 return;
             }
@@ -103,13 +103,13 @@ void FileWorker::ScanArchive(const std::string& path,
     bool cancelled = false;
     ArchiveItem item;
     for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             cancelled = true;
             break;
         }
         const std::string_view name = memberName(item.Path);
-        if (name.empty() || !MatchMaskList(ArcIncludeMask, name)
-            || MatchMaskList(ArcExcludeMask, name)) {
+        if (name.empty() || !MatchMaskList(Scan.ArcIncludeMask, name)
+            || MatchMaskList(Scan.ArcExcludeMask, name)) {
             everyFileTaken = false;
             continue;
         }

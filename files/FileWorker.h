@@ -1,10 +1,12 @@
 #pragma once
 
 // The FileWorker scans folders into FileLists and, as the run goes on, computes checksums,
-// compares contents and deletes. The engine loads the per-side settings into it before each
-// scan. It reports to the user only through its host.
+// compares contents and deletes. The engine gives it the side's ScanSettings before each scan.
+// It reports to the user only through its host.
 
+#include "base/StopToken.h"
 #include "files/DiskIdentity.h"
+#include "files/ScanSettings.h"
 #include "model/FileList.h"
 #include "model/TimeText.h"
 
@@ -27,17 +29,8 @@ struct FileIdentity;
 class FileWorker
 {
 public:
-    // Per-side scan settings, loaded by the engine before each scan.
-    int32_t SearchAttributes = 0x31;
-    uint64_t SizeMin = 1;
-    uint64_t SizeMax = 999999999999ull;
-    bool IncludeSubfolders = false;
-    std::array<bool, 6> ArchiveTypes{};
-    bool AnyArchiveType = false; // derived at the start of each scan
-    std::string IncludeMask = "*;";
-    std::string ExcludeMask;
-    std::string ArcIncludeMask = "*;";
-    std::string ArcExcludeMask;
+    // The settings of the side being scanned, given by the engine before each scan.
+    ScanSettings Scan;
 
     // Run settings.
     bool UseTrash = false;
@@ -51,7 +44,11 @@ public:
 
     IVeskHost* Host = nullptr;
 
-    std::atomic<bool> CancelRequested{false};
+    // The stop token the worker reads between files and blocks: its own until the owner hands
+    // it the run's (the engine) or a helpers' one. OpenMember requests a stop when the user
+    // answers No after an extraction error.
+    void setStopToken(StopToken& token) { m_stop = &token; }
+    StopToken& stopToken() const { return *m_stop; }
     std::atomic<int32_t> Activity{0};
     std::atomic<uint64_t> BytesCompared{0};
 
@@ -60,7 +57,7 @@ public:
     // logged and skipped. Returns how many roots could be listed.
     int ScanFolders(const std::vector<std::string>& folders, FileList& list);
 
-    // Scans one folder and, with IncludeSubfolders, its subfolders. False when the folder
+    // Scans one folder and, with Scan.IncludeSubfolders, its subfolders. False when the folder
     // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
     // is skipped silently. Symbolic links are never followed (a root given as one is entered);
     // only regular files are taken. A file or subfolder whose path is too long for the system's
@@ -82,11 +79,7 @@ public:
                     uint64_t inode,
                     uint64_t changed);
 
-    // --- Deleting files and empty folders (FileWorkerDelete.cpp) ---
-
-    // Folders collected by the empty-folder walk, without trailing separators. A walk from the
-    // front meets every folder after all folders below it.
-    std::deque<std::string> FolderList;
+    // --- Deleting files (FileWorkerDelete.cpp; empty folders: EmptyFolders) ---
 
     // Deletes one file or symbolic link: for good, or into the desktop's trash when
     // UseTrash is set. An empty path counts as deleted. A folder is never removed (false).
@@ -123,26 +116,6 @@ public:
                                  uint64_t size,
                                  const FileEntry& twin,
                                  std::string* error = nullptr);
-
-    // Whether any folder below the roots (each ending in "/") is empty, leaving out the folders
-    // of `named` (and the roots): folders the user named, which are never removed.
-    bool HasEmptySubfolder(const std::vector<std::string>& roots,
-                           const std::vector<std::string>& named = {});
-    // Removes every empty folder below the roots, deepest first, so a chain of folders that
-    // holds nothing but empty folders goes in one call. The roots stay, and so does every
-    // folder of `named`, wherever it lies and by whatever path it was named (folders are told
-    // apart by device and inode); failures are ignored.
-    void RemoveEmptySubfolders(const std::vector<std::string>& roots,
-                               const std::vector<std::string>& named = {});
-    // Adds the folders below `folder` to FolderList (with IncludeSubfolders only; hidden folders
-    // only when SearchAttributes asks for hidden entries). Symbolic links are never entered. False
-    // when the folder cannot be listed or the walk was cancelled.
-    bool CollectSubfolders(const std::string& folder);
-    // Whether the folder holds no entries. Files, folders and links all count, except hidden
-    // entries while SearchAttributes leaves hidden files out: a folder holding only those counts
-    // as empty (and its removal then fails). A folder that cannot be listed, or a symbolic
-    // link, is not empty.
-    bool IsFolderEmpty(const std::string& folder);
 
     // The local time offset (seconds) with which the last scan computed Modified.
     int64_t localOffset() const { return m_localOffset; }
@@ -187,24 +160,35 @@ public:
     // of the entry's Path. Remembered per volume in VolumeCache.
     DiskId DiskIdentity(const FileEntry& entry, int handle);
 
-    // Compares `size` bytes of two readers from their starts. cache1 and cache2 are the
-    // HeadCache fields of the inputs: a set one is used instead of reading the head, a null one
-    // receives the head slot read into (SpareHead for input 1 with `useSpare`, else a pool slot
-    // when one is left). With `allowParallel` both inputs are read at once when they are files
-    // on different disks. `code` is 0 for different (or stopped by CancelRequested), 1 when the
-    // first input could not be read, 2 for the second; a read failure logs "Failed to read" with
-    // that entry's Path and clears its cache. Activity is 2 during the call, BytesCompared and
-    // the host's progress follow each block.
-    bool CompareReaders(ByteReader* reader1,
-                        const uint8_t*& cache1,
-                        const FileEntry& entry1,
-                        bool useSpare,
-                        ByteReader* reader2,
-                        const uint8_t*& cache2,
-                        const FileEntry& entry2,
-                        uint64_t size,
-                        bool allowParallel,
-                        int& code);
+    // One input of CompareReaders: its reader, the HeadCache field its head goes by, and its
+    // entry (for the disk and the log line).
+    struct CompareInput
+    {
+        ByteReader* reader;
+        const uint8_t*& cache;
+        const FileEntry& entry;
+    };
+    struct ReaderPair
+    {
+        CompareInput first;
+        CompareInput second;
+        uint64_t size = 0;
+        bool useSpare = false;      // the first input's head goes to SpareHead, not the pool
+        bool allowParallel = false; // both inputs are read at once when on different disks
+    };
+    enum class CompareOutcome
+    {
+        Identical,
+        Different, // or stopped by the stop token, or no buffer laid out for the size
+        FirstUnreadable,
+        SecondUnreadable
+    };
+    // Compares `size` bytes of two readers from their starts. A set cache is used instead of
+    // reading the head, a null one receives the head slot read into (SpareHead for the first
+    // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
+    // read" with that entry's Path and clears its cache. Activity is 2 during the call,
+    // BytesCompared and the host's progress follow each block.
+    CompareOutcome CompareReaders(const ReaderPair& pair);
     // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
     // (Active cleared) and is reported once, instead of being tried again against every other
     // file of its group.
@@ -232,7 +216,7 @@ public:
     // left is not read.
     void ComputeHeadCrc(FileEntry* entry, uint64_t size);
     void ComputeFullCrc(FileEntry* entry, uint64_t size);
-    // Checksums for the current groups (of `size`) of both lists, before their pairs are
+    // Checksums for the groups of `size` of both lists, before their pairs are
     // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
     // otherwise for each head class that would cost more than four comparisons.
     void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
@@ -242,8 +226,8 @@ public:
     void PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
     // False only when the checksums prove the two entries different.
     static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
-    // Whether some entry of the destination's current group may equal `entry`.
-    static bool AnyCandidate(const FileEntry* entry, FileList* dest);
+    // Whether some entry of the destination group may equal `entry` (true without either).
+    static bool AnyCandidate(const FileEntry* entry, const SizeGroup* dest);
     // Whether two whole archives' pending members can hold the same contents.
     static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
 
@@ -251,7 +235,7 @@ public:
     //
     // Member paths are only ever handed to the archive backend; no path on disk is built from
     // one. A member that cannot be extracted is reported with "Failed to extract" and, unless
-    // ArcIgnoreErrors is set, the host is first asked whether to go on: No sets CancelRequested.
+    // ArcIgnoreErrors is set, the host is first asked whether to go on: No requests a stop.
 
     // The two work folders of the run (each ending in "/"), made by the engine when a side
     // searches archives; empty otherwise.
@@ -356,7 +340,9 @@ private:
     // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
-    bool readFailed(const uint8_t*& cache, const FileEntry& entry, int which, int& code);
+    // Forgets the input's cache and logs the failure; returns `outcome`.
+    CompareOutcome
+    readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome);
     // Takes the entry out of the pairing for `reason`, with its log line when `report`.
     void leavePairing(FileEntry& entry, int8_t reason, bool report);
     // Opens the plain file of the entry for a comparison: false, with the entry out of the
@@ -407,6 +393,9 @@ public:
     static constexpr uint64_t kWholeReadMax = 64 * 1024;
 
 private:
+    StopToken m_ownStop;
+    StopToken* m_stop = &m_ownStop;
+
     bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
     // Continues `crc` over the file from `position` to `size` (through m_crcBuffer, or a small
     // buffer of its own without one). True when the file held exactly that much and no stop

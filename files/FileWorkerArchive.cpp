@@ -3,7 +3,7 @@
 // with a member, and comparing two whole archives member by member.
 //
 // A member that cannot be extracted counts as different. Unless ArcIgnoreErrors is set the user
-// is asked whether to go on, and No sets CancelRequested, which the pairing turns into a stop.
+// is asked whether to go on, and No requests a stop of the run.
 // An archive whose member could not be read is given up (ArchiveKind -3) for the rest of the
 // run.
 
@@ -59,9 +59,9 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     }
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
-    if (!ArcIgnoreErrors && !CancelRequested && Host
+    if (!ArcIgnoreErrors && !m_stop->requested() && Host
         && Host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
-        CancelRequested = true;
+        m_stop->request();
     }
     logLine(MessageText(MessageId::kExtractFailed, entry.Path, memberPath));
     return nullptr;
@@ -97,14 +97,15 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
         memberCache = nullptr;
         return false;
     }
-    int code = 0;
-    const bool same = CompareReaders(
-        reader1, cache1, entry1, useSpare, reader2.get(), memberCache, entry2, size, false, code);
+    const CompareOutcome outcome = CompareReaders({.first = {reader1, cache1, entry1},
+                                                   .second = {reader2.get(), memberCache, entry2},
+                                                   .size = size,
+                                                   .useSpare = useSpare});
     reader2.reset();
-    if (!same && code == 2) {
+    if (outcome == CompareOutcome::SecondUnreadable) {
         entry2.ArchiveKind = kArchiveGivenUp;
     }
-    return same;
+    return outcome == CompareOutcome::Identical;
 }
 
 bool FileWorker::CompareFileWithMember(FileEntry& entry1,
@@ -164,7 +165,7 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
                 found = true;
                 break;
             }
-            if (b.ArchiveKind == kArchiveGivenUp || CancelRequested) {
+            if (b.ArchiveKind == kArchiveGivenUp || m_stop->requested()) {
                 break;
             }
         }
@@ -172,7 +173,7 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
         // Both archives hold as many members, each member of a can take at most one of b: a
         // member of a without an identical one in b leaves a member of b over, so the
         // archives differ whatever the remaining members hold.
-        if (!found || CancelRequested || b.ArchiveKind == kArchiveGivenUp) {
+        if (!found || m_stop->requested() || b.ArchiveKind == kArchiveGivenUp) {
             break;
         }
     }

@@ -46,7 +46,7 @@ void shareChecksums(const FileEntry& from, FileEntry& to)
 void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
 {
     if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || entry->LeftOut != 0
-        || CancelRequested || size == 0) {
+        || m_stop->requested() || size == 0) {
         return;
     }
     FileReader reader;
@@ -106,7 +106,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     if (crcToEnd(reader, crc, head, size)) {
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
-    } else if (!CancelRequested) {
+    } else if (!m_stop->requested()) {
         leavePairing(*entry, readFailureOf(reader, *entry, size), false);
     }
 }
@@ -121,7 +121,7 @@ bool FileWorker::crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, 
         step = kCrcStep;
     }
     while (position < size) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             return false;
         }
         const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, step));
@@ -146,7 +146,7 @@ bool FileWorker::crcBuffer()
 void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
 {
     if (!entry || !entry->isPlainFile() || entry->FullCrcValid || entry->LeftOut != 0
-        || CancelRequested || !entry->HeadCrcValid) {
+        || m_stop->requested() || !entry->HeadCrcValid) {
         return;
     }
     if (size <= kHeadMax) {
@@ -181,7 +181,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     if (crcToEnd(reader, crc, position, size)) {
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
-    } else if (!CancelRequested) {
+    } else if (!m_stop->requested()) {
         leavePairing(*entry, readFailureOf(reader, *entry, size), false);
     }
 }
@@ -189,7 +189,11 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
 void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
 {
     if (source && dest) {
-        PrepareGroupChecksums(source->GroupHead(), dest->GroupHead(), size);
+        const SizeGroup* sourceGroup = source->findGroup(size);
+        const SizeGroup* destGroup = dest->findGroup(size);
+        PrepareGroupChecksums(sourceGroup ? sourceGroup->First : nullptr,
+                              destGroup ? destGroup->First : nullptr,
+                              size);
     }
 }
 
@@ -217,7 +221,7 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
         m_crcByIdentity.end());
     for (FileEntry* head : {sourceHead, destHead}) {
         for (FileEntry* e = head; e; e = e->Next) {
-            if (CancelRequested) {
+            if (m_stop->requested()) {
                 return;
             }
             recordedCrc = recordedCrc || e->CrcFromArchive;
@@ -238,14 +242,14 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
             }
         }
     }
-    if (CancelRequested) {
+    if (m_stop->requested()) {
         return;
     }
     // 2. A member with a recorded CRC can be ruled out against full CRCs without extracting it.
     if (recordedCrc) {
         for (FileEntry* head : {sourceHead, destHead}) {
             for (FileEntry* e = head; e; e = e->Next) {
-                if (CancelRequested) {
+                if (m_stop->requested()) {
                     return;
                 }
                 fullCrcShared(e, size);
@@ -287,7 +291,7 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
         first->decided = true;
         if (distinctPairs(first, last) > 4) {
             for (auto it = first; it != last; ++it) {
-                if (CancelRequested) {
+                if (m_stop->requested()) {
                     return;
                 }
                 fullCrcShared(it->entry, size);
@@ -382,13 +386,13 @@ bool FileWorker::MayBeEqual(const FileEntry* a, const FileEntry* b)
     return !(fullA && fullB && a->FullCrc != b->FullCrc);
 }
 
-bool FileWorker::AnyCandidate(const FileEntry* entry, FileList* dest)
+bool FileWorker::AnyCandidate(const FileEntry* entry, const SizeGroup* dest)
 {
     if (!entry || !dest) {
         return true;
     }
-    for (const FileEntry* x = dest->GroupHead(); x; x = x->Next) {
-        if (MayBeEqual(entry, x)) {
+    for (const FileEntry& x : dest->entries()) {
+        if (MayBeEqual(entry, &x)) {
             return true;
         }
     }

@@ -235,40 +235,38 @@ void FileWorker::publishProgress()
     }
 }
 
-bool FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, int which, int& code)
+FileWorker::CompareOutcome
+FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome)
 {
     if (m_spareOwner == &cache) {
         m_spareOwner = nullptr;
     }
     cache = nullptr;
     logLine(MessageText(MessageId::kReadFailed, entry.Path));
-    code = which;
-    return false;
+    return outcome;
 }
 
-bool FileWorker::CompareReaders(ByteReader* reader1,
-                                const uint8_t*& cache1,
-                                const FileEntry& entry1,
-                                bool useSpare,
-                                ByteReader* reader2,
-                                const uint8_t*& cache2,
-                                const FileEntry& entry2,
-                                uint64_t size,
-                                bool allowParallel,
-                                int& code)
+FileWorker::CompareOutcome FileWorker::CompareReaders(const ReaderPair& pair)
 {
-    code = 0;
+    ByteReader* reader1 = pair.first.reader;
+    const uint8_t*& cache1 = pair.first.cache;
+    const FileEntry& entry1 = pair.first.entry;
+    ByteReader* reader2 = pair.second.reader;
+    const uint8_t*& cache2 = pair.second.cache;
+    const FileEntry& entry2 = pair.second.entry;
+    const uint64_t size = pair.size;
+    const bool useSpare = pair.useSpare;
     const uint64_t head = headSizeOf(size);
     // Without a buffer laid out for this size there is nowhere to read to.
     if (!m_buffer || head > m_headSize || MaxBlock < head) {
-        return false;
+        return CompareOutcome::Different;
     }
 
     const int h1 = reader1 ? reader1->Handle() : -1;
     const int h2 = reader2 ? reader2->Handle() : -1;
     // Reading both at once pays only past the head, and never on one volume (the scan's
     // device numbers say so without asking the system).
-    bool parallel = allowParallel && h1 != -1 && h2 != -1 && size > head;
+    bool parallel = pair.allowParallel && h1 != -1 && h2 != -1 && size > head;
     if (parallel && !ForceParallelReads && entry1.Device != 0 && entry1.Device == entry2.Device) {
         parallel = false;
     }
@@ -293,11 +291,11 @@ bool FileWorker::CompareReaders(ByteReader* reader1,
         uint32_t got = 0;
         if (!reader1 || !reader1->Seek(0)
             || !readFull(*reader1, target, static_cast<uint32_t>(head), got)) {
-            return readFailed(cache1, entry1, 1, code);
+            return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
         }
         if (got < head) { // shorter than its size: not what was scanned
             cache1 = nullptr;
-            return false;
+            return CompareOutcome::Different;
         }
         if (useSpare) {
             m_spareOwner = &cache1;
@@ -312,28 +310,28 @@ bool FileWorker::CompareReaders(ByteReader* reader1,
         uint32_t got = 0;
         if (!reader2 || !reader2->Seek(0)
             || !readFull(*reader2, target, static_cast<uint32_t>(head), got)) {
-            return readFailed(cache2, entry2, 2, code);
+            return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
         }
         if (got < head) {
             cache2 = nullptr;
-            return false;
+            return CompareOutcome::Different;
         }
         head2 = target;
     }
     if (std::memcmp(head1, head2, static_cast<size_t>(head)) != 0) {
-        return false;
+        return CompareOutcome::Different;
     }
     uint64_t done = head;
     BytesCompared = done;
     if (done == size) {
-        return true;
+        return CompareOutcome::Identical;
     }
 
     if (!reader1 || !reader1->Seek(head)) {
-        return readFailed(cache1, entry1, 1, code);
+        return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
     }
     if (!reader2 || !reader2->Seek(head)) {
-        return readFailed(cache2, entry2, 2, code);
+        return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
     }
     while (true) {
         const uint32_t want = static_cast<uint32_t>(std::min(BlockSize, size - done));
@@ -346,32 +344,32 @@ bool FileWorker::CompareReaders(ByteReader* reader1,
                 BlockReadThread::StartRead(h1, BufferA, want, threadGot, busy);
             if (!readFull(*reader2, BufferB, want, got2)) {
                 thread.reset();
-                return readFailed(cache2, entry2, 2, code);
+                return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
             }
             const bool ok = thread->WaitFor();
             thread.reset();
             if (!ok || threadGot < 0) {
-                return readFailed(cache1, entry1, 1, code);
+                return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
             }
             got1 = static_cast<uint32_t>(threadGot);
             if (got1 > 0 && got1 < want) { // a short read: fetch the rest here
                 uint32_t more = 0;
                 if (!readFull(*reader1, BufferA + got1, want - got1, more)) {
-                    return readFailed(cache1, entry1, 1, code);
+                    return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
                 }
                 got1 += more;
             }
         } else {
             if (!readFull(*reader1, BufferA, want, got1)) {
-                return readFailed(cache1, entry1, 1, code);
+                return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
             }
             if (!readFull(*reader2, BufferB, want, got2)) {
-                return readFailed(cache2, entry2, 2, code);
+                return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
             }
         }
         if (got2 == 0 || got1 != got2 || std::memcmp(BufferA, BufferB, got1) != 0
-            || CancelRequested) {
-            return false;
+            || m_stop->requested()) {
+            return CompareOutcome::Different;
         }
         done += got1;
         BytesCompared = done;
@@ -380,7 +378,7 @@ bool FileWorker::CompareReaders(ByteReader* reader1,
             BlockSize = std::min(4 * BlockSize, MaxBlock);
         }
         if (done >= size) {
-            return true;
+            return CompareOutcome::Identical;
         }
     }
 }
@@ -470,14 +468,18 @@ bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_
     }
     hintSequential(r1, size);
     hintSequential(r2, size);
-    int code = 0;
-    const bool same = CompareReaders(
-        &r1, entry1.HeadCache, entry1, true, &r2, entry2.HeadCache, entry2, size, true, code);
-    if (code == 1 || code == 2) {
+    const CompareOutcome outcome = CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+                                                   .second = {&r2, entry2.HeadCache, entry2},
+                                                   .size = size,
+                                                   .useSpare = true,
+                                                   .allowParallel = true});
+    if (outcome == CompareOutcome::FirstUnreadable || outcome == CompareOutcome::SecondUnreadable) {
         // Logged by CompareReaders.
-        leavePairing(code == 1 ? entry1 : entry2, kLeftUnreadable, false);
+        leavePairing(
+            outcome == CompareOutcome::FirstUnreadable ? entry1 : entry2, kLeftUnreadable, false);
         return false;
     }
+    const bool same = outcome == CompareOutcome::Identical;
     // Written to or cut short while it was read: not the file scanned, whatever was read.
     const bool unchanged1 = stillAsOpened(r1, entry1, size);
     const bool unchanged2 = stillAsOpened(r2, entry2, size);
@@ -501,13 +503,15 @@ bool FileWorker::CompareReaderWithFile(ByteReader* reader1,
         return false;
     }
     hintSequential(r2, size);
-    int code = 0;
-    const bool same = CompareReaders(
-        reader1, cache1, entry1, true, &r2, entry2.HeadCache, entry2, size, false, code);
-    if (code == 2) {
+    const CompareOutcome outcome = CompareReaders({.first = {reader1, cache1, entry1},
+                                                   .second = {&r2, entry2.HeadCache, entry2},
+                                                   .size = size,
+                                                   .useSpare = true});
+    if (outcome == CompareOutcome::SecondUnreadable) {
         leavePairing(entry2, kLeftUnreadable, false); // logged by CompareReaders
         return false;
     }
+    const bool same = outcome == CompareOutcome::Identical;
     const bool unchanged = stillAsOpened(r2, entry2, size);
     return same && unchanged;
 }

@@ -59,15 +59,13 @@ bool FileWorker::MatchMaskList(std::string_view masks, std::string_view name)
 
 int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
 {
-    AnyArchiveType =
-        std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) { return b; });
     int listed = 0;
     for (const std::string& root : folders) {
         CurrentRootLength = static_cast<int32_t>(root.size());
         if (scanTree(root, list) != TreeScan::RootNotListed) {
             ++listed;
         }
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             break;
         }
     }
@@ -81,22 +79,22 @@ bool FileWorker::ScanFolder(const std::string& folder, FileList& list)
 
 FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& list)
 {
-    if (CancelRequested) {
+    if (m_stop->requested()) {
         return TreeScan::Cancelled;
     }
     std::vector<std::string> pending;
     if (!scanOneFolder(folder, true, list, pending)) {
-        return CancelRequested ? TreeScan::Cancelled : TreeScan::RootNotListed;
+        return m_stop->requested() ? TreeScan::Cancelled : TreeScan::RootNotListed;
     }
     while (!pending.empty()) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             return TreeScan::Cancelled;
         }
         std::string next = std::move(pending.back());
         pending.pop_back();
         scanOneFolder(next, false, list, pending);
     }
-    return CancelRequested ? TreeScan::Cancelled : TreeScan::Done;
+    return m_stop->requested() ? TreeScan::Cancelled : TreeScan::Done;
 }
 
 bool FileWorker::scanOneFolder(const std::string& folder,
@@ -134,7 +132,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     // Read the whole folder first, then sort its names.
     m_nameArena.clear();
     m_items.clear();
-    const bool wantHidden = (SearchAttributes & 0x02) != 0;
+    const bool wantHidden = (Scan.SearchAttributes & kAttrHidden) != 0;
+    const bool anyArchiveType = Scan.anyArchiveType();
     while (dirent* ent = readdir(dir.get())) {
         const std::string_view name(ent->d_name);
         if (name == "." || name == "..") {
@@ -147,7 +146,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) {
             continue; // links, FIFOs, sockets and devices
         }
-        if (type == DT_DIR && !IncludeSubfolders) {
+        if (type == DT_DIR && !Scan.IncludeSubfolders) {
             continue;
         }
         m_items.push_back(
@@ -164,7 +163,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     const size_t firstSubfolder = pending.size();
     std::string path;
     for (const DirectoryItem& item : m_items) {
-        if (CancelRequested) {
+        if (m_stop->requested()) {
             break;
         }
         const std::string_view name = arena.substr(item.offset, item.length);
@@ -182,13 +181,13 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
         }
         if (isDir) {
-            if (IncludeSubfolders) {
+            if (Scan.IncludeSubfolders) {
                 pending.push_back(folder);
                 pending.back().append(name).push_back('/');
             }
             continue;
         }
-        if (!MatchMaskList(IncludeMask, name) || MatchMaskList(ExcludeMask, name)) {
+        if (!MatchMaskList(Scan.IncludeMask, name) || MatchMaskList(Scan.ExcludeMask, name)) {
             continue;
         }
         if (!haveStat) {
@@ -198,7 +197,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
         }
         const uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (size < SizeMin || size > SizeMax) {
+        if (size < Scan.SizeMin || size > Scan.SizeMax) {
             continue;
         }
         const uint64_t modified =
@@ -209,7 +208,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             logLine(ProgramTextOf(ProgramText::LeftOutPathTooLong, path));
             continue;
         }
-        if (AnyArchiveType) {
+        if (anyArchiveType) {
             AddArchive(path, list, modified, st.st_dev, st.st_ino, statusChangeTime(st));
             continue;
         }
@@ -229,7 +228,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     }
     // Subfolders were pushed in name order; the last one is visited first. A cancelled
     // folder leaves its subfolders unvisited.
-    if (CancelRequested) {
+    if (m_stop->requested()) {
         pending.resize(firstSubfolder);
     }
     return true;
@@ -242,19 +241,19 @@ int FileWorker::ArchiveKindOf(const std::string& path) const
         asciiUppered(slash == std::string::npos ? path : path.substr(slash + 1));
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
+    if (Scan.ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
         return kArchiveLzh;
     }
-    if (ArchiveTypes[kArchiveZip] && ext == "ZIP") {
+    if (Scan.ArchiveTypes[kArchiveZip] && ext == "ZIP") {
         return kArchiveZip;
     }
-    if (ArchiveTypes[kArchiveRar] && ext == "RAR") {
+    if (Scan.ArchiveTypes[kArchiveRar] && ext == "RAR") {
         return kArchiveRar;
     }
-    if (ArchiveTypes[kArchiveCab] && ext == "CAB") {
+    if (Scan.ArchiveTypes[kArchiveCab] && ext == "CAB") {
         return kArchiveCab;
     }
-    if (ArchiveTypes[kArchiveTar]) {
+    if (Scan.ArchiveTypes[kArchiveTar]) {
         static const char* const kTarExtensions[] = {"TAR", "TGZ", "TBZ", "TBZ2", "TXZ", "TAZ"};
         for (const char* tarExt : kTarExtensions) {
             if (ext == tarExt) {
@@ -270,7 +269,7 @@ int FileWorker::ArchiveKindOf(const std::string& path) const
             }
         }
     }
-    if (ArchiveTypes[kArchive7z] && ext == "7Z") {
+    if (Scan.ArchiveTypes[kArchive7z] && ext == "7Z") {
         return kArchive7z;
     }
     if (ArcIncludeSfx && ext == "EXE") {

@@ -8,9 +8,10 @@
 //   every key so far (ascending input) go straight to its end; any other new group waits at the
 //   end until a walk needs the order, when the waiting ones are sorted and merged in at once.
 //
-// The cursor is a group slot plus an entry. Its position in the key order is looked up again
-// by key after the order changed, so a walk that continues after additions visits the groups
-// whose keys lie beyond the cursor group, new ones included.
+// A walk (GroupIterator) stands on a position in the key order and remembers the key there. When
+// groups were created since it last looked (m_generation moved), it finds its place again by
+// key, so a walk that continues after additions visits the groups whose keys lie beyond its
+// group, new ones included.
 
 #include "model/FileList.h"
 
@@ -64,8 +65,9 @@ void FileList::Clear()
     m_chunkUsed = 0;
     m_chunkCapacity = 0;
     m_archiveIndex.reset();
+    m_examinedBefore = std::vector<const FileEntry*>();
     m_total = 0;
-    clearCursor();
+    ++m_generation;
 }
 
 FileEntry* FileList::allocateEntry()
@@ -85,16 +87,14 @@ void FileList::growTable()
     const size_t size = m_groups.empty() ? kFirstSlots : m_groups.size() * 2;
     std::vector<SizeGroup> table(size);
     const size_t mask = size - 1;
-    // Moving the groups in key order keeps m_order (and the cursor) valid with the new slots.
+    // Moving the groups in key order keeps m_order (and the walks' positions) valid with the
+    // new slots.
     for (uint32_t& slot : m_order) {
         size_t i = mixKey(m_groups[slot].Size) & mask;
         while (table[i].First) {
             i = (i + 1) & mask;
         }
         table[i] = m_groups[slot];
-        if (slot == m_cursorGroup) {
-            m_cursorGroup = static_cast<uint32_t>(i);
-        }
         slot = static_cast<uint32_t>(i);
     }
     m_groups = std::move(table);
@@ -119,6 +119,7 @@ uint32_t FileList::groupFor(uint64_t sizeKey)
     const bool inOrder = m_sortedCount == m_order.size()
                          && (m_order.empty() || sizeKey > m_groups[m_order.back()].Size);
     m_order.push_back(g);
+    ++m_generation;
     if (inOrder) {
         m_sortedCount = m_order.size();
     }
@@ -137,38 +138,30 @@ void FileList::ensureOrder()
     std::sort(middle, m_order.end(), byKey);
     std::inplace_merge(m_order.begin(), middle, m_order.end(), byKey);
     m_sortedCount = m_order.size();
-    m_cursorPosKnown = false;
 }
 
-size_t FileList::cursorPosition()
+size_t FileList::positionAfter(uint64_t sizeKey)
 {
     ensureOrder();
-    if (!m_cursorPosKnown) {
-        const uint64_t key = m_groups[m_cursorGroup].Size;
-        const auto it =
-            std::lower_bound(m_order.begin(), m_order.end(), key, [this](uint32_t g, uint64_t k) {
-                return m_groups[g].Size < k;
-            });
-        m_cursorPos = static_cast<size_t>(it - m_order.begin());
-        m_cursorPosKnown = true;
+    const auto it =
+        std::upper_bound(m_order.begin(), m_order.end(), sizeKey, [this](uint64_t k, uint32_t g) {
+            return k < m_groups[g].Size;
+        });
+    return static_cast<size_t>(it - m_order.begin());
+}
+
+const SizeGroup* FileList::findGroup(uint64_t sizeKey) const
+{
+    if (m_groups.empty()) {
+        return nullptr;
     }
-    return m_cursorPos;
-}
-
-void FileList::setCursorGroupAt(size_t position)
-{
-    m_cursorGroup = m_order[position];
-    m_cursorPos = position;
-    m_cursorPosKnown = true;
-    m_cursorEntry = nullptr;
-}
-
-void FileList::clearCursor()
-{
-    m_cursorGroup = kNoGroup;
-    m_cursorPos = 0;
-    m_cursorPosKnown = false;
-    m_cursorEntry = nullptr;
+    const size_t mask = m_groups.size() - 1;
+    for (size_t i = mixKey(sizeKey) & mask; m_groups[i].First; i = (i + 1) & mask) {
+        if (m_groups[i].Size == sizeKey) {
+            return &m_groups[i];
+        }
+    }
+    return nullptr;
 }
 
 FileEntry& FileList::Add(uint64_t sizeKey, FileEntry entry)
@@ -191,11 +184,7 @@ FileEntry& FileList::Add(uint64_t sizeKey, FileEntry entry)
     const int32_t count = e->isWholeArchive() ? e->Members->PendingCount() : 1;
     group.Count += count;
     m_total += count;
-
-    m_cursorGroup = g;
-    m_cursorPosKnown = false;
-    m_cursorEntry = nullptr;
-    m_archiveIndex.reset();
+    dropArchiveIndex();
     return *e;
 }
 
@@ -238,129 +227,85 @@ FileEntry& FileList::AppendCopy(uint64_t sizeKey, const FileEntry& entry)
     group.First = e;
     group.Count += count;
     m_total += count;
-    m_archiveIndex.reset();
+    dropArchiveIndex();
     return *e;
 }
 
-bool FileList::FirstGroup(uint64_t& sizeKey)
+FileList::GroupIterator::GroupIterator(FileList* list)
+    : m_list(list)
 {
-    ensureOrder();
-    if (m_order.empty()) {
-        clearCursor();
-        return false;
+    m_list->ensureOrder();
+    m_generation = m_list->m_generation;
+    if (!m_list->m_order.empty()) {
+        m_size = (**this).Size;
     }
-    setCursorGroupAt(0);
-    sizeKey = m_groups[m_cursorGroup].Size;
-    return true;
 }
 
-bool FileList::NextGroup(uint64_t& sizeKey)
+FileList::GroupIterator& FileList::GroupIterator::operator++()
 {
-    if (m_cursorGroup == kNoGroup) {
-        return false;
+    if (m_generation != m_list->m_generation) {
+        // Groups were created (or the list cleared) since: go on after this group's key.
+        m_position = m_list->positionAfter(m_size);
+        m_generation = m_list->m_generation;
+    } else {
+        ++m_position;
     }
-    const size_t next = cursorPosition() + 1;
-    if (next >= m_order.size()) {
-        clearCursor();
-        return false;
+    if (m_position < m_list->m_order.size()) {
+        m_size = (**this).Size;
     }
-    setCursorGroupAt(next);
-    sizeKey = m_groups[m_cursorGroup].Size;
-    return true;
+    return *this;
 }
 
-FileEntry* FileList::FirstActive()
+FileList::ActiveEntryIterator::ActiveEntryIterator(FileList* list)
+    : m_group(list)
 {
-    if (m_cursorGroup == kNoGroup) {
-        m_cursorEntry = nullptr;
-        return nullptr;
+    if (!(m_group == std::default_sentinel)) {
+        m_entry = m_group->First;
     }
-    FileEntry* e = m_groups[m_cursorGroup].First;
-    while (e && !e->Active) {
-        e = e->Next;
-    }
-    m_cursorEntry = e;
-    return e;
+    settle();
 }
 
-FileEntry* FileList::NextActive()
-{
-    if (!m_cursorEntry) {
-        return nullptr;
-    }
-    FileEntry* e = m_cursorEntry->Next;
-    while (e && !e->Active) {
-        e = e->Next;
-    }
-    m_cursorEntry = e;
-    return e;
-}
-
-FileEntry* FileList::GroupHead()
-{
-    return m_cursorGroup == kNoGroup ? nullptr : m_groups[m_cursorGroup].First;
-}
-
-int32_t FileList::GroupCount() const
-{
-    return m_cursorGroup == kNoGroup ? 0 : m_groups[m_cursorGroup].Count;
-}
-
-uint64_t FileList::GroupSize() const
-{
-    return m_cursorGroup == kNoGroup ? 0 : m_groups[m_cursorGroup].Size;
-}
-
-FileEntry* FileList::activeFromHere(FileEntry* e, uint64_t& sizeKey)
+void FileList::ActiveEntryIterator::settle()
 {
     while (true) {
-        while (e && !e->Active) {
-            e = e->Next;
+        while (m_entry && !m_entry->Active) {
+            m_entry = m_entry->Next;
         }
-        if (e) {
-            m_cursorEntry = e;
-            sizeKey = m_groups[m_cursorGroup].Size;
-            return e;
+        if (m_entry || m_group == std::default_sentinel) {
+            return;
         }
-        const size_t next = cursorPosition() + 1;
-        if (next >= m_order.size()) {
-            clearCursor();
-            return nullptr;
+        ++m_group;
+        if (m_group == std::default_sentinel) {
+            return;
         }
-        setCursorGroupAt(next);
-        e = m_groups[m_cursorGroup].First;
+        m_entry = m_group->First;
     }
 }
 
-FileEntry* FileList::FirstActiveOverall(uint64_t& sizeKey)
+FileList::ActiveEntryIterator& FileList::ActiveEntryIterator::operator++()
 {
-    ensureOrder();
-    if (m_order.empty()) {
-        clearCursor();
-        return nullptr;
-    }
-    setCursorGroupAt(0);
-    return activeFromHere(m_groups[m_cursorGroup].First, sizeKey);
+    m_entry = m_entry->Next;
+    settle();
+    return *this;
 }
 
-FileEntry* FileList::NextActiveOverall(uint64_t& sizeKey)
+FileList::Range<FileList::GroupIterator> FileList::groupsBySize()
 {
-    if (m_cursorGroup == kNoGroup || !m_cursorEntry) {
-        return nullptr;
-    }
-    return activeFromHere(m_cursorEntry->Next, sizeKey);
+    return {GroupIterator(this)};
 }
 
-FileEntry* FileList::FindInGroup(const FileEntry& entry)
+FileList::Range<FileList::ActiveEntryIterator> FileList::activeEntries()
 {
-    if (m_cursorGroup == kNoGroup) {
-        return nullptr;
-    }
-    for (FileEntry* e = m_groups[m_cursorGroup].First; e; e = e->Next) {
-        if (equalsIgnoreAsciiCase(e->Path, entry.Path)
+    return {ActiveEntryIterator(this)};
+}
+
+FileEntry* SizeGroup::find(const FileEntry& entry) const
+{
+    for (FileEntry& e : entries()) {
+        if (equalsIgnoreAsciiCase(e.Path, entry.Path)
             && (entry.MemberPath.empty()
-                || equalsIgnoreAsciiCase(e->MemberPath, entry.MemberPath))) {
-            return e;
+                || equalsIgnoreAsciiCase(e.MemberPath, entry.MemberPath))) {
+            return &e;
         }
     }
     return nullptr;
@@ -381,13 +326,36 @@ void FileList::buildArchiveIndex()
         index->byPath.emplace_back(foldedHash(index->entries[i]->Path), static_cast<uint32_t>(i));
     }
     std::sort(index->byPath.begin(), index->byPath.end());
+    index->examined.assign(index->entries.size(), 0);
+    if (!m_examinedBefore.empty()) {
+        for (size_t i = 0; i < index->entries.size(); ++i) {
+            index->examined[i] = std::binary_search(
+                m_examinedBefore.begin(), m_examinedBefore.end(), index->entries[i]);
+        }
+        m_examinedBefore.clear();
+    }
     m_archiveIndex = std::move(index);
+}
+
+void FileList::dropArchiveIndex()
+{
+    if (!m_archiveIndex) {
+        return;
+    }
+    const ArchiveIndex& index = *m_archiveIndex;
+    for (size_t i = 0; i < index.entries.size(); ++i) {
+        if (index.examined[i]) {
+            m_examinedBefore.push_back(index.entries[i]);
+        }
+    }
+    std::sort(m_examinedBefore.begin(), m_examinedBefore.end());
+    m_archiveIndex.reset();
 }
 
 bool FileList::NextFullyMatchedArchive(std::string& archivePath)
 {
-    // Find the first active entry not yet marked (ArchiveKind -1); every active entry from it
-    // to the end of the list with the same path (ASCII case folded) is noted and marked; the
+    // Find the first active member not yet examined; every active entry from it to the end of
+    // the list with the same path (ASCII case folded) is noted and marked examined; the
     // archive is returned when all of them were Matched, else the search goes on. Entries
     // before the resume point were inactive or marked when the search passed them, so it
     // need not start over from the beginning on every call.
@@ -398,7 +366,8 @@ bool FileList::NextFullyMatchedArchive(std::string& archivePath)
     while (index.next < index.entries.size()) {
         const size_t position = index.next++;
         FileEntry* candidate = index.entries[position];
-        if (!candidate->Active || candidate->ArchiveKind == kPlainFile) {
+        if (!candidate->Active || candidate->ArchiveKind == kPlainFile
+            || index.examined[position]) {
             continue;
         }
         const std::string& path = candidate->Path;
@@ -415,7 +384,7 @@ bool FileList::NextFullyMatchedArchive(std::string& archivePath)
             if (!e->Matched) {
                 allMatched = false;
             }
-            e->ArchiveKind = kPlainFile;
+            index.examined[it->second] = 1;
         }
         if (allMatched) {
             archivePath = path;

@@ -9,7 +9,9 @@
 
 #include "model/FileEntry.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,11 +19,74 @@
 
 namespace vesk {
 
+// The entries of one group in group order (newest first), through FileEntry::Next: all of
+// them, or only the active ones. A view: it holds the first entry and allocates nothing.
+template <bool ActiveOnly> class EntryChain
+{
+public:
+    class Iterator
+    {
+    public:
+        using value_type = FileEntry;
+        using difference_type = std::ptrdiff_t;
+
+        Iterator() = default;
+        explicit Iterator(FileEntry* entry)
+            : m_entry(settle(entry))
+        {}
+        FileEntry& operator*() const { return *m_entry; }
+        FileEntry* operator->() const { return m_entry; }
+        // Steps from the current entry's Next, so the entry may leave play (Active cleared)
+        // while the walk stands on it.
+        Iterator& operator++()
+        {
+            m_entry = settle(m_entry->Next);
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        static FileEntry* settle(FileEntry* e)
+        {
+            if constexpr (ActiveOnly) {
+                while (e && !e->Active) {
+                    e = e->Next;
+                }
+            }
+            return e;
+        }
+
+        FileEntry* m_entry = nullptr;
+    };
+
+    explicit EntryChain(FileEntry* first)
+        : m_first(first)
+    {}
+    Iterator begin() const { return Iterator(m_first); }
+    Iterator end() const { return Iterator(); }
+    bool empty() const { return begin() == end(); }
+
+private:
+    FileEntry* m_first;
+};
+
 struct SizeGroup
 {
     uint64_t Size = 0;
     int32_t Count = 0; // files in the group; a whole archive counts as its listed members
     FileEntry* First = nullptr;
+
+    EntryChain<false> entries() const { return EntryChain<false>(First); }
+    EntryChain<true> activeEntries() const { return EntryChain<true>(First); }
+    // The first entry whose Path equals entry's Path and, when entry has a MemberPath, whose
+    // MemberPath equals it too (ASCII letters folded). Active is ignored.
+    FileEntry* find(const FileEntry& entry) const;
 };
 
 class FileList
@@ -32,65 +97,55 @@ public:
     FileList(const FileList&) = delete;
     FileList& operator=(const FileList&) = delete;
 
-    // Frees every group and entry; Total 0; cursor empty.
+    // Frees every group and entry; Total 0.
     void Clear();
 
     // Moves the entry into the list, in front of the entries of the group of sizeKey (created
     // in its sorted place when new). Resets Matched, Active, HeadCache and the CRC fields.
-    // Adds 1 to Count and Total, or the pending member count for a whole archive. Leaves the
-    // cursor on the group (with no current entry). Returns the stored entry; its address stays
-    // valid until Clear.
+    // Adds 1 to Count and Total, or the pending member count for a whole archive. Returns the
+    // stored entry; its address stays valid until Clear.
     FileEntry& Add(uint64_t sizeKey, FileEntry entry);
 
     // Adds a copy of an entry of another list, for the same-options destination list built from
-    // the source's FirstActiveOverall/NextActiveOverall walk. The copy goes in front of the
-    // entries of its group (so each copied group is in the reverse order of the source group).
-    // It takes Path, MemberPath, Modified, Device, Inode, ArchiveKind, DirLength, RootLength,
-    // HeadCrc, FullCrc and the three CRC flags; Matched false, Active true, HeadCache null, no
-    // KnownEqual. A whole archive's copy gets a new MemberList with copies of the members still
-    // pending and counts as that many. Keys normally arrive in ascending order; one that does
-    // not still finds its group in key order. The cursor is not moved.
+    // the source's active entries group by group. The copy goes in front of the entries of its
+    // group (so each copied group is in the reverse order of the source group). It takes Path,
+    // MemberPath, Modified, Device, Inode, ArchiveKind, DirLength, RootLength, HeadCrc, FullCrc
+    // and the three CRC flags; Matched false, Active true, HeadCache null, no KnownEqual. A
+    // whole archive's copy gets a new MemberList with copies of the members still pending and
+    // counts as that many. Keys normally arrive in ascending order; one that does not still
+    // finds its group in key order.
     FileEntry& AppendCopy(uint64_t sizeKey, const FileEntry& entry);
 
-    // Walk the groups in ascending key order, moving the cursor group (and clearing the current
-    // entry). At the end the cursor is empty and false is returned. Groups added during a walk
-    // are visited when their key lies beyond the cursor group.
-    bool FirstGroup(uint64_t& sizeKey);
-    bool NextGroup(uint64_t& sizeKey);
+    class GroupIterator;
+    class ActiveEntryIterator;
+    template <typename Iterator> struct Range
+    {
+        Iterator first;
+        Iterator begin() const { return first; }
+        std::default_sentinel_t end() const { return {}; }
+    };
 
-    // Active entries of the cursor group; nullptr when there are no more.
-    FileEntry* FirstActive();
-    FileEntry* NextActive();
-    // First entry of the cursor group, active or not; nullptr without a cursor group.
-    FileEntry* GroupHead();
-    // Count of the cursor group (0 without one) and its key.
-    int32_t GroupCount() const;
-    uint64_t GroupSize() const;
-
-    // Every active entry, group by group in key order, moving the cursor (group and entry).
-    // sizeKey is set with each entry returned; at the end the cursor is empty. NextActiveOverall
-    // without a current entry returns nullptr.
-    FileEntry* FirstActiveOverall(uint64_t& sizeKey);
-    FileEntry* NextActiveOverall(uint64_t& sizeKey);
-
-    // In the cursor group: the first entry whose Path equals entry's Path and, when entry has a
-    // MemberPath, whose MemberPath equals it too (ASCII letters folded). Active is ignored and
-    // the cursor is not moved, so it may be used in the middle of a walk.
-    FileEntry* FindInGroup(const FileEntry& entry);
+    // The groups in ascending key order. A walk that goes on after additions to the list
+    // visits the groups whose keys lie beyond the group it stands on, new ones included; the
+    // group it stands on is then read again from the list.
+    Range<GroupIterator> groupsBySize();
+    // Every active entry, group by group in key order (the same rule for additions).
+    Range<ActiveEntryIterator> activeEntries();
+    // The group of sizeKey, or nullptr. Valid until the next addition or Clear.
+    const SizeGroup* findGroup(uint64_t sizeKey) const;
 
     // Next archive all of whose active entries are Matched (destination-archive mode). The
-    // candidate is the first active entry in list order whose ArchiveKind is not -1; every
-    // active entry from it on with the same Path (ASCII letters folded) gets ArchiveKind -1, so
-    // each archive is examined once. Returns false when no candidate is left. Successive calls
-    // resume where the previous one stopped; an Add, AppendCopy or Clear starts them over.
+    // candidate is the first active member in list order not yet examined; every active entry
+    // from it on with the same Path (ASCII letters folded) is examined with it, so each archive
+    // is looked at once. The examined marks are kept by the list, not in the entries, until
+    // Clear. Returns false when no candidate is left. Successive calls resume where the
+    // previous one stopped; an Add or AppendCopy starts them over (marks kept).
     bool NextFullyMatchedArchive(std::string& archivePath);
 
     int32_t Total() const { return m_total; }
     size_t groupCount() const { return m_order.size(); }
 
 private:
-    static constexpr uint32_t kNoGroup = 0xFFFFFFFFu;
-
     FileEntry* allocateEntry();
     // Table slot of the group of sizeKey, created (Count 0) when missing; the caller puts an
     // entry in a new group at once, since a slot with no First is free.
@@ -98,13 +153,11 @@ private:
     void growTable();
     // Merges groups created since the last walk into m_order.
     void ensureOrder();
-    // Position of the cursor group in m_order (ensureOrder first).
-    size_t cursorPosition();
-    void setCursorGroupAt(size_t position);
-    void clearCursor();
-    // Continues an overall walk from entry e of the cursor group (e may be null).
-    FileEntry* activeFromHere(FileEntry* e, uint64_t& sizeKey);
+    // Position in m_order of the first group whose key is above sizeKey (ensureOrder first).
+    size_t positionAfter(uint64_t sizeKey);
     void buildArchiveIndex();
+    // Drops the archive index after an addition, keeping its examined marks aside.
+    void dropArchiveIndex();
 
     // Entries live in chunks that never move, so every FileEntry* stays valid until Clear.
     std::vector<std::unique_ptr<FileEntry[]>> m_chunks;
@@ -118,12 +171,9 @@ private:
     // rest were created since and are merged in when a walk needs the order.
     std::vector<uint32_t> m_order;
     size_t m_sortedCount = 0;
-
-    // The cursor: a group (with its position in m_order when known) and an entry of it.
-    uint32_t m_cursorGroup = kNoGroup;
-    size_t m_cursorPos = 0;
-    bool m_cursorPosKnown = false;
-    FileEntry* m_cursorEntry = nullptr;
+    // Raised whenever a group is created or the list cleared, so a walk knows to find its
+    // place again by key.
+    uint64_t m_generation = 0;
 
     // Lookup built by the first NextFullyMatchedArchive call and dropped by any addition:
     // every entry in list order, and (path hash, list position) pairs sorted, so the entries of
@@ -132,11 +182,60 @@ private:
     {
         std::vector<FileEntry*> entries;
         std::vector<std::pair<uint64_t, uint32_t>> byPath;
+        std::vector<uint8_t> examined; // by list position
         size_t next = 0; // list position where the search for the next archive resumes
     };
     std::unique_ptr<ArchiveIndex> m_archiveIndex;
+    // Entries examined under an index since dropped, sorted: marked again in the next one.
+    std::vector<const FileEntry*> m_examinedBefore;
 
     int32_t m_total = 0;
+};
+
+// Walks the groups of a list in key order; compares equal to std::default_sentinel at the end.
+class FileList::GroupIterator
+{
+public:
+    using value_type = SizeGroup;
+    using difference_type = std::ptrdiff_t;
+
+    GroupIterator() = default;
+    explicit GroupIterator(FileList* list);
+    const SizeGroup& operator*() const { return m_list->m_groups[m_list->m_order[m_position]]; }
+    const SizeGroup* operator->() const { return &**this; }
+    GroupIterator& operator++();
+    bool operator==(std::default_sentinel_t) const
+    {
+        return !m_list || m_position >= m_list->m_order.size();
+    }
+
+private:
+    FileList* m_list = nullptr;
+    size_t m_position = 0;
+    uint64_t m_size = 0; // key of the group at m_position
+    uint64_t m_generation = 0;
+};
+
+// Walks every active entry of a list, group by group in key order.
+class FileList::ActiveEntryIterator
+{
+public:
+    using value_type = FileEntry;
+    using difference_type = std::ptrdiff_t;
+
+    ActiveEntryIterator() = default;
+    explicit ActiveEntryIterator(FileList* list);
+    FileEntry& operator*() const { return *m_entry; }
+    FileEntry* operator->() const { return m_entry; }
+    ActiveEntryIterator& operator++();
+    bool operator==(std::default_sentinel_t) const { return m_entry == nullptr; }
+
+private:
+    // From m_entry (which may be null) to the first active entry, moving on to later groups.
+    void settle();
+
+    GroupIterator m_group;
+    FileEntry* m_entry = nullptr;
 };
 
 } // namespace vesk

@@ -38,19 +38,18 @@ int main(int argc, char** argv)
         root += '/';
     }
     vesk::FileWorker worker;
-    worker.IncludeSubfolders = true;
-    worker.SizeMin = 0;
-    worker.SizeMax = ~0ull;
-    worker.SearchAttributes = 0x31 | 0x02;
+    worker.Scan.IncludeSubfolders = true;
+    worker.Scan.SizeMin = 0;
+    worker.Scan.SizeMax = ~0ull;
+    worker.Scan.SearchAttributes = 0x31 | 0x02;
     vesk::FileList list;
 
     const long before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
     worker.ScanFolders({root}, list);
     // Walking the groups once puts them in key order, as the first pairing walk does.
-    uint64_t key = 0;
     size_t groups = 0;
-    for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
+    for ([[maybe_unused]] const vesk::SizeGroup& group : list.groupsBySize()) {
         ++groups;
     }
     const double seconds =
@@ -58,8 +57,8 @@ int main(int argc, char** argv)
     const long after = residentBytes();
 
     uint64_t pathBytes = 0;
-    for (vesk::FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        pathBytes += e->Path.size();
+    for (const vesk::FileEntry& e : list.activeEntries()) {
+        pathBytes += e.Path.size();
     }
     const double files = list.Total() > 0 ? list.Total() : 1;
     std::printf("files %d\ngroups %zu\nseconds %.3f\npath_bytes_per_file %.1f\n"

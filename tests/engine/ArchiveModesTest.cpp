@@ -473,10 +473,8 @@ TEST_F(ArchiveModesTest, MembersWithSameOptionsMeetThemselvesAndListMirrorPairsO
     EXPECT_TRUE(exists(one));
     EXPECT_TRUE(exists(two));
     // Every member met itself: none is left unmatched.
-    uint64_t key = 0;
-    for (FileEntry* e = engine.destList().FirstActiveOverall(key); e;
-         e = engine.destList().NextActiveOverall(key)) {
-        EXPECT_TRUE(e->Matched) << e->Path << " " << e->MemberPath;
+    for (const FileEntry& e : engine.destList().activeEntries()) {
+        EXPECT_TRUE(e.Matched) << e.Path << " " << e.MemberPath;
     }
 }
 

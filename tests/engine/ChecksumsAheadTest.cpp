@@ -49,7 +49,7 @@ void makeTree(TempTree& tree)
 
 void scan(TempTree& tree, FileWorker& worker, Sides& sides)
 {
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     worker.ScanFolders({tree.root()}, sides.source);
     worker.ScanFolders({tree.root()}, sides.dest);
 }
@@ -57,14 +57,9 @@ void scan(TempTree& tree, FileWorker& worker, Sides& sides)
 std::vector<ChecksumsAhead::Group> groupsOf(Sides& sides)
 {
     std::vector<ChecksumsAhead::Group> groups;
-    uint64_t key = 0;
-    for (bool more = sides.source.FirstGroup(key); more; more = sides.source.NextGroup(key)) {
-        uint64_t destKey = 0;
-        for (bool d = sides.dest.FirstGroup(destKey); d && destKey <= key;
-             d = sides.dest.NextGroup(destKey)) {
-            if (destKey == key) {
-                groups.push_back({sides.source.GroupHead(), sides.dest.GroupHead(), key});
-            }
+    for (const SizeGroup& group : sides.source.groupsBySize()) {
+        if (const SizeGroup* dest = sides.dest.findGroup(group.Size)) {
+            groups.push_back({group.First, dest->First, group.Size});
         }
     }
     return groups;
@@ -134,7 +129,7 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
         Sides sides;
         scan(tree, walk, sides);
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
-        walk.CancelRequested = true;
+        walk.stopToken().request();
         {
             ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
             for (size_t i = 0; i < ahead.size(); ++i) {

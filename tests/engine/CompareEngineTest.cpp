@@ -170,12 +170,12 @@ TEST_F(CompareEngineTest, StopRequestActsOnlyWhileRunning)
 {
     engine.RequestStop();
     EXPECT_FALSE(engine.stopRequested());
-    EXPECT_FALSE(engine.worker().CancelRequested);
+    EXPECT_FALSE(engine.worker().stopToken().requested());
 
     engine.PrepareStart(); // phase 1, as Start sets it before the worker exists
     engine.RequestStop();
     EXPECT_TRUE(engine.stopRequested());
-    EXPECT_TRUE(engine.worker().CancelRequested);
+    EXPECT_TRUE(engine.worker().stopToken().requested());
     EXPECT_TRUE(engine.ReadProgress().StopRequested);
 }
 

@@ -176,8 +176,7 @@ TEST_F(PairingTest, HardLinksAreOneFileAndAreNeverDeleted)
     EXPECT_TRUE(exists(tree.path("dst/a-link")));
     EXPECT_TRUE(host.pairs.empty());
     // Both entries found their file on the other side.
-    uint64_t key = 0;
-    EXPECT_TRUE(engine.destList().FirstActiveOverall(key)->Matched);
+    EXPECT_TRUE(engine.destList().activeEntries().begin()->Matched);
 }
 
 TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)

@@ -30,10 +30,11 @@ const std::string kBravo = "bravo bravo\n";
 std::vector<std::string> entriesOf(FileList& list)
 {
     std::vector<std::string> out;
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        out.push_back((e->MemberPath.empty() ? "*" + e->Path : e->MemberPath) + ":"
-                      + std::to_string(key));
+    for (const SizeGroup& group : list.groupsBySize()) {
+        for (const FileEntry& e : group.activeEntries()) {
+            out.push_back((e.MemberPath.empty() ? "*" + e.Path : e.MemberPath) + ":"
+                          + std::to_string(group.Size));
+        }
     }
     return out;
 }
@@ -51,14 +52,14 @@ protected:
     {
         SetCurrentLanguage(Language::English);
         worker.Host = &host;
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
     }
 
     void enable(std::initializer_list<int> kinds)
     {
-        worker.ArchiveTypes = {};
+        worker.Scan.ArchiveTypes = {};
         for (int kind : kinds) {
-            worker.ArchiveTypes[static_cast<size_t>(kind)] = true;
+            worker.Scan.ArchiveTypes[static_cast<size_t>(kind)] = true;
         }
     }
 
@@ -84,8 +85,8 @@ TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
 
     EXPECT_EQ(sorted(scan()), (std::vector<std::string>{"b.txt:12", "d/a.txt:24"}));
 
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
+    for (FileEntry& entry : list.activeEntries()) {
+        const FileEntry* e = &entry;
         EXPECT_EQ(e->Path, archive);
         EXPECT_EQ(e->ArchiveKind, kArchiveZip);
         EXPECT_EQ(e->DirLength, static_cast<int32_t>(tree.dir("src").size()));
@@ -98,7 +99,7 @@ TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
     }
     struct stat st;
     ASSERT_EQ(::stat(archive.c_str(), &st), 0);
-    EXPECT_EQ(list.FirstActiveOverall(key)->Inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_EQ(list.activeEntries().begin()->Inode, static_cast<uint64_t>(st.st_ino));
     EXPECT_TRUE(worker.ArchiveWhollyListed(archive));
     EXPECT_TRUE(host.lines.empty());
 }
@@ -109,8 +110,7 @@ TEST_F(ArchiveScanTest, TarMembersCarryNoCrc)
     enable({kArchiveTar});
 
     EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
-    uint64_t key = 0;
-    const FileEntry* e = list.FirstActiveOverall(key);
+    const FileEntry* e = &*list.activeEntries().begin();
     EXPECT_FALSE(e->CrcFromArchive);
     EXPECT_FALSE(e->FullCrcValid);
 }
@@ -121,8 +121,8 @@ TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
     writeArchive(
         archive, "zip", {{"x/keep.txt", kAlpha}, {"x/drop.txt", kAlpha}, {"p.jpg", kBravo}});
     enable({kArchiveZip});
-    worker.ArcIncludeMask = "*.TXT;";
-    worker.ArcExcludeMask = "DROP.*;";
+    worker.Scan.ArcIncludeMask = "*.TXT;";
+    worker.Scan.ArcExcludeMask = "DROP.*;";
 
     EXPECT_EQ(scan(), std::vector<std::string>{"x/keep.txt:24"});
     EXPECT_TRUE(worker.ArchiveListingComplete(archive));
@@ -137,13 +137,11 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     writeArchive(empty, "zip", {{"only.jpg", kBravo}});
     enable({kArchiveZip});
     worker.WholeArchives = true;
-    worker.ArcIncludeMask = "*.TXT;";
+    worker.Scan.ArcIncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan(), (std::vector<std::string>{"*" + empty + ":0", "*" + a + ":36"}));
     EXPECT_EQ(list.Total(), 2); // the members taken: two of a.zip, none of none.zip
-    uint64_t key = 0;
-    list.FirstActiveOverall(key);
-    FileEntry* whole = list.NextActiveOverall(key);
+    FileEntry* whole = &*++list.activeEntries().begin();
     ASSERT_TRUE(whole->isWholeArchive());
     const std::vector<ArchiveMember>& members = whole->Members->members();
     ASSERT_EQ(members.size(), 2u);
@@ -163,8 +161,7 @@ TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)
     worker.ArcIncludeSfx = true;
     list.Clear();
     EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
-    uint64_t key = 0;
-    EXPECT_EQ(list.FirstActiveOverall(key)->ArchiveKind, kArchiveZip);
+    EXPECT_EQ(list.activeEntries().begin()->ArchiveKind, kArchiveZip);
     EXPECT_TRUE(host.lines.empty()); // a candidate no kind accepts is skipped silently
 }
 
@@ -193,10 +190,9 @@ TEST_F(ArchiveScanTest, LzhMembersNeverTrustTheirCrc)
     enable({kArchiveLzh});
 
     EXPECT_FALSE(scan().empty());
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        EXPECT_FALSE(e->CrcFromArchive) << e->MemberPath;
-        EXPECT_FALSE(e->FullCrcValid) << e->MemberPath;
+    for (const FileEntry& e : list.activeEntries()) {
+        EXPECT_FALSE(e.CrcFromArchive) << e.MemberPath;
+        EXPECT_FALSE(e.FullCrcValid) << e.MemberPath;
     }
 }
 

@@ -26,15 +26,15 @@ uint32_t crcOf(const std::string& data)
     return Crc32(data.data(), data.size());
 }
 
-// Files of `size` bytes in src/ and dst/, scanned into one list per side, both lists on the
-// group of that size.
+// Files of `size` bytes in src/ and dst/, scanned into one list per side; the tests look at
+// the groups of that size.
 class ChecksumsTest : public ::testing::Test
 {
 protected:
     ChecksumsTest()
     {
         worker.Host = &host;
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
         EXPECT_TRUE(worker.AllocateBuffer(1048576));
     }
 
@@ -42,20 +42,16 @@ protected:
     {
         worker.ScanFolders({tree.dir("src")}, source);
         worker.ScanFolders({tree.dir("dst")}, dest);
-        uint64_t key = 0;
-        for (bool more = source.FirstGroup(key); more && key != size;
-             more = source.NextGroup(key)) {
-        }
-        for (bool more = dest.FirstGroup(key); more && key != size; more = dest.NextGroup(key)) {
-        }
+        groupSize = size;
         worker.PrepareGroup(size, heads);
     }
 
     FileEntry& entry(FileList& list, const std::string& rel)
     {
-        for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
-            if (e->Path == tree.path(rel)) {
-                return *e;
+        const SizeGroup* group = list.findGroup(groupSize);
+        for (FileEntry& e : group ? group->entries() : EntryChain<false>(nullptr)) {
+            if (e.Path == tree.path(rel)) {
+                return e;
             }
         }
         ADD_FAILURE() << "not in the group: " << rel;
@@ -64,12 +60,14 @@ protected:
     }
     FileEntry& src(const std::string& name) { return entry(source, "src/" + name); }
     FileEntry& dst(const std::string& name) { return entry(dest, "dst/" + name); }
+    const SizeGroup* destGroup() const { return dest.findGroup(groupSize); }
 
     TempTree tree;
     FakeHost host;
     FileWorker worker;
     FileList source;
     FileList dest;
+    uint64_t groupSize = 0;
 };
 
 // Files above FileWorker::kWholeReadMax are not read whole with their heads, so these show
@@ -119,18 +117,17 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     const std::string data = pattern(kLarge, 3);
     tree.file("src/a", data);
     FileWorker w;
-    w.SizeMin = 0;
+    w.Scan.SizeMin = 0;
     w.ScanFolders({tree.dir("src")}, source);
     w.ScanFolders({tree.dir("src")}, dest);
     ASSERT_TRUE(w.AllocateBuffer(1048576));
-    uint64_t key = 0;
-    source.FirstGroup(key);
-    dest.FirstGroup(key);
     w.PrepareGroup(kLarge, 2);
     w.PrepareChecksums(&source, &dest, kLarge);
+    ASSERT_NE(source.findGroup(kLarge), nullptr);
+    ASSERT_NE(dest.findGroup(kLarge), nullptr);
     // The destination entry shares the source entry's head: one slot taken, not two.
-    EXPECT_TRUE(dest.GroupHead()->HeadCrcValid);
-    EXPECT_EQ(dest.GroupHead()->HeadCache, source.GroupHead()->HeadCache);
+    EXPECT_TRUE(dest.findGroup(kLarge)->First->HeadCrcValid);
+    EXPECT_EQ(dest.findGroup(kLarge)->First->HeadCache, source.findGroup(kLarge)->First->HeadCache);
 }
 
 TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
@@ -171,7 +168,7 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
     // Full CRCs now tell a1 from a2 and a4, but not from a5.
     EXPECT_FALSE(FileWorker::MayBeEqual(&src("a1"), &dst("a4")));
     EXPECT_TRUE(FileWorker::MayBeEqual(&src("a1"), &dst("a5")));
-    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a2"), &dest));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a2"), destGroup()));
 }
 
 TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce)
@@ -201,11 +198,10 @@ TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce
         FileList dest;
         w.ScanFolders({tree.dir("set")}, source);
         w.ScanFolders({tree.dir("set")}, dest);
-        uint64_t key = 0;
-        ASSERT_TRUE(source.FirstGroup(key));
-        ASSERT_TRUE(dest.FirstGroup(key));
+        ASSERT_NE(source.findGroup(kLarge), nullptr);
+        ASSERT_NE(dest.findGroup(kLarge), nullptr);
         w.PrepareChecksums(&source, &dest, kLarge);
-        for (const FileEntry* e = source.GroupHead(); e; e = e->Next) {
+        for (const FileEntry* e = source.findGroup(kLarge)->First; e; e = e->Next) {
             EXPECT_TRUE(e->HeadCrcValid) << e->Path;
             EXPECT_EQ(e->FullCrcValid, c.fullCrcs) << e->Path;
         }
@@ -220,7 +216,7 @@ TEST_F(ChecksumsTest, SmallFilesTakeTheHeadAsTheWholeFile)
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(pattern(1000, 1)));
     EXPECT_EQ(dst("b").FullCrc, dst("b").HeadCrc);
-    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a"), &dest));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a"), destGroup()));
 }
 
 TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
@@ -235,9 +231,6 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     FileEntry& m = dest.Add(6000, std::move(member));
     m.CrcFromArchive = true;
     m.FullCrc = crcOf(data);
-    uint64_t key = 0;
-    ASSERT_TRUE(dest.FirstGroup(key));
-    ASSERT_EQ(key, 6000u);
 
     worker.PrepareChecksums(&source, &dest, 6000);
     EXPECT_TRUE(src("a").FullCrcValid);
@@ -245,8 +238,8 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     EXPECT_FALSE(m.HeadCrcValid); // members get no computed CRC
     EXPECT_TRUE(FileWorker::MayBeEqual(&src("a"), &m));
     EXPECT_FALSE(FileWorker::MayBeEqual(&src("other"), &m));
-    EXPECT_FALSE(FileWorker::AnyCandidate(&src("other"), &dest));
-    EXPECT_TRUE(FileWorker::AnyCandidate(&src("a"), &dest));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&src("other"), destGroup()));
+    EXPECT_TRUE(FileWorker::AnyCandidate(&src("a"), destGroup()));
 }
 
 TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
@@ -289,7 +282,7 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
 
-    worker.CancelRequested = true;
+    worker.stopToken().request();
     worker.PrepareChecksums(&source, &dest, 300000);
     EXPECT_FALSE(dst("b").HeadCrcValid);
 }
@@ -402,14 +395,14 @@ TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
     x.HeadCrc = 1;
     y.HeadCrc = 2;
     x.Active = false; // inactive entries count too
-    uint64_t key = 0;
-    ASSERT_TRUE(dest.FirstGroup(key));
+    const SizeGroup* group = dest.findGroup(100);
+    ASSERT_NE(group, nullptr);
 
     const FileEntry one = plain(true, 1, false, 0, false);
     const FileEntry three = plain(true, 3, false, 0, false);
-    EXPECT_TRUE(FileWorker::AnyCandidate(&one, &dest));
-    EXPECT_FALSE(FileWorker::AnyCandidate(&three, &dest));
-    EXPECT_TRUE(FileWorker::AnyCandidate(nullptr, &dest));
+    EXPECT_TRUE(FileWorker::AnyCandidate(&one, group));
+    EXPECT_FALSE(FileWorker::AnyCandidate(&three, group));
+    EXPECT_TRUE(FileWorker::AnyCandidate(nullptr, group));
     EXPECT_TRUE(FileWorker::AnyCandidate(&three, nullptr));
 }
 

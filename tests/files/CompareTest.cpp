@@ -20,6 +20,7 @@ namespace {
 
 using test::FakeHost;
 using test::TempTree;
+using Outcome = FileWorker::CompareOutcome;
 
 constexpr uint64_t kMiB = 1048576;
 
@@ -70,8 +71,8 @@ protected:
     CompareTest()
     {
         worker.Host = &host;
-        worker.SizeMin = 0;
-        worker.IncludeSubfolders = true;
+        worker.Scan.SizeMin = 0;
+        worker.Scan.IncludeSubfolders = true;
         EXPECT_TRUE(worker.AllocateBuffer(kMiB));
     }
 
@@ -80,11 +81,10 @@ protected:
 
     FileEntry& entry(const std::string& rel)
     {
-        uint64_t key = 0;
-        for (bool more = list.FirstGroup(key); more; more = list.NextGroup(key)) {
-            for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
-                if (e->Path == tree.path(rel)) {
-                    return *e;
+        for (const SizeGroup& group : list.groupsBySize()) {
+            for (FileEntry& e : group.entries()) {
+                if (e.Path == tree.path(rel)) {
+                    return e;
                 }
             }
         }
@@ -99,19 +99,12 @@ protected:
     }
 
     // Compares two strings through recording readers.
-    bool compareReaders(
-        RecordingReader& r1, RecordingReader& r2, uint64_t size, int& code, bool useSpare = true)
+    Outcome compareReaders(RecordingReader& r1, RecordingReader& r2, uint64_t size)
     {
-        return worker.CompareReaders(&r1,
-                                     entry1.HeadCache,
-                                     entry1,
-                                     useSpare,
-                                     &r2,
-                                     entry2.HeadCache,
-                                     entry2,
-                                     size,
-                                     false,
-                                     code);
+        return worker.CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+                                      .second = {&r2, entry2.HeadCache, entry2},
+                                      .size = size,
+                                      .useSpare = true});
     }
 
     TempTree tree;
@@ -189,9 +182,7 @@ TEST_F(CompareTest, AllocateBufferKeepsFreesAndRefusesTooSmall)
     EXPECT_EQ(worker.TakeHeadSlot(), nullptr);
     RecordingReader r1(pattern(5000, 1));
     RecordingReader r2(pattern(5000, 1));
-    int code = -1;
-    EXPECT_FALSE(compareReaders(r1, r2, 5000, code));
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(compareReaders(r1, r2, 5000), Outcome::Different);
 }
 
 // --- The comparison loop ---
@@ -232,9 +223,8 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
         host.publishCount = 0;
         RecordingReader r1(c.a);
         RecordingReader r2(c.b);
-        int code = -1;
-        EXPECT_EQ(compareReaders(r1, r2, c.a.size(), code), c.same);
-        EXPECT_EQ(code, 0);
+        EXPECT_EQ(compareReaders(r1, r2, c.a.size()),
+                  c.same ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads, c.reads);
         EXPECT_EQ(r2.reads, c.reads);
         EXPECT_EQ(worker.Activity, 0);
@@ -253,15 +243,14 @@ TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
     worker.PrepareGroup(5000, 3);
     RecordingReader first1(data);
     RecordingReader first2(data);
-    int code = 0;
-    ASSERT_TRUE(compareReaders(first1, first2, 5000, code));
+    ASSERT_EQ(compareReaders(first1, first2, 5000), Outcome::Identical);
     EXPECT_EQ(entry1.HeadCache, worker.SpareHead); // first input: the spare head
     ASSERT_NE(entry2.HeadCache, nullptr);          // second input: a pool slot
     EXPECT_NE(entry2.HeadCache, worker.SpareHead);
 
     RecordingReader again1(data);
     RecordingReader again2(data);
-    ASSERT_TRUE(compareReaders(again1, again2, 5000, code));
+    ASSERT_EQ(compareReaders(again1, again2, 5000), Outcome::Identical);
     // Head, then blocks of 2048 and the rest: the head is not read again.
     EXPECT_EQ(first1.reads, (std::vector<uint32_t>{2048, 2048, 904}));
     EXPECT_EQ(again1.reads, (std::vector<uint32_t>{2048, 904}));
@@ -277,14 +266,14 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
     {
         int fail1; // read number from which input 1 fails, -1 never
         int fail2;
-        int code;
+        Outcome outcome;
         const char* path;
     };
     const Case cases[] = {
-        {0, -1, 1, "/first"},  // head of input 1
-        {-1, 0, 2, "/second"}, // head of input 2
-        {1, -1, 1, "/first"},  // a later block
-        {-1, 2, 2, "/second"},
+        {0, -1, Outcome::FirstUnreadable, "/first"},   // head of input 1
+        {-1, 0, Outcome::SecondUnreadable, "/second"}, // head of input 2
+        {1, -1, Outcome::FirstUnreadable, "/first"},   // a later block
+        {-1, 2, Outcome::SecondUnreadable, "/second"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + std::to_string(c.fail1) + std::to_string(c.fail2));
@@ -293,12 +282,11 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
         host.lines.clear();
         RecordingReader r1(data, c.fail1);
         RecordingReader r2(data, c.fail2);
-        int code = -1;
-        EXPECT_FALSE(compareReaders(r1, r2, data.size(), code));
-        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(compareReaders(r1, r2, data.size()), c.outcome);
         EXPECT_EQ(host.lines,
                   std::vector<std::string>{MessageText(MessageId::kReadFailed, c.path)});
-        EXPECT_EQ(c.code == 1 ? entry1.HeadCache : entry2.HeadCache, nullptr);
+        EXPECT_EQ(c.outcome == Outcome::FirstUnreadable ? entry1.HeadCache : entry2.HeadCache,
+                  nullptr);
         EXPECT_EQ(worker.Activity, 0);
     }
 }
@@ -307,12 +295,10 @@ TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
 {
     const std::string data = pattern(10000, 5);
     worker.PrepareGroup(data.size(), 2);
-    worker.CancelRequested = true;
+    worker.stopToken().request();
     RecordingReader r1(data);
     RecordingReader r2(data);
-    int code = -1;
-    EXPECT_FALSE(compareReaders(r1, r2, data.size(), code));
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(compareReaders(r1, r2, data.size()), Outcome::Different);
     EXPECT_EQ(r1.reads.size(), 2u); // the head and one block
     EXPECT_TRUE(host.lines.empty());
 }
@@ -332,18 +318,11 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
         SCOPED_TRACE(i);
         RecordingReader r1(a);
         RecordingReader r2(seconds[i].first);
-        int code = -1;
-        EXPECT_EQ(worker.CompareReaders(&r1,
-                                        entry1.HeadCache,
-                                        entry1,
-                                        true,
-                                        &r2,
-                                        dests[i].HeadCache,
-                                        dests[i],
-                                        3000,
-                                        false,
-                                        code),
-                  seconds[i].second);
+        EXPECT_EQ(worker.CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+                                         .second = {&r2, dests[i].HeadCache, dests[i]},
+                                         .size = 3000,
+                                         .useSpare = true}),
+                  seconds[i].second ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads.front(), i == 0 ? 2048u : 952u); // the first head stays in the spare
     }
     EXPECT_EQ(entry1.HeadCache, worker.SpareHead);
@@ -355,9 +334,10 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
     FileEntry third;
     RecordingReader r1(a);
     RecordingReader r2(a);
-    int code = -1;
-    EXPECT_TRUE(worker.CompareReaders(
-        &r1, third.HeadCache, third, false, &r2, entry2.HeadCache, entry2, 3000, false, code));
+    EXPECT_EQ(worker.CompareReaders({.first = {&r1, third.HeadCache, third},
+                                     .second = {&r2, entry2.HeadCache, entry2},
+                                     .size = 3000}),
+              Outcome::Identical);
     EXPECT_EQ(third.HeadCache, nullptr);
 }
 
@@ -375,9 +355,11 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
     auto run = [&](FileEntry& e1, const std::string& d1, FileEntry& e2, const std::string& d2) {
         RecordingReader r1(d1);
         RecordingReader r2(d2);
-        int code = 0;
-        const bool same = worker.CompareReaders(
-            &r1, e1.HeadCache, e1, true, &r2, e2.HeadCache, e2, 3000, false, code);
+        const bool same = worker.CompareReaders({.first = {&r1, e1.HeadCache, e1},
+                                                 .second = {&r2, e2.HeadCache, e2},
+                                                 .size = 3000,
+                                                 .useSpare = true})
+                          == Outcome::Identical;
         headReads = r1.reads.empty() || r1.reads.front() != 2048 ? 0 : 1;
         return same;
     };

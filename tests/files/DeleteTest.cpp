@@ -1,4 +1,5 @@
 #include "base/Paths.h"
+#include "files/EmptyFolders.h"
 #include "files/FileWorker.h"
 #include "tests/support/FakeHost.h"
 #include "tests/support/TempTree.h"
@@ -284,11 +285,10 @@ protected:
     // Scans both folders and returns the entries recorded for the victim and its twin.
     void scan()
     {
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
         worker.ScanFolders({tree.dir("dst"), tree.dir("src")}, list);
-        uint64_t key = 0;
-        for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-            (e->Path == tree.path("dst/victim.bin") ? victim : twin) = e;
+        for (FileEntry& e : list.activeEntries()) {
+            (e.Path == tree.path("dst/victim.bin") ? victim : twin) = &e;
         }
         ASSERT_TRUE(victim && twin);
     }
@@ -374,10 +374,9 @@ TEST_F(DeleteIfUnchangedTest, OtherNamesOfAFileStayDeletableAfterOneGoes)
     tree.hardlink("dst/second.bin", "dst/victim.bin");
     scan();
     FileEntry* second = nullptr;
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        second = e->Path == tree.path("dst/second.bin") ? e : second;
-        twin = e->Path == tree.path("src/twin.bin") ? e : twin;
+    for (FileEntry& e : list.activeEntries()) {
+        second = e.Path == tree.path("dst/second.bin") ? &e : second;
+        twin = e.Path == tree.path("src/twin.bin") ? &e : twin;
     }
     ASSERT_NE(second, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -402,14 +401,17 @@ TEST_F(DeleteIfUnchangedTest, NeverDeletesAFileBecauseOfItself)
 class EmptyFolderTest : public DeleteTest
 {
 protected:
-    EmptyFolderTest() { worker.IncludeSubfolders = true; }
+    EmptyFolderTest() { settings.IncludeSubfolders = true; }
 
     std::vector<std::string> collected(const std::string& root)
     {
-        worker.FolderList.clear();
-        EXPECT_TRUE(worker.CollectSubfolders(root));
-        return {worker.FolderList.begin(), worker.FolderList.end()};
+        EXPECT_TRUE(folders.collectSubfolders(root));
+        return {folders.folders().begin(), folders.folders().end()};
     }
+
+    ScanSettings settings;
+    StopToken stop;
+    EmptyFolders folders{settings, stop};
 };
 
 TEST_F(EmptyFolderTest, CollectsEveryFolderAfterTheFoldersBelowIt)
@@ -426,14 +428,14 @@ TEST_F(EmptyFolderTest, RemovesAChainOfEmptyFoldersInOneCallButNeverARoot)
 {
     tree.mkdir("dst/a/b/c").file("dst/keep/k.txt", "k").mkdir("dst2");
     const std::vector<std::string> roots{tree.dir("dst"), tree.dir("dst2")};
-    EXPECT_TRUE(worker.HasEmptySubfolder(roots));
+    EXPECT_TRUE(folders.hasEmptySubfolder(roots));
 
-    worker.RemoveEmptySubfolders(roots);
+    folders.removeEmptySubfolders(roots);
     EXPECT_FALSE(exists(tree.path("dst/a")));
     EXPECT_EQ(readFile(tree.path("dst/keep/k.txt")), "k");
     EXPECT_TRUE(isFolder(tree.path("dst")));
     EXPECT_TRUE(isFolder(tree.path("dst2")));
-    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+    EXPECT_FALSE(folders.hasEmptySubfolder(roots));
 }
 
 TEST_F(EmptyFolderTest, NeverRemovesAFolderTheUserNamed)
@@ -443,14 +445,14 @@ TEST_F(EmptyFolderTest, NeverRemovesAFolderTheUserNamed)
     // A nested root, a source root inside the destination, and a root named through a link.
     const std::vector<std::string> roots{tree.dir("dst"), tree.dir("dst/inner")};
     const std::vector<std::string> named{tree.dir("dst/src"), tree.path("link") + "/"};
-    EXPECT_TRUE(worker.HasEmptySubfolder(roots, named));
+    EXPECT_TRUE(folders.hasEmptySubfolder(roots, named));
 
-    worker.RemoveEmptySubfolders(roots, named);
+    folders.removeEmptySubfolders(roots, named);
     EXPECT_FALSE(exists(tree.path("dst/gone")));
     for (const char* kept : {"dst/inner", "dst/src", "dst/linked"}) {
         EXPECT_TRUE(isFolder(tree.path(kept))) << kept;
     }
-    EXPECT_FALSE(worker.HasEmptySubfolder(roots, named));
+    EXPECT_FALSE(folders.hasEmptySubfolder(roots, named));
 }
 
 TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
@@ -460,33 +462,33 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
 
     // Hidden not searched: h and v look empty, their removal fails silently, and the hidden
     // folder is neither collected nor removed.
-    worker.SearchAttributes = 0x31;
-    EXPECT_TRUE(worker.IsFolderEmpty(tree.path("dst/h")));
-    EXPECT_TRUE(worker.HasEmptySubfolder(roots));
-    worker.RemoveEmptySubfolders(roots);
+    settings.SearchAttributes = 0x31;
+    EXPECT_TRUE(folders.isFolderEmpty(tree.path("dst/h")));
+    EXPECT_TRUE(folders.hasEmptySubfolder(roots));
+    folders.removeEmptySubfolders(roots);
     EXPECT_EQ(readFile(tree.path("dst/h/.hidden")), "h");
     EXPECT_TRUE(isFolder(tree.path("dst/v/.git")));
     EXPECT_TRUE(isFolder(tree.path("dst/.cache")));
 
     // Hidden searched: the empty hidden folders go, the folder with a hidden file stays.
-    worker.SearchAttributes = 0x33;
-    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/h")));
-    EXPECT_TRUE(worker.HasEmptySubfolder(roots));
-    worker.RemoveEmptySubfolders(roots);
+    settings.SearchAttributes = 0x33;
+    EXPECT_FALSE(folders.isFolderEmpty(tree.path("dst/h")));
+    EXPECT_TRUE(folders.hasEmptySubfolder(roots));
+    folders.removeEmptySubfolders(roots);
     EXPECT_FALSE(exists(tree.path("dst/.cache")));
     EXPECT_FALSE(exists(tree.path("dst/v")));
     EXPECT_EQ(readFile(tree.path("dst/h/.hidden")), "h");
-    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
+    EXPECT_FALSE(folders.hasEmptySubfolder(roots));
 }
 
 TEST_F(EmptyFolderTest, WithoutSubfoldersNothingIsCollectedOrRemoved)
 {
     tree.mkdir("dst/a/b");
-    worker.IncludeSubfolders = false;
+    settings.IncludeSubfolders = false;
     const std::vector<std::string> roots{tree.dir("dst")};
     EXPECT_TRUE(collected(tree.dir("dst")).empty());
-    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
-    worker.RemoveEmptySubfolders(roots);
+    EXPECT_FALSE(folders.hasEmptySubfolder(roots));
+    folders.removeEmptySubfolders(roots);
     EXPECT_TRUE(isFolder(tree.path("dst/a/b")));
 }
 
@@ -498,11 +500,11 @@ TEST_F(EmptyFolderTest, NeverEntersOrRemovesALinkedFolder)
     const std::vector<std::string> roots{tree.dir("dst")};
     EXPECT_TRUE(collected(tree.dir("dst")).empty());
     tree.symlink("dst/to-empty", "../outside/empty");
-    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/to-empty")));
-    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst/to-empty") + "/"));
-    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("dst"))); // links are entries
-    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
-    worker.RemoveEmptySubfolders(roots);
+    EXPECT_FALSE(folders.isFolderEmpty(tree.path("dst/to-empty")));
+    EXPECT_FALSE(folders.isFolderEmpty(tree.path("dst/to-empty") + "/"));
+    EXPECT_FALSE(folders.isFolderEmpty(tree.path("dst"))); // links are entries
+    EXPECT_FALSE(folders.hasEmptySubfolder(roots));
+    folders.removeEmptySubfolders(roots);
     EXPECT_TRUE(isFolder(tree.path("outside/empty")));
     EXPECT_TRUE(exists(tree.path("dst/link")));
 }
@@ -512,15 +514,14 @@ TEST_F(EmptyFolderTest, StopsWhenCancelledOrTheRootIsMissing)
     tree.mkdir("dst/a");
     const std::vector<std::string> roots{tree.dir("dst")};
 
-    worker.FolderList.clear();
-    EXPECT_FALSE(worker.CollectSubfolders(tree.path("missing/")));
-    EXPECT_TRUE(worker.FolderList.empty());
-    EXPECT_FALSE(worker.IsFolderEmpty(tree.path("missing")));
+    EXPECT_FALSE(folders.collectSubfolders(tree.path("missing/")));
+    EXPECT_TRUE(folders.folders().empty());
+    EXPECT_FALSE(folders.isFolderEmpty(tree.path("missing")));
 
-    worker.CancelRequested = true;
-    EXPECT_FALSE(worker.CollectSubfolders(tree.dir("dst")));
-    EXPECT_FALSE(worker.HasEmptySubfolder(roots));
-    worker.RemoveEmptySubfolders(roots);
+    stop.request();
+    EXPECT_FALSE(folders.collectSubfolders(tree.dir("dst")));
+    EXPECT_FALSE(folders.hasEmptySubfolder(roots));
+    folders.removeEmptySubfolders(roots);
     EXPECT_TRUE(isFolder(tree.path("dst/a")));
 }
 

@@ -21,9 +21,10 @@ using test::TempTree;
 std::vector<std::string> entriesOf(FileList& list)
 {
     std::vector<std::string> out;
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        out.push_back(std::string(e->relativePath()) + ":" + std::to_string(key));
+    for (const SizeGroup& group : list.groupsBySize()) {
+        for (const FileEntry& e : group.activeEntries()) {
+            out.push_back(std::string(e.relativePath()) + ":" + std::to_string(group.Size));
+        }
     }
     return out;
 }
@@ -40,7 +41,7 @@ protected:
     ScanFolderTest()
     {
         worker.Host = &host;
-        worker.SizeMin = 0;
+        worker.Scan.SizeMin = 0;
     }
 
     std::vector<std::string> scan(const std::vector<std::string>& roots)
@@ -62,7 +63,7 @@ TEST_F(ScanFolderTest, TakesRegularFilesOnlyAndNeverFollowsLinks)
         .symlink("src/link-to-file", "a.bin")
         .symlink("src/link-to-dir", "../outside")
         .fifo("src/pipe");
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"a.bin:3"}));
 }
@@ -73,8 +74,7 @@ TEST_F(ScanFolderTest, RootGivenAsSymbolicLinkIsEntered)
     const std::string root = tree.path("alias") + "/";
 
     EXPECT_EQ(scan({root}), (std::vector<std::string>{"a:1"}));
-    uint64_t key = 0;
-    EXPECT_EQ(list.FirstActiveOverall(key)->Path, root + "a");
+    EXPECT_EQ(list.activeEntries().begin()->Path, root + "a");
 }
 
 TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
@@ -83,7 +83,7 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"top:1"}));
 
     list.Clear();
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{"sub/deep/inner:2", "sub/mid:3", "top:1"}));
 }
@@ -91,11 +91,11 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
 TEST_F(ScanFolderTest, HiddenFilesAndFoldersOnlyWithTheHiddenAttribute)
 {
     tree.file("src/.hidden", "1").file("src/.dir/inner", "22").file("src/shown", "333");
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"shown:3"}));
 
     list.Clear();
-    worker.SearchAttributes = 0x31 | 0x02;
+    worker.Scan.SearchAttributes = 0x31 | 0x02;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{".dir/inner:2", ".hidden:1", "shown:3"}));
 }
@@ -126,10 +126,10 @@ TEST_F(ScanFolderTest, MasksAndSizeRangeFilterFiles)
         .file("src/c.log", "cccccc");
     for (const Case& c : cases) {
         list.Clear();
-        worker.IncludeMask = c.include;
-        worker.ExcludeMask = c.exclude;
-        worker.SizeMin = c.sizeMin;
-        worker.SizeMax = c.sizeMax;
+        worker.Scan.IncludeMask = c.include;
+        worker.Scan.ExcludeMask = c.exclude;
+        worker.Scan.SizeMin = c.sizeMin;
+        worker.Scan.SizeMax = c.sizeMax;
         EXPECT_EQ(sorted(scan({tree.dir("src")})), c.expected)
             << "include " << c.include << " exclude " << c.exclude;
     }
@@ -139,22 +139,20 @@ TEST_F(ScanFolderTest, NonUtf8NamesAreKeptByteForByte)
 {
     const std::string name = "caf\xe9-\xff.txt"; // Latin-1 bytes, not UTF-8
     tree.file("src/" + name, "x");
-    worker.IncludeMask = "*.TXT;";
+    worker.Scan.IncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{name + ":1"}));
-    uint64_t key = 0;
-    EXPECT_EQ(list.FirstActiveOverall(key)->Path, tree.dir("src") + name);
+    EXPECT_EQ(list.activeEntries().begin()->Path, tree.dir("src") + name);
 }
 
 TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
 {
     tree.file("root/sub/f", "abc").setMtime("root/sub/f", 1700000000);
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     scan({tree.dir("root")});
 
-    uint64_t key = 0;
-    const FileEntry* e = list.FirstActiveOverall(key);
-    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(list.activeEntries().begin() == std::default_sentinel);
+    const FileEntry* e = &*list.activeEntries().begin();
     EXPECT_EQ(e->Path, tree.dir("root") + "sub/f");
     EXPECT_EQ(e->folder(), tree.dir("root") + "sub/");
     EXPECT_EQ(e->fileName(), "f");
@@ -187,10 +185,10 @@ TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
 TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
 {
     tree.file("one/a", "1").file("one/b", "2").file("one/sub/c", "3").file("two/d", "4");
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
-            worker.CancelRequested = true;
+            worker.stopToken().request();
         }
     };
 
@@ -206,13 +204,13 @@ TEST_F(ScanFolderTest, DeepTreesDoNotExhaustTheStack)
         rel += "/d";
     }
     tree.file(rel + "/leaf", "x");
-    worker.IncludeSubfolders = true;
+    worker.Scan.IncludeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("deep")}).size(), 1u);
 }
 
 TEST_F(ScanFolderTest, ArchiveKindsByExtension)
 {
-    worker.ArchiveTypes = {true, true, true, true, true, true};
+    worker.Scan.ArchiveTypes = {true, true, true, true, true, true};
     const std::pair<const char*, int> cases[] = {
         {"/x/a.lzh", 0},    {"/x/a.LHA", 0},  {"/x/a.zip", 1},    {"/x/a.rar", 2},
         {"/x/a.cab", 3},    {"/x/a.tar", 4},  {"/x/a.tgz", 4},    {"/x/a.tbz2", 4},
@@ -225,8 +223,8 @@ TEST_F(ScanFolderTest, ArchiveKindsByExtension)
     }
     worker.ArcIncludeSfx = true;
     EXPECT_EQ(worker.ArchiveKindOf("/x/setup.EXE"), kSfxCandidate);
-    worker.ArchiveTypes = {};
-    worker.ArchiveTypes[kArchiveZip] = true;
+    worker.Scan.ArchiveTypes = {};
+    worker.Scan.ArchiveTypes[kArchiveZip] = true;
     EXPECT_EQ(worker.ArchiveKindOf("/x/a.rar"), kPlainFile); // kind not enabled
 }
 
@@ -234,7 +232,7 @@ TEST_F(ScanFolderTest, SideSearchingArchivesListsNoPlainFiles)
 {
     SetCurrentLanguage(Language::English);
     tree.file("src/notes.txt", "text").file("src/data.zip", "not really a zip");
-    worker.ArchiveTypes[kArchiveZip] = true;
+    worker.Scan.ArchiveTypes[kArchiveZip] = true;
 
     EXPECT_TRUE(scan({tree.dir("src")}).empty());
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -45,49 +47,55 @@ FileEntry wholeArchive(const std::string& path, const std::vector<uint64_t>& mem
 
 using Groups = std::vector<std::pair<uint64_t, std::vector<std::string>>>;
 
-// Every group in walk order with the paths of all its entries (active or not), from GroupHead.
+// Every group in walk order with the paths of all its entries (active or not).
 Groups groupsOf(FileList& list)
 {
     Groups groups;
-    uint64_t key = 0;
-    for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
+    for (const SizeGroup& group : list.groupsBySize()) {
         std::vector<std::string> paths;
-        for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
-            paths.push_back(e->Path);
+        for (const FileEntry& e : group.entries()) {
+            paths.push_back(e.Path);
         }
-        groups.emplace_back(key, paths);
+        groups.emplace_back(group.Size, paths);
     }
     return groups;
 }
 
-std::vector<std::string> activeOfCursorGroup(FileList& list)
+std::vector<std::string> activeOfGroup(FileList& list, uint64_t key)
 {
     std::vector<std::string> paths;
-    for (FileEntry* e = list.FirstActive(); e; e = list.NextActive()) {
-        paths.push_back(e->Path);
+    const SizeGroup* group = list.findGroup(key);
+    EXPECT_NE(group, nullptr);
+    for (const FileEntry& e : group ? group->activeEntries() : EntryChain<true>(nullptr)) {
+        paths.push_back(e.Path);
     }
     return paths;
 }
 
+// Every active entry with its key, group by group; the walk over the whole list must give the
+// same entries in the same order.
 std::vector<std::pair<uint64_t, std::string>> activeOverall(FileList& list)
 {
     std::vector<std::pair<uint64_t, std::string>> items;
-    uint64_t key = 0;
-    for (FileEntry* e = list.FirstActiveOverall(key); e; e = list.NextActiveOverall(key)) {
-        items.emplace_back(key, e->Path);
+    for (const SizeGroup& group : list.groupsBySize()) {
+        for (const FileEntry& e : group.activeEntries()) {
+            items.emplace_back(group.Size, e.Path);
+        }
+    }
+    std::vector<std::string> overall;
+    for (const FileEntry& e : list.activeEntries()) {
+        overall.push_back(e.Path);
+    }
+    EXPECT_EQ(overall.size(), items.size());
+    for (size_t i = 0; i < std::min(overall.size(), items.size()); ++i) {
+        EXPECT_EQ(overall[i], items[i].second);
     }
     return items;
 }
 
-bool moveToGroup(FileList& list, uint64_t wanted)
+bool ended(const FileList::GroupIterator& walk)
 {
-    uint64_t key = 0;
-    for (bool found = list.FirstGroup(key); found; found = list.NextGroup(key)) {
-        if (key == wanted) {
-            return true;
-        }
-    }
-    return false;
+    return walk == std::default_sentinel;
 }
 
 } // namespace
@@ -188,53 +196,66 @@ TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
     EXPECT_EQ(first->Path, "first");
     EXPECT_EQ(second->Path, "second");
 
-    ASSERT_TRUE(moveToGroup(list, 3));
+    const SizeGroup* three = list.findGroup(3);
+    ASSERT_NE(three, nullptr);
     bool seen = false;
-    for (FileEntry* e = list.GroupHead(); e; e = e->Next) {
-        seen = seen || e == first;
+    for (FileEntry& e : three->entries()) {
+        seen = seen || &e == first;
     }
     EXPECT_TRUE(seen);
-    ASSERT_TRUE(moveToGroup(list, 1ULL << 40));
-    EXPECT_EQ(list.GroupHead(), second);
+    const SizeGroup* big = list.findGroup(1ULL << 40);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->First, second);
 }
 
-TEST(FileListTest, AddLeavesTheCursorOnItsGroupAndWalksSeeLaterGroups)
+TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
 {
     FileList list;
     list.Add(10, plainEntry("a"));
     list.Add(30, plainEntry("b"));
 
-    uint64_t key = 0;
-    ASSERT_TRUE(list.FirstGroup(key));
-    EXPECT_EQ(key, 10u);
+    FileList::GroupIterator walk = list.groupsBySize().begin();
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->Size, 10u);
 
     FileEntry& added = list.Add(20, plainEntry("c"));
-    EXPECT_EQ(list.GroupSize(), 20u);
-    EXPECT_EQ(list.GroupCount(), 1);
-    EXPECT_EQ(list.GroupHead(), &added);
-    EXPECT_EQ(list.FindInGroup(plainEntry("C")), &added);
+    const SizeGroup* twenty = list.findGroup(20);
+    ASSERT_NE(twenty, nullptr);
+    EXPECT_EQ(twenty->Size, 20u);
+    EXPECT_EQ(twenty->Count, 1);
+    EXPECT_EQ(twenty->First, &added);
+    EXPECT_EQ(twenty->find(plainEntry("C")), &added);
 
-    // The walk goes on from the new group; a group added beyond it is visited too.
+    // The walk goes on after its group; groups added beyond it are visited in key order.
     list.Add(25, plainEntry("d"));
-    ASSERT_TRUE(list.NextGroup(key));
-    EXPECT_EQ(key, 30u);
-    EXPECT_FALSE(list.NextGroup(key));
-    EXPECT_EQ(list.GroupHead(), nullptr);
-    EXPECT_FALSE(list.NextGroup(key));
+    ++walk;
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->Size, 20u);
+    ++walk;
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->Size, 25u);
+    ++walk;
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->Size, 30u);
+    ++walk;
+    EXPECT_TRUE(ended(walk));
 
-    // Adding to an existing group behind the cursor moves the cursor back to it.
-    ASSERT_TRUE(list.FirstGroup(key));
-    while (key != 30 && list.NextGroup(key)) {
+    // A group added behind the walk is not visited by it, and the walk stays on its group.
+    walk = list.groupsBySize().begin();
+    while (!ended(walk) && walk->Size != 20) {
+        ++walk;
     }
-    ASSERT_EQ(key, 30u);
-    list.Add(10, plainEntry("e"));
-    EXPECT_EQ(list.GroupSize(), 10u);
-    ASSERT_TRUE(list.NextGroup(key));
-    EXPECT_EQ(key, 20u);
-    ASSERT_TRUE(list.NextGroup(key));
-    EXPECT_EQ(key, 25u);
+    ASSERT_FALSE(ended(walk));
+    list.Add(5, plainEntry("e"));
+    list.Add(20, plainEntry("f"));
+    EXPECT_EQ(walk->Size, 20u);
+    EXPECT_EQ(walk->First->Path, "f");
+    ++walk;
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->Size, 25u);
 
-    EXPECT_EQ(groupsOf(list), (Groups{{10, {"e", "a"}}, {20, {"c"}}, {25, {"d"}}, {30, {"b"}}}));
+    EXPECT_EQ(groupsOf(list),
+              (Groups{{5, {"e"}}, {10, {"a"}}, {20, {"f", "c"}}, {25, {"d"}}, {30, {"b"}}}));
 }
 
 TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
@@ -252,49 +273,41 @@ TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
     d.Active = false;
     a.Active = false;
 
-    ASSERT_TRUE(moveToGroup(list, 3));
-    EXPECT_EQ(list.FirstActive(), nullptr);
-    EXPECT_EQ(list.NextActive(), nullptr);
-    EXPECT_EQ(list.GroupHead(), &f);
-    EXPECT_EQ(list.GroupCount(), 2);
+    const SizeGroup* three = list.findGroup(3);
+    ASSERT_NE(three, nullptr);
+    EXPECT_TRUE(three->activeEntries().empty());
+    EXPECT_EQ(three->First, &f);
+    EXPECT_EQ(three->Count, 2);
 
-    ASSERT_TRUE(moveToGroup(list, 2));
-    EXPECT_EQ(activeOfCursorGroup(list), std::vector<std::string>{"c"});
-    ASSERT_TRUE(moveToGroup(list, 1));
-    EXPECT_EQ(activeOfCursorGroup(list), std::vector<std::string>{"b"});
-    EXPECT_EQ(list.GroupHead(), &b);
+    EXPECT_EQ(activeOfGroup(list, 2), std::vector<std::string>{"c"});
+    EXPECT_EQ(activeOfGroup(list, 1), std::vector<std::string>{"b"});
+    EXPECT_EQ(list.findGroup(1)->First, &b);
 
     EXPECT_EQ(activeOverall(list),
               (std::vector<std::pair<uint64_t, std::string>>{{1, "b"}, {2, "c"}, {4, "g"}}));
-    uint64_t key = 0;
-    EXPECT_EQ(list.NextActiveOverall(key), nullptr);
 
     b.Active = false;
     c.Active = false;
     list.Add(4, plainEntry("h")).Active = false;
-    FileEntry* g = list.GroupHead()->Next;
+    FileEntry* g = list.findGroup(4)->First->Next;
     ASSERT_EQ(g->Path, "g");
     g->Active = false;
-    EXPECT_EQ(list.FirstActiveOverall(key), nullptr);
-    EXPECT_EQ(list.GroupHead(), nullptr); // the walk ran off the end
+    EXPECT_TRUE(list.activeEntries().begin() == std::default_sentinel);
 }
 
 TEST(FileListTest, WalksOnAnEmptyListFindNothing)
 {
     FileList list;
-    uint64_t key = 99;
-    EXPECT_FALSE(list.FirstGroup(key));
-    EXPECT_FALSE(list.NextGroup(key));
-    EXPECT_EQ(list.FirstActive(), nullptr);
-    EXPECT_EQ(list.NextActive(), nullptr);
-    EXPECT_EQ(list.GroupHead(), nullptr);
-    EXPECT_EQ(list.FirstActiveOverall(key), nullptr);
-    EXPECT_EQ(list.NextActiveOverall(key), nullptr);
-    EXPECT_EQ(list.FindInGroup(plainEntry("x")), nullptr);
+    EXPECT_TRUE(ended(list.groupsBySize().begin()));
+    EXPECT_TRUE(list.activeEntries().begin() == std::default_sentinel);
+    EXPECT_EQ(list.findGroup(99), nullptr);
+    EXPECT_EQ(list.findGroup(0), nullptr);
+    EXPECT_TRUE(SizeGroup{}.entries().empty());
+    EXPECT_EQ(SizeGroup{}.find(plainEntry("x")), nullptr);
     std::string path;
     EXPECT_FALSE(list.NextFullyMatchedArchive(path));
     EXPECT_EQ(list.Total(), 0);
-    EXPECT_EQ(list.GroupCount(), 0);
+    EXPECT_EQ(list.groupCount(), 0u);
 }
 
 TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
@@ -302,7 +315,7 @@ TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
     FileList list;
     list.Add(60, wholeArchive("/s/a.zip", {10, 20, 30}));
     list.Add(60, plainEntry("/s/b"));
-    EXPECT_EQ(list.GroupCount(), 4);
+    EXPECT_EQ(list.findGroup(60)->Count, 4);
     EXPECT_EQ(list.Total(), 4);
 
     // A member list with one member already paired counts what is still pending.
@@ -310,7 +323,7 @@ TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
     partly.Members->FirstPending();
     partly.Members->ClearPendingAtCursor();
     list.Add(10, std::move(partly));
-    EXPECT_EQ(list.GroupCount(), 1);
+    EXPECT_EQ(list.findGroup(10)->Count, 1);
     EXPECT_EQ(list.Total(), 5);
 }
 
@@ -345,9 +358,10 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     archive.Members->NextPending()->HeadCache = block;
 
     FileList copy;
-    uint64_t key = 0;
-    for (FileEntry* e = source.FirstActiveOverall(key); e; e = source.NextActiveOverall(key)) {
-        copy.AppendCopy(key, *e);
+    for (const SizeGroup& group : source.groupsBySize()) {
+        for (const FileEntry& e : group.activeEntries()) {
+            copy.AppendCopy(group.Size, e);
+        }
     }
 
     EXPECT_EQ(
@@ -355,8 +369,8 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
         (Groups{{5, {"a", "b", "c", "/s/y.zip"}}, {60, {"/s/x.zip"}}, {1ULL << 63, {"big"}}}));
     EXPECT_EQ(copy.Total(), 4 + 2 + 1);
 
-    ASSERT_TRUE(moveToGroup(copy, 5));
-    FileEntry* m = copy.FindInGroup(memberEntry("/s/y.zip", "m"));
+    ASSERT_NE(copy.findGroup(5), nullptr);
+    FileEntry* m = copy.findGroup(5)->find(memberEntry("/s/y.zip", "m"));
     ASSERT_NE(m, nullptr);
     EXPECT_NE(m, &member);
     EXPECT_EQ(m->MemberPath, "m");
@@ -376,9 +390,10 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     EXPECT_EQ(m->HeadCache, nullptr);
     EXPECT_FALSE(m->KnownEqual && m->KnownEqual->count() != 0);
 
-    ASSERT_TRUE(moveToGroup(copy, 60));
-    EXPECT_EQ(copy.GroupCount(), 2);
-    FileEntry* x = copy.GroupHead();
+    const SizeGroup* sixty = copy.findGroup(60);
+    ASSERT_NE(sixty, nullptr);
+    EXPECT_EQ(sixty->Count, 2);
+    FileEntry* x = sixty->First;
     ASSERT_TRUE(x->isWholeArchive());
     EXPECT_NE(x->Members.get(), archive.Members.get());
     EXPECT_EQ(x->Members->PendingCount(), 2);
@@ -411,7 +426,8 @@ TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
     FileEntry& m2 = list.Add(8, memberEntry("/data/pack.zip", "dir/two.txt"));
     list.Add(9, plainEntry("/data/other"));
     plain.Active = false;
-    ASSERT_TRUE(moveToGroup(list, 8));
+    const SizeGroup* eight = list.findGroup(8);
+    ASSERT_NE(eight, nullptr);
 
     struct Case
     {
@@ -431,13 +447,15 @@ TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.probe.Path + " / " + c.probe.MemberPath);
-        EXPECT_EQ(list.FindInGroup(c.probe), c.expected);
+        EXPECT_EQ(eight->find(c.probe), c.expected);
     }
 
     // Only ASCII letters fold: other bytes must be equal.
     list.Add(1, plainEntry("/x/\xC3\xA9"));
-    EXPECT_EQ(list.FindInGroup(plainEntry("/X/\xC3\x89")), nullptr);
-    EXPECT_NE(list.FindInGroup(plainEntry("/X/\xC3\xA9")), nullptr);
+    const SizeGroup* one = list.findGroup(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->find(plainEntry("/X/\xC3\x89")), nullptr);
+    EXPECT_NE(one->find(plainEntry("/X/\xC3\xA9")), nullptr);
 }
 
 TEST(FileListTest, FindInGroupDoesNotDisturbAnActiveWalk)
@@ -446,11 +464,12 @@ TEST(FileListTest, FindInGroupDoesNotDisturbAnActiveWalk)
     for (const char* path : {"a", "b", "c"}) {
         list.Add(4, plainEntry(path));
     }
-    ASSERT_TRUE(moveToGroup(list, 4));
+    const SizeGroup* four = list.findGroup(4);
+    ASSERT_NE(four, nullptr);
     std::vector<std::string> walked;
-    for (FileEntry* e = list.FirstActive(); e; e = list.NextActive()) {
-        walked.push_back(e->Path);
-        EXPECT_NE(list.FindInGroup(plainEntry("a")), nullptr);
+    for (const FileEntry& e : four->activeEntries()) {
+        walked.push_back(e.Path);
+        EXPECT_NE(four->find(plainEntry("a")), nullptr);
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"c", "b", "a"}));
 }
@@ -479,11 +498,12 @@ TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
     EXPECT_FALSE(list.NextFullyMatchedArchive(path));
     EXPECT_FALSE(list.NextFullyMatchedArchive(path));
 
+    // The list keeps which entries it examined to itself: the entries are not marked.
     for (FileEntry* e : a) {
-        EXPECT_EQ(e->ArchiveKind, kPlainFile);
+        EXPECT_EQ(e->ArchiveKind, kArchiveZip);
     }
     for (FileEntry* e : b) {
-        EXPECT_EQ(e->ArchiveKind, kPlainFile);
+        EXPECT_EQ(e->ArchiveKind, kArchiveZip);
     }
     EXPECT_TRUE(plain.Matched);
 }
@@ -521,17 +541,17 @@ TEST(FileListTest, ClearEmptiesTheListForReuse)
     FileList list;
     list.Add(3, wholeArchive("/a.zip", {1, 2}));
     list.Add(4, plainEntry("x")).appendKnownEqual(nullptr);
-    uint64_t key = 0;
-    ASSERT_TRUE(list.FirstGroup(key));
-    ASSERT_NE(list.FirstActive(), nullptr);
+    FileList::GroupIterator walk = list.groupsBySize().begin();
+    ASSERT_FALSE(ended(walk));
+    ASSERT_FALSE(walk->activeEntries().empty());
 
     list.Clear();
     EXPECT_EQ(list.Total(), 0);
     EXPECT_EQ(list.groupCount(), 0u);
-    EXPECT_EQ(list.GroupHead(), nullptr);
-    EXPECT_EQ(list.NextActive(), nullptr);
-    EXPECT_FALSE(list.NextGroup(key));
-    EXPECT_FALSE(list.FirstGroup(key));
+    EXPECT_EQ(list.findGroup(3), nullptr);
+    ++walk; // a walk that stood on the cleared list ends
+    EXPECT_TRUE(ended(walk));
+    EXPECT_TRUE(ended(list.groupsBySize().begin()));
 
     list.Add(4, plainEntry("y"));
     list.Add(2, plainEntry("z"));
