@@ -7,6 +7,7 @@
 // limit goes to a file from its first byte. The bytes are never split between the two.
 
 #include "archive/TempFolder.h"
+#include "base/CHandles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,11 +16,6 @@
 #include <utility>
 
 namespace vesk {
-
-struct FreeDeleter
-{
-    void operator()(void* p) const { std::free(p); }
-};
 
 // Bytes held in memory or in a closed temporary file, owned: destroying them frees the buffer
 // or deletes the file. A file is read through descriptors of its own (openFile), so holding

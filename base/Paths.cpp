@@ -1,5 +1,7 @@
 #include "base/Paths.h"
 
+#include "base/CHandles.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -12,16 +14,6 @@
 namespace vesk {
 
 namespace {
-
-struct FreeDeleter
-{
-    void operator()(char* p) const { std::free(p); }
-};
-
-struct FileClose
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Whether mount point `mount` (no trailing "/" except for the root) contains `path`.
 bool mountContains(const std::string& mount, const std::string& path)
@@ -93,7 +85,7 @@ std::optional<std::string> VolumeRoot(const std::string& path)
     if (path.empty()) {
         return std::nullopt;
     }
-    std::unique_ptr<char, FreeDeleter> real(::realpath(path.c_str(), nullptr));
+    MallocedString real(::realpath(path.c_str(), nullptr));
     if (!real) {
         return std::nullopt;
     }
@@ -188,7 +180,7 @@ std::string decodeMountField(std::string_view field)
 bool forEachMountInfoLine(const std::string& path,
                           const std::function<bool(std::string_view line)>& visit)
 {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "re"));
+    UniqueFile file(std::fopen(path.c_str(), "re"));
     if (!file) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "files/DiskIdentity.h"
 
+#include "base/CHandles.h"
 #include "base/Paths.h"
 
 #include <sys/stat.h>
@@ -16,16 +17,6 @@ namespace vesk {
 
 namespace {
 
-struct FreeDeleter
-{
-    void operator()(char* p) const { std::free(p); }
-};
-
-struct FileClose
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 uint64_t identityOf(unsigned major, unsigned minor)
 {
     return (static_cast<uint64_t>(major) << 32) | minor;
@@ -40,7 +31,7 @@ std::string majorMinorText(uint64_t device)
 // "8:0" followed by a line end, as sysfs writes a device's dev file.
 std::optional<uint64_t> readMajorMinor(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "re"));
+    UniqueFile file(std::fopen(path.c_str(), "re"));
     if (!file) {
         return std::nullopt;
     }
@@ -82,7 +73,7 @@ std::optional<std::string> mountSourceOf(const std::string& majorMinor,
 DiskId wholeDiskOfBlockDevice(uint64_t device, const std::string& sysRoot)
 {
     const std::string link = sysRoot + "/dev/block/" + majorMinorText(device);
-    std::unique_ptr<char, FreeDeleter> real(::realpath(link.c_str(), nullptr));
+    MallocedString real(::realpath(link.c_str(), nullptr));
     if (!real) {
         return {};
     }
