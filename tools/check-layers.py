@@ -4,7 +4,7 @@
 Each top folder of the core is a layer and a static library; a source file may include headers
 of its own layer and of the layers below it, never of a layer above. CMake would link a cycle
 between static libraries without a word, so this script is what keeps the order. Qt belongs to
-ui/ alone. Prints each wrong include and exits 1 when there is one.
+ui/ alone, and not to ui/model/, which holds the windows' rules without Qt. Prints each wrong include and exits 1 when there is one.
 """
 
 import pathlib
@@ -32,8 +32,9 @@ def problems(top: pathlib.Path):
                     continue
                 kind, target = match.groups()
                 where = f"{path.relative_to(top)}:{number}"
-                if kind == "<" and target.startswith("Q") and folder != "ui":
-                    yield f"{where}: Qt header <{target}> outside ui/"
+                in_ui_model = path.relative_to(top).parts[:2] == ("ui", "model")
+                if kind == "<" and target.startswith("Q") and (folder != "ui" or in_ui_model):
+                    yield f"{where}: Qt header <{target}> outside ui/ (or in ui/model/)"
                     continue
                 if kind != '"' or "/" not in target:
                     continue
