@@ -72,7 +72,8 @@ void CompareEngine::PairSourceArchives()
                 countAll(group.dest);
             }
             // A damaged archive never leads to a deletion, even through its sound members.
-            const bool mayDelete = !m_job.NoDelete && m_worker.ArchiveListingComplete(a->Path);
+            const bool mayDelete =
+                !m_job.NoDelete && m_worker.record().archiveListingComplete(a->Path);
             // 2. The member against each destination file of the group.
             for (FileEntry& destEntry : group.dest.activeEntries()) {
                 if (!reader || m_stop.requested()) {
@@ -96,12 +97,12 @@ void CompareEngine::PairSourceArchives()
                         deleteNow = answer == Answer::Yes;
                     }
                     // The member's archive is the twin: it must still be the file scanned.
-                    FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
+                    SafeDelete outcome = SafeDelete::SameFile;
                     std::string error;
                     if (deleteNow) {
-                        outcome = m_worker.DeleteIfUnchanged(*b, size, *a, &error);
+                        outcome = m_worker.deleter().deleteIfUnchanged(*b, size, *a, &error);
                     }
-                    if (outcome == FileWorker::SafeDelete::Deleted) {
+                    if (outcome == SafeDelete::Deleted) {
                         log(MessageText(MessageId::kDeleted, b->Path));
                         b->Active = false;
                         m_deletedPairQueue.Push(pair);
@@ -141,7 +142,7 @@ void CompareEngine::PairDestinationArchives()
                 m_currentDest = b;
                 // The source file may be the very archive that holds the member (seen through
                 // another mount, perhaps).
-                const bool ownArchive = a->Path == b->Path || m_worker.MayBeOneFile(*a, *b);
+                const bool ownArchive = a->Path == b->Path || SafeDeleter::mayBeOneFile(*a, *b);
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
                     if ((!shortcuts.checksums || m_worker.MayBeEqual(a, b))
                         && m_worker.CompareFileWithMember(
@@ -177,7 +178,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
         std::unordered_map<const FileEntry*, bool> memberOk;
         for (const MemberTwin& twin : found->second) {
             bool& ok = memberOk[twin.member];
-            ok = ok || m_worker.StillAsScanned(*twin.source, twin.size);
+            ok = ok || m_worker.record().stillAsScanned(*twin.source, twin.size);
         }
         for (const auto& [member, ok] : memberOk) {
             if (!ok) {
@@ -193,9 +194,9 @@ void CompareEngine::DeleteFullyMatchedArchives()
         if (m_job.NoDelete || m_stop.requested()) {
             continue;
         }
-        if (!m_worker.ArchiveWhollyListed(archive)) {
+        if (!m_worker.record().archiveWhollyListed(archive)) {
             // Found whole on the source, but maybe not all of it was looked at: say why it stays.
-            log(ProgramTextOf(m_worker.ArchiveListingComplete(archive)
+            log(ProgramTextOf(m_worker.record().archiveListingComplete(archive)
                                   ? ProgramText::ArchiveKeptMasked
                                   : ProgramText::ArchiveKeptIncomplete,
                               archive,
@@ -218,11 +219,11 @@ void CompareEngine::DeleteFullyMatchedArchives()
             continue;
         }
         std::string error;
-        const FileWorker::SafeDelete outcome = m_worker.DeleteArchiveIfUnchanged(archive, &error);
-        if (outcome == FileWorker::SafeDelete::Deleted) {
+        const SafeDelete outcome = m_worker.deleter().deleteArchiveIfUnchanged(archive, &error);
+        if (outcome == SafeDelete::Deleted) {
             log(MessageText(MessageId::kDeleted, archive));
             m_deletedArchiveQueue.Push(archive);
-        } else if (outcome == FileWorker::SafeDelete::Failed) {
+        } else if (outcome == SafeDelete::Failed) {
             reportNotDeleted(outcome, archive, {}, error);
         } else {
             noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));

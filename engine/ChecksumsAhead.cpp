@@ -26,7 +26,7 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
     }
     for (unsigned i = 0; i < helpers; ++i) {
         auto worker = std::make_unique<FileWorker>();
-        worker->setLocalOffset(localOffset);
+        worker->record().setLocalOffset(localOffset);
         worker->setStopToken(m_stop);
         m_workers.push_back(std::move(worker));
     }
@@ -39,7 +39,7 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
     }
     if (helpers > 0) {
         m_walkWorker = std::make_unique<FileWorker>();
-        m_walkWorker->setLocalOffset(localOffset);
+        m_walkWorker->record().setLocalOffset(localOffset);
         m_walkWorker->setStopToken(m_stop);
     }
 }

@@ -36,26 +36,26 @@ void CompareEngine::logPair(const PairRecord& pair)
     }
 }
 
-void CompareEngine::reportNotDeleted(FileWorker::SafeDelete outcome,
+void CompareEngine::reportNotDeleted(SafeDelete outcome,
                                      const std::string& victim,
                                      const std::string& keep,
                                      const std::string& error)
 {
     std::string line;
     switch (outcome) {
-    case FileWorker::SafeDelete::Deleted:
-    case FileWorker::SafeDelete::SameFile:
+    case SafeDelete::Deleted:
+    case SafeDelete::SameFile:
         return; // nothing to report: deleted, or one file met twice
-    case FileWorker::SafeDelete::MayBeOneFile:
+    case SafeDelete::MayBeOneFile:
         line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
         break;
-    case FileWorker::SafeDelete::VictimChanged:
+    case SafeDelete::VictimChanged:
         line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
         break;
-    case FileWorker::SafeDelete::TwinChanged:
+    case SafeDelete::TwinChanged:
         line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
         break;
-    case FileWorker::SafeDelete::Failed:
+    case SafeDelete::Failed:
         line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
         break;
     }
@@ -260,7 +260,7 @@ void CompareEngine::RunJob()
     m_deletedArchiveQueue.Clear();
     m_deletedPairQueue.Clear();
     m_memberTwins.clear();
-    m_worker.ForgetArchiveListings();
+    m_worker.record().forgetArchiveListings();
     m_notDeletedCount = 0;
     m_notDeletedLines.clear();
     m_comparisonsDone = 0;
@@ -269,10 +269,10 @@ void CompareEngine::RunJob()
     m_destMirrorsSource = false;
 
     // 2. Run settings of the FileWorker.
-    m_worker.UseTrash = job.UseTrash;
+    m_worker.deleter().useTrash = job.UseTrash;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
-    m_worker.setLocalOffset(LocalUtcOffset(LocalClock::now()));
+    m_worker.record().setLocalOffset(LocalUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
     m_phase = kPhaseScanningSource;

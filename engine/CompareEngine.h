@@ -191,9 +191,9 @@ private:
     // The log line of an identical pair.
     void logPair(const PairRecord& pair);
     // Logs why a deletion the run was asked to do did not happen and counts it. `outcome` is
-    // what DeleteIfUnchanged answered for deleting `victim` in favour of `keep`; `error` the
-    // system's reason of a failure.
-    void reportNotDeleted(FileWorker::SafeDelete outcome,
+    // what SafeDeleter::deleteIfUnchanged answered for deleting `victim` in favour of `keep`;
+    // `error` the system's reason of a failure.
+    void reportNotDeleted(SafeDelete outcome,
                           const std::string& victim,
                           const std::string& keep,
                           const std::string& error);

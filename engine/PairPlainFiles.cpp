@@ -366,7 +366,8 @@ std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
     const unsigned helpers = shortcuts.checksumHelpers >= 0
                                  ? static_cast<unsigned>(shortcuts.checksumHelpers)
                                  : ChecksumsAhead::HelpersForThisMachine();
-    return std::make_unique<ChecksumsAhead>(std::move(groups), m_worker.localOffset(), helpers);
+    return std::make_unique<ChecksumsAhead>(
+        std::move(groups), m_worker.record().localOffset(), helpers);
 }
 
 void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
@@ -720,13 +721,13 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
     auto wholeArchiveMayGo = [this](const FileEntry* e) {
-        return !e->isWholeArchive() || m_worker.ArchiveWhollyListed(e->Path);
+        return !e->isWholeArchive() || m_worker.record().archiveWhollyListed(e->Path);
     };
     bool deleteNow = !m_job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
     if (!m_job.NoDelete && !deleteNow) {
         // Say why the archive stays: the first of the pair not wholly looked at.
         const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
-        log(ProgramTextOf(m_worker.ArchiveListingComplete(partial->Path)
+        log(ProgramTextOf(m_worker.record().archiveListingComplete(partial->Path)
                               ? ProgramText::ArchiveKeptMasked
                               : ProgramText::ArchiveKeptIncomplete,
                           victim->Path,
@@ -768,12 +769,12 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         }
     }
 
-    FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
+    SafeDelete outcome = SafeDelete::SameFile;
     std::string error;
     if (deleteNow) {
-        outcome = m_worker.DeleteIfUnchanged(*victim, size, *keep, &error);
+        outcome = m_worker.deleter().deleteIfUnchanged(*victim, size, *keep, &error);
     }
-    if (outcome == FileWorker::SafeDelete::Deleted) {
+    if (outcome == SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(MessageId::kDeleted, victim->Path));
         m_deletedPairQueue.Push(PairRecord{lasting(keep), lasting(victim), size, mirror});

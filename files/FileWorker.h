@@ -6,9 +6,10 @@
 
 #include "base/StopToken.h"
 #include "files/DiskIdentity.h"
+#include "files/SafeDeleter.h"
+#include "files/ScanRecord.h"
 #include "files/ScanSettings.h"
 #include "model/FileList.h"
-#include "model/TimeText.h"
 
 #include <array>
 #include <atomic>
@@ -16,7 +17,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vesk {
@@ -24,16 +24,19 @@ namespace vesk {
 class IVeskHost;
 class ByteReader;
 class FileReader;
-struct FileIdentity;
 
 class FileWorker
 {
 public:
+    FileWorker() = default;
+    // Not copied or moved: its deleter refers to its record.
+    FileWorker(const FileWorker&) = delete;
+    FileWorker& operator=(const FileWorker&) = delete;
+
     // The settings of the side being scanned, given by the engine before each scan.
     ScanSettings Scan;
 
     // Run settings.
-    bool UseTrash = false;
     bool ArcIncludeSfx = false;
     bool ArcIgnoreErrors = false;
     bool WholeArchives = false;
@@ -79,52 +82,12 @@ public:
                     uint64_t inode,
                     uint64_t changed);
 
-    // --- Deleting files (FileWorkerDelete.cpp; empty folders: EmptyFolders) ---
+    // What the scans recorded (local offset, own changes, archive listings), which reading,
+    // comparing and deleting check files against; and the deleter working from it.
+    ScanRecord& record() { return m_record; }
+    const ScanRecord& record() const { return m_record; }
+    SafeDeleter& deleter() { return m_deleter; }
 
-    // Deletes one file or symbolic link: for good, or into the desktop's trash when
-    // UseTrash is set. An empty path counts as deleted. A folder is never removed (false).
-    // With the trash the result is whether nothing is left at the path afterwards; a trash that
-    // cannot take the file leaves it in place (false), it never falls back to deleting for good.
-    // On failure `error`, when given, receives the system's message for the caller to log.
-    bool DeletePath(const std::string& path, std::string* error = nullptr);
-
-    enum class SafeDelete
-    {
-        Deleted,       // the victim is gone
-        VictimChanged, // the victim is missing or no longer the file that was compared
-        TwinChanged,   // the twin is missing or no longer the file that was compared
-        SameFile,      // victim and twin are one file (same device and inode)
-        MayBeOneFile,  // victim and twin may be one file seen through two mounts
-        Failed         // the checks passed but DeletePath failed
-    };
-
-    // Whether two entries may be one file seen twice: the same device and inode, or on two
-    // devices the signs of one file seen through two mounts (see FileWorkerDelete.cpp). Such
-    // entries are never deleted for each other.
-    bool MayBeOneFile(const FileEntry& a, const FileEntry& b) const;
-
-    // Deletes the victim through DeletePath only when it and its twin may not be one file (see
-    // MayBeOneFile) and, at this moment, the victim still has the device, inode, status-change
-    // time, modification time and size (`size`, the key of its size group) recorded by the
-    // scan, and its twin still exists with its recorded device, inode, status-change time,
-    // modification time and,
-    // for a plain file, the same size. For archive members and whole archives the size key is
-    // not the archive file's size, so their size is not checked. Nothing is deleted otherwise.
-    // Modified is recomputed with the local offset of the last scan (localOffset), so a change
-    // of that offset between the two scans makes the check refuse rather than delete.
-    SafeDelete DeleteIfUnchanged(const FileEntry& victim,
-                                 uint64_t size,
-                                 const FileEntry& twin,
-                                 std::string* error = nullptr);
-
-    // The local time offset (seconds) with which the last scan computed Modified.
-    int64_t localOffset() const { return m_localOffset; }
-    // Fixes that offset for the scans and checks that follow. The engine fixes it once per
-    // run, so a daylight-saving switch between the two scans cannot make unchanged files look
-    // changed.
-    void setLocalOffset(int64_t seconds) { m_localOffset = seconds; }
-
-    // --- end of deleting ---
     // ---- Content comparison and checksums (FileWorkerCompare.cpp, FileWorkerChecksums.cpp) ----
     //
     // The compare buffer is laid out anew for each size group as BufferA (blocks of the first
@@ -279,21 +242,6 @@ public:
     // member profiles, and so their member counts, being equal).
     bool CompareWholeArchives(FileEntry& a, FileEntry& b);
 
-    // What the scan learnt about each archive file it listed, kept until ForgetArchiveListings.
-    // An archive may be deleted as a whole only when its listing was complete (nothing damaged
-    // or left out by the backend), every file of it passed the member masks, and the file is
-    // still the one listed.
-    void ForgetArchiveListings() { m_archiveListings.clear(); }
-    // Whether the archive's listing was complete (see IArchiveBackend::ListingComplete).
-    bool ArchiveListingComplete(const std::string& path) const;
-    // Whether the archive may be deleted as a whole: complete listing and every file taken.
-    bool ArchiveWhollyListed(const std::string& path) const;
-    // Deletes a whole archive (DeletePath) only when ArchiveWhollyListed holds and the file at
-    // its path is still the one listed (device, inode, size, modification time).
-    SafeDelete DeleteArchiveIfUnchanged(const std::string& path, std::string* error = nullptr);
-    // Whether the plain file of the entry is still the one scanned, with `size` bytes; for an
-    // archive entry, whether its archive file is still the one scanned.
-    bool StillAsScanned(const FileEntry& entry, uint64_t size) const;
     // ---- end of archives ----
 
 private:
@@ -317,26 +265,12 @@ private:
                        std::vector<std::string>& pending);
     void logLine(const std::string& text);
 
-    // Local time offset used to compute Modified; the current one until the engine fixes it.
-    int64_t m_localOffset = LocalUtcOffset(LocalClock::now());
+    ScanRecord m_record;
+    SafeDeleter m_deleter{m_record};
     std::string m_nameArena; // names of the folder being read
     std::vector<DirectoryItem> m_items;
 
     // ---- Content comparison and checksums ----
-    // Whether the open file is still the one the entry was scanned from, with `size` bytes.
-    bool unchangedSinceScan(const FileEntry& entry, const FileIdentity& id, uint64_t size) const;
-    // Whether a status-change time read now is the one scanned, or the one this worker's own
-    // deletion of another name of the file left.
-    bool changedAsScanned(const IdentityKey& file, uint64_t scanned, uint64_t now) const;
-    // unchangedSinceScan, with the size of an archive entry's file left out (its size key is
-    // not the archive file's size).
-    bool identityAsScanned(const FileEntry& entry, FileIdentity id, uint64_t size) const;
-    // Status-change times this worker caused itself: deleting one name of a file that has
-    // others (hard links) moves the file's status-change time, though the other names are
-    // still the file scanned. The time read right after the deletion, by identity.
-    std::unordered_map<IdentityKey, uint64_t, IdentityHash> m_ownChanges;
-    // unchangedSinceScan for the file a reader has open.
-    bool openedAsScanned(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
     // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
@@ -402,20 +336,6 @@ private:
     // came: crc then covers it to the end.
     bool crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size);
     void fullCrcShared(FileEntry* entry, uint64_t size);
-
-    // ---- Archives ----
-    struct ArchiveListing
-    {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        uint64_t size = 0;
-        int64_t mtimeSeconds = 0;
-        int64_t mtimeNanoseconds = 0;
-        uint64_t changed = 0;        // status-change time, as FileEntry::Changed
-        bool complete = false;       // the backend's listing was complete
-        bool everyFileTaken = false; // no file failed the member masks
-    };
-    std::unordered_map<std::string, ArchiveListing> m_archiveListings;
 };
 
 } // namespace vesk

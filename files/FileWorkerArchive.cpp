@@ -119,7 +119,7 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
         return false;
     }
     if (size == 0) {
-        if (!StillAsScanned(entry1, 0)) {
+        if (!m_record.stillAsScanned(entry1, 0)) {
             return false;
         }
         if (memberCache != nullptr) {
@@ -180,43 +180,6 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
     const int32_t remaining = membersB.PendingCount();
     membersB.ResetPending();
     return remaining == 0;
-}
-
-bool FileWorker::StillAsScanned(const FileEntry& entry, uint64_t size) const
-{
-    const Result<FileIdentity> id = pathIdentity(entry.Path);
-    return id && identityAsScanned(entry, *id, size);
-}
-
-bool FileWorker::ArchiveListingComplete(const std::string& path) const
-{
-    const auto it = m_archiveListings.find(path);
-    return it != m_archiveListings.end() && it->second.complete;
-}
-
-bool FileWorker::ArchiveWhollyListed(const std::string& path) const
-{
-    const auto it = m_archiveListings.find(path);
-    return it != m_archiveListings.end() && it->second.complete && it->second.everyFileTaken;
-}
-
-FileWorker::SafeDelete FileWorker::DeleteArchiveIfUnchanged(const std::string& path,
-                                                            std::string* error)
-{
-    const auto it = m_archiveListings.find(path);
-    if (it == m_archiveListings.end() || !it->second.complete || !it->second.everyFileTaken) {
-        return SafeDelete::VictimChanged;
-    }
-    const ArchiveListing& listed = it->second;
-    const Result<FileIdentity> id = pathIdentity(path);
-    if (!id || id->Device != listed.device || id->Inode != listed.inode || id->Size != listed.size
-        || id->MtimeSeconds != listed.mtimeSeconds
-        || id->MtimeNanoseconds != listed.mtimeNanoseconds
-        || !changedAsScanned(
-            IdentityKey{listed.device, listed.inode}, listed.changed, id->Changed)) {
-        return SafeDelete::VictimChanged;
-    }
-    return DeletePath(path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
 }
 
 } // namespace vesk

@@ -54,7 +54,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         leavePairing(*entry, openFailureReason(errno), false);
         return;
     }
-    if (!openedAsScanned(reader, *entry, size)) {
+    if (!m_record.openedAsScanned(reader, *entry, size)) {
         leavePairing(*entry, kLeftChanged, false);
         return;
     }
@@ -159,7 +159,7 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
         leavePairing(*entry, openFailureReason(errno), false);
         return;
     }
-    if (!openedAsScanned(reader, *entry, size)) {
+    if (!m_record.openedAsScanned(reader, *entry, size)) {
         leavePairing(*entry, kLeftChanged, false);
         return;
     }

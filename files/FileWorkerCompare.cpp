@@ -184,34 +184,6 @@ DiskId FileWorker::DiskIdentity(const FileEntry& entry, int handle)
     return answer;
 }
 
-bool FileWorker::unchangedSinceScan(const FileEntry& entry,
-                                    const FileIdentity& id,
-                                    uint64_t size) const
-{
-    // Modified was computed from the scanned mtime with this worker's local offset, so the
-    // same conversion of an unchanged mtime gives exactly the same count.
-    return id.Device == entry.Device && id.Inode == entry.Inode && id.Size == size
-           && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified
-           && changedAsScanned(IdentityKey{entry.Device, entry.Inode}, entry.Changed, id.Changed);
-}
-
-bool FileWorker::changedAsScanned(const IdentityKey& file, uint64_t scanned, uint64_t now) const
-{
-    if (now == scanned) {
-        return true;
-    }
-    const auto own = m_ownChanges.find(file);
-    return own != m_ownChanges.end() && own->second == now;
-}
-
-bool FileWorker::openedAsScanned(const FileReader& reader,
-                                 const FileEntry& entry,
-                                 uint64_t size) const
-{
-    const Result<FileIdentity> id = reader.identity();
-    return id && unchangedSinceScan(entry, *id, size);
-}
-
 bool FileWorker::usableHead(const uint8_t* head, const uint8_t* const* owner) const
 {
     if (head == nullptr || !m_buffer || m_headSize == 0) {
@@ -415,7 +387,7 @@ int8_t
 FileWorker::readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const
 {
     const Result<FileIdentity> id = fileIdentity(reader.Handle());
-    return id && unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
+    return id && m_record.unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
 }
 
 bool FileWorker::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
@@ -424,7 +396,7 @@ bool FileWorker::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t si
         leavePairing(entry, openFailureReason(errno), true);
         return false;
     }
-    if (!openedAsScanned(reader, entry, size)) {
+    if (!m_record.openedAsScanned(reader, entry, size)) {
         leavePairing(entry, kLeftChanged, true);
         return false;
     }
@@ -434,7 +406,7 @@ bool FileWorker::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t si
 bool FileWorker::stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size)
 {
     const Result<FileIdentity> id = fileIdentity(reader.Handle());
-    if (id && unchangedSinceScan(entry, *id, size)) {
+    if (id && m_record.unchangedSinceScan(entry, *id, size)) {
         return true;
     }
     leavePairing(entry, kLeftChanged, true);
@@ -443,7 +415,7 @@ bool FileWorker::stillAsOpened(const FileReader& reader, FileEntry& entry, uint6
 
 bool FileWorker::emptyAsScanned(FileEntry& entry)
 {
-    if (StillAsScanned(entry, 0)) {
+    if (m_record.stillAsScanned(entry, 0)) {
         return true;
     }
     leavePairing(entry, pathIdentity(entry.Path) ? kLeftChanged : kLeftUnreadable, true);

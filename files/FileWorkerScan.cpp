@@ -201,7 +201,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             continue;
         }
         const uint64_t modified =
-            LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
+            LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_record.localOffset());
         path.assign(folder).append(name);
         if (path.size() >= PATH_MAX) {
             // Listed through its folder, but no call could open or delete it by its path.

@@ -108,7 +108,7 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
         Sides sides;
         scan(tree, walk, sides);
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
-        ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
+        ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
         for (size_t i = 0; i < ahead.size(); ++i) {
             ahead.Reach(i, walk);
             // Once reached, the group is complete whoever prepared it.
@@ -131,7 +131,7 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
         walk.stopToken().request();
         {
-            ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
+            ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
             for (size_t i = 0; i < ahead.size(); ++i) {
                 ahead.Reach(i, walk); // must return, whoever holds the group
             }
