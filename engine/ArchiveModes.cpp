@@ -82,7 +82,8 @@ void CompareEngine::PairSourceArchives()
                 FileEntry* const b = &destEntry;
                 m_currentDest = b;
                 if (b->isPlainFile() && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
-                    && m_worker.CompareReaderWithFile(reader.get(), a->HeadCache, *a, *b, size)) {
+                    && m_worker.comparer().CompareReaderWithFile(
+                        reader.get(), a->HeadCache, *a, *b, size)) {
                     a->Matched = true;
                     b->Matched = true;
                     const PairRecord pair{a, b, size, false, true};

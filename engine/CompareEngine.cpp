@@ -86,7 +86,7 @@ void CompareEngine::reportLeftOut(const CommonGroup& group)
                 continue;
             }
             reported.push_back(&e->Path);
-            log(FileWorker::LeftOutLine(*e));
+            log(ContentComparer::LeftOutLine(*e));
         }
     }
 }
@@ -104,8 +104,8 @@ void CompareEngine::PublishProgress()
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
     m_published.Phase = m_phase;
-    m_published.Activity = m_worker.Activity;
-    m_published.BytesCompared = m_worker.BytesCompared;
+    m_published.Activity = m_worker.comparer().Activity;
+    m_published.BytesCompared = m_worker.comparer().BytesCompared;
     m_published.SourceCount = m_sourceList.Total();
     m_published.DestCount = destTotal();
     m_published.CurrentSize = m_currentSize;
@@ -171,7 +171,7 @@ void CompareEngine::stopRun()
 
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
 {
-    return m_worker.AllocateBuffer(bytes);
+    return m_worker.comparer().AllocateBuffer(bytes);
 }
 
 void CompareEngine::PrepareStart()

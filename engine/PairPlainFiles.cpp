@@ -275,7 +275,7 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
         const uint64_t groupStart = m_comparisonsDone;
         const uint64_t groupPairs =
             static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
-        m_worker.PrepareGroup(size, common.dest.Count + 1);
+        m_worker.comparer().PrepareGroup(size, common.dest.Count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
             ahead->Reach(nextAhead++, m_worker);
             reportLeftOut(common);
@@ -568,7 +568,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
                     worked = true;
-                    identical = m_worker.ComparePlainFiles(*a, *b, size);
+                    identical = m_worker.comparer().ComparePlainFiles(*a, *b, size);
                     for (const FileEntry* x : {a, b}) {
                         if (x->LeftOut != 0) {
                             followLeftOut(*x);

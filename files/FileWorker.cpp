@@ -37,8 +37,8 @@ bool statNoFollow(const std::string& path, struct stat& st)
 
 void FileWorker::logLine(const std::string& text)
 {
-    if (Host) {
-        Host->Log(text);
+    if (m_host) {
+        m_host->Log(text);
     }
 }
 
@@ -140,8 +140,8 @@ void FileWorker::ScanArchive(const std::string& path,
         stored.FullCrc = item.Crc;
         stored.FullCrcValid = trusted;
         stored.CrcFromArchive = trusted;
-        if (Host) {
-            Host->ReportScanCount(list.Total());
+        if (m_host) {
+            m_host->ReportScanCount(list.Total());
         }
     }
     const bool complete = backend.ListingComplete() && !cancelled;
@@ -171,8 +171,8 @@ void FileWorker::ScanArchive(const std::string& path,
 
     if (WholeArchives) {
         list.Add(sum, std::move(whole));
-        if (Host) {
-            Host->ReportScanCount(list.Total());
+        if (m_host) {
+            m_host->ReportScanCount(list.Total());
         }
     }
 }

@@ -5,7 +5,7 @@
 // It reports to the user only through its host.
 
 #include "base/StopToken.h"
-#include "files/DiskIdentity.h"
+#include "files/ContentComparer.h"
 #include "files/SafeDeleter.h"
 #include "files/ScanRecord.h"
 #include "files/ScanSettings.h"
@@ -28,8 +28,8 @@ class FileReader;
 class FileWorker
 {
 public:
-    FileWorker() = default;
-    // Not copied or moved: its deleter refers to its record.
+    FileWorker() { m_comparer.setStopToken(*m_stop); }
+    // Not copied or moved: its deleter and comparer refer to its record.
     FileWorker(const FileWorker&) = delete;
     FileWorker& operator=(const FileWorker&) = delete;
 
@@ -45,15 +45,23 @@ public:
     int32_t CurrentDirLength = 0;
     int32_t CurrentRootLength = 0;
 
-    IVeskHost* Host = nullptr;
+    // Where log lines, questions and progress go; none by default.
+    void setHost(IVeskHost* host)
+    {
+        m_host = host;
+        m_comparer.setHost(host);
+    }
+    IVeskHost* host() const { return m_host; }
 
     // The stop token the worker reads between files and blocks: its own until the owner hands
     // it the run's (the engine) or a helpers' one. OpenMember requests a stop when the user
     // answers No after an extraction error.
-    void setStopToken(StopToken& token) { m_stop = &token; }
+    void setStopToken(StopToken& token)
+    {
+        m_stop = &token;
+        m_comparer.setStopToken(token);
+    }
     StopToken& stopToken() const { return *m_stop; }
-    std::atomic<int32_t> Activity{0};
-    std::atomic<uint64_t> BytesCompared{0};
 
     // Scans every root folder (each ending in "/") in list order into the list; stops after a
     // root when cancelled. A root that cannot be listed (missing, on a disk not mounted) is
@@ -88,90 +96,10 @@ public:
     const ScanRecord& record() const { return m_record; }
     SafeDeleter& deleter() { return m_deleter; }
 
-    // ---- Content comparison and checksums (FileWorkerCompare.cpp, FileWorkerChecksums.cpp) ----
-    //
-    // The compare buffer is laid out anew for each size group as BufferA (blocks of the first
-    // input, MaxBlock bytes), BufferB (blocks of the second input, MaxBlock bytes), SpareHead
-    // (the first block of the current first input, one head) and the pool of cached heads up to
-    // the end. A head is the first min(size, 2048) bytes. Entries' HeadCache pointers point
-    // into it and stay valid only for the group they were taken in.
-    uint64_t BufferSize = 0;
-    uint64_t HalfSize = 0;
-    uint8_t* BufferA = nullptr; // the buffer start; null without a buffer
-    uint8_t* BufferB = nullptr;
-    uint8_t* SpareHead = nullptr;
-    uint8_t* PoolNext = nullptr; // next free byte of the head pool
-    uint64_t BlockSize = 0;      // read size of the comparison in progress
-    uint64_t MaxBlock = 0;       // ceiling of BlockSize for the group
-    // Disk identities of the volumes met so far; never emptied.
-    VolumeIdentityCache VolumeCache;
-    // For tests: read both inputs at once whenever the readers allow it, whatever their disks.
-    bool ForceParallelReads = false;
-
-    // Allocates the compare buffer of `bytes` (kept when it already has that size); 0 frees it.
-    // False when the memory cannot be had or `bytes` is too small for the layout (below
-    // kMinBufferSize); the buffer is then gone and BufferSize is 0.
-    static constexpr uint64_t kMinBufferSize = 8192;
-    bool AllocateBuffer(uint64_t bytes);
-    void ReleaseBuffer();
-    // Lays the buffer out for a size group whose callers expect to keep `count` heads (the spare
-    // head included; fewer than 1 counts as 1) and empties the head pool.
-    void PrepareGroup(uint64_t size, int64_t count);
-    // The next free head slot of the pool, or nullptr when the pool is full.
-    uint8_t* TakeHeadSlot();
-    // The disk holding the entry's file: asked of `handle` when it is an open descriptor, else
-    // of the entry's Path. Remembered per volume in VolumeCache.
-    DiskId DiskIdentity(const FileEntry& entry, int handle);
-
-    // One input of CompareReaders: its reader, the HeadCache field its head goes by, and its
-    // entry (for the disk and the log line).
-    struct CompareInput
-    {
-        ByteReader* reader;
-        const uint8_t*& cache;
-        const FileEntry& entry;
-    };
-    struct ReaderPair
-    {
-        CompareInput first;
-        CompareInput second;
-        uint64_t size = 0;
-        bool useSpare = false;      // the first input's head goes to SpareHead, not the pool
-        bool allowParallel = false; // both inputs are read at once when on different disks
-    };
-    enum class CompareOutcome
-    {
-        Identical,
-        Different, // or stopped by the stop token, or no buffer laid out for the size
-        FirstUnreadable,
-        SecondUnreadable
-    };
-    // Compares `size` bytes of two readers from their starts. A set cache is used instead of
-    // reading the head, a null one receives the head slot read into (SpareHead for the first
-    // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
-    // read" with that entry's Path and clears its cache. Activity is 2 during the call,
-    // BytesCompared and the host's progress follow each block.
-    CompareOutcome CompareReaders(const ReaderPair& pair);
-    // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
-    // (Active cleared) and is reported once, instead of being tried again against every other
-    // file of its group.
-    static constexpr int8_t kLeftUnreadable = 1; // could not be opened or read, or is gone
-    static constexpr int8_t kLeftChanged = 2;    // no longer the file scanned
-    // The log line that reports an entry with LeftOut set.
-    static std::string LeftOutLine(const FileEntry& entry);
-
-    // Whether two plain files of `size` bytes are identical. A file that no longer is the one
-    // scanned (device, inode, size or modification time changed, before or during the
-    // comparison) is never identical. A file that cannot be read or has changed leaves the
-    // pairing (LeftOut) and is logged; an entry that has left is not read again (false).
-    bool ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
-    // An open reader (a source member) against the plain file of entry2, read one after the
-    // other; entry2 is checked and leaves the pairing as in ComparePlainFiles.
-    bool CompareReaderWithFile(ByteReader* reader1,
-                               const uint8_t*& cache1,
-                               const FileEntry& entry1,
-                               FileEntry& entry2,
-                               uint64_t size);
+    // ---- Checksums (FileWorkerChecksums.cpp) ----
+    // The comparer of contents, with the compare buffer and its head pool.
+    ContentComparer& comparer() { return m_comparer; }
+    const ContentComparer& comparer() const { return m_comparer; }
 
     // CRC-32 of a plain file's head (kept in the pool when a slot is left) and of the whole
     // file. A file that cannot be read or is not the one scanned gets no checksum and leaves
@@ -267,37 +195,13 @@ private:
 
     ScanRecord m_record;
     SafeDeleter m_deleter{m_record};
+    ContentComparer m_comparer{m_record};
+    IVeskHost* m_host = nullptr;
     std::string m_nameArena; // names of the folder being read
     std::vector<DirectoryItem> m_items;
 
-    // ---- Content comparison and checksums ----
-    // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
-    // cache field it was read for.
-    bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
-    // Forgets the input's cache and logs the failure; returns `outcome`.
-    CompareOutcome
-    readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome);
-    // Takes the entry out of the pairing for `reason`, with its log line when `report`.
-    void leavePairing(FileEntry& entry, int8_t reason, bool report);
-    // Opens the plain file of the entry for a comparison: false, with the entry out of the
-    // pairing and logged, when it cannot be opened or is not the file scanned.
-    bool openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size);
-    // After reading through `reader`: true while its file is still as scanned; otherwise the
-    // entry leaves the pairing as changed and is logged.
-    bool stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size);
-    // For a file of 0 bytes, which is never opened: whether it is still as scanned; otherwise
-    // it leaves the pairing and is logged.
-    bool emptyAsScanned(FileEntry& entry);
-    // Why reading the open file of the entry stopped short: it changed, or it could not be read.
-    int8_t readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
-    // The same for an open of the entry's path that failed with `error`.
-    static int8_t openFailureReason(int error);
-    void publishProgress();
-
-    std::unique_ptr<uint8_t[]> m_buffer;
-    uint64_t m_headSize = 0;                      // head size of the prepared group
-    const uint8_t* const* m_spareOwner = nullptr; // cache field whose head is in SpareHead
-    std::unique_ptr<uint8_t[]> m_crcBuffer;       // read buffer of full CRCs, made once
+    // ---- Checksums ----
+    std::unique_ptr<uint8_t[]> m_crcBuffer; // read buffer of full CRCs, made once
     struct HeadRef
     {
         uint32_t crc;

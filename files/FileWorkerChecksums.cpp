@@ -51,23 +51,23 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     }
     FileReader reader;
     if (!reader.Open(entry->Path)) {
-        leavePairing(*entry, openFailureReason(errno), false);
+        m_comparer.leavePairing(*entry, ContentComparer::openFailureReason(errno), false);
         return;
     }
     if (!m_record.openedAsScanned(reader, *entry, size)) {
-        leavePairing(*entry, kLeftChanged, false);
+        m_comparer.leavePairing(*entry, ContentComparer::kLeftChanged, false);
         return;
     }
     const uint32_t head = static_cast<uint32_t>(std::min(size, kHeadMax));
     uint8_t local[kHeadMax];
     uint8_t* buffer = nullptr;
     bool keep = true;
-    if (usableHead(entry->HeadCache, &entry->HeadCache)) {
+    if (m_comparer.usableHead(entry->HeadCache, &entry->HeadCache)) {
         // The entry's own cached head, refreshed in place; the pointer leads into our buffer.
-        buffer = BufferA + (entry->HeadCache - BufferA);
+        buffer = m_comparer.BufferA + (entry->HeadCache - m_comparer.BufferA);
     } else {
         entry->HeadCache = nullptr;
-        buffer = head <= m_headSize ? TakeHeadSlot() : nullptr;
+        buffer = head <= m_comparer.headSize() ? m_comparer.TakeHeadSlot() : nullptr;
         if (!buffer) {
             buffer = local;
             keep = false;
@@ -85,7 +85,8 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         if (entry->HeadCache == buffer) {
             entry->HeadCache = nullptr; // partly overwritten
         }
-        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+        m_comparer.leavePairing(
+            *entry, ContentComparer::readFailureOf(m_record, reader, *entry, size), false);
         return;
     }
     entry->HeadCrc = Crc32(buffer, head);
@@ -107,7 +108,8 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     } else if (!m_stop->requested()) {
-        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+        m_comparer.leavePairing(
+            *entry, ContentComparer::readFailureOf(m_record, reader, *entry, size), false);
     }
 }
 
@@ -156,11 +158,11 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     }
     FileReader reader;
     if (!reader.Open(entry->Path)) {
-        leavePairing(*entry, openFailureReason(errno), false);
+        m_comparer.leavePairing(*entry, ContentComparer::openFailureReason(errno), false);
         return;
     }
     if (!m_record.openedAsScanned(reader, *entry, size)) {
-        leavePairing(*entry, kLeftChanged, false);
+        m_comparer.leavePairing(*entry, ContentComparer::kLeftChanged, false);
         return;
     }
     if (size >= 4 * kCrcStep) {
@@ -169,11 +171,13 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     uint32_t crc = 0;
     uint64_t position = 0;
     // The cached head saves reading it again; it is used only while it still gives HeadCrc.
-    if (m_headSize >= kHeadMax && usableHead(entry->HeadCache, &entry->HeadCache)
+    if (m_comparer.headSize() >= kHeadMax
+        && m_comparer.usableHead(entry->HeadCache, &entry->HeadCache)
         && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
         crc = entry->HeadCrc;
         if (!reader.Seek(kHeadMax)) {
-            leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+            m_comparer.leavePairing(
+                *entry, ContentComparer::readFailureOf(m_record, reader, *entry, size), false);
             return;
         }
         position = kHeadMax;
@@ -182,7 +186,8 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     } else if (!m_stop->requested()) {
-        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+        m_comparer.leavePairing(
+            *entry, ContentComparer::readFailureOf(m_record, reader, *entry, size), false);
     }
 }
 
@@ -335,7 +340,7 @@ bool FileWorker::followsFailedTwin(const FileEntry* owner, FileEntry& entry)
     if (!owner || owner == &entry || owner->LeftOut == 0 || owner->Path != entry.Path) {
         return false;
     }
-    leavePairing(entry, owner->LeftOut, false);
+    m_comparer.leavePairing(entry, owner->LeftOut, false);
     return true;
 }
 

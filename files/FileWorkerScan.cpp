@@ -222,8 +222,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         entry.Inode = st.st_ino;
         entry.Changed = statusChangeTime(st);
         list.Add(size, std::move(entry));
-        if (Host) {
-            Host->ReportScanCount(list.Total());
+        if (m_host) {
+            m_host->ReportScanCount(list.Total());
         }
     }
     // Subfolders were pushed in name order; the last one is visited first. A cancelled

@@ -51,7 +51,7 @@ protected:
     ArchiveScanTest()
     {
         SetCurrentLanguage(Language::English);
-        worker.Host = &host;
+        worker.setHost(&host);
         worker.Scan.SizeMin = 0;
     }
 

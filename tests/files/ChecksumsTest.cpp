@@ -33,9 +33,9 @@ class ChecksumsTest : public ::testing::Test
 protected:
     ChecksumsTest()
     {
-        worker.Host = &host;
+        worker.setHost(&host);
         worker.Scan.SizeMin = 0;
-        EXPECT_TRUE(worker.AllocateBuffer(1048576));
+        EXPECT_TRUE(worker.comparer().AllocateBuffer(1048576));
     }
 
     void scan(uint64_t size, int64_t heads)
@@ -43,7 +43,7 @@ protected:
         worker.ScanFolders({tree.dir("src")}, source);
         worker.ScanFolders({tree.dir("dst")}, dest);
         groupSize = size;
-        worker.PrepareGroup(size, heads);
+        worker.comparer().PrepareGroup(size, heads);
     }
 
     FileEntry& entry(FileList& list, const std::string& rel)
@@ -89,10 +89,10 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
         EXPECT_EQ(std::memcmp(e->HeadCache, data.data(), 2048), 0);
     }
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
-    const uint8_t* const poolNext = worker.PoolNext;
+    const uint8_t* const poolNext = worker.comparer().PoolNext;
     const uint8_t* const headA = src("a").HeadCache;
-    EXPECT_TRUE(worker.ComparePlainFiles(src("a"), dst("b"), kLarge));
-    EXPECT_EQ(worker.PoolNext, poolNext);
+    EXPECT_TRUE(worker.comparer().ComparePlainFiles(src("a"), dst("b"), kLarge));
+    EXPECT_EQ(worker.comparer().PoolNext, poolNext);
     EXPECT_EQ(src("a").HeadCache, headA);
 }
 
@@ -120,8 +120,8 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     w.Scan.SizeMin = 0;
     w.ScanFolders({tree.dir("src")}, source);
     w.ScanFolders({tree.dir("src")}, dest);
-    ASSERT_TRUE(w.AllocateBuffer(1048576));
-    w.PrepareGroup(kLarge, 2);
+    ASSERT_TRUE(w.comparer().AllocateBuffer(1048576));
+    w.comparer().PrepareGroup(kLarge, 2);
     w.PrepareChecksums(&source, &dest, kLarge);
     ASSERT_NE(source.findGroup(kLarge), nullptr);
     ASSERT_NE(dest.findGroup(kLarge), nullptr);
@@ -272,9 +272,9 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     const std::string data = pattern(300000, 7);
     tree.file("src/a", data).file("dst/b", data);
     scan(300000, 2);
-    ASSERT_TRUE(worker.AllocateBuffer(8192)); // no pool slot left for the head
-    worker.PrepareGroup(300000, 10);
-    ASSERT_NE(worker.TakeHeadSlot(), nullptr);
+    ASSERT_TRUE(worker.comparer().AllocateBuffer(8192)); // no pool slot left for the head
+    worker.comparer().PrepareGroup(300000, 10);
+    ASSERT_NE(worker.comparer().TakeHeadSlot(), nullptr);
     worker.ComputeHeadCrc(&src("a"), 300000);
     ASSERT_TRUE(src("a").HeadCrcValid);
     EXPECT_EQ(src("a").HeadCache, nullptr);

@@ -42,7 +42,7 @@ bool isFolder(const std::string& path)
 class DeleteTest : public ::testing::Test
 {
 protected:
-    DeleteTest() { worker.Host = &host; }
+    DeleteTest() { worker.setHost(&host); }
 
     TempTree tree;
     FakeHost host;
