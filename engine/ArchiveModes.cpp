@@ -61,7 +61,8 @@ void CompareEngine::PairSourceArchives()
             FileEntry* const a = &sourceEntry;
             m_currentSource = a;
             // 1. Members no destination file can equal are not extracted.
-            if (!a->isMember() || (shortcuts.checksums && !m_worker.AnyCandidate(a, &group.dest))) {
+            if (!a->isMember()
+                || (shortcuts.checksums && !Checksums::AnyCandidate(a, &group.dest))) {
                 countAll(group.dest);
                 continue;
             }
@@ -81,7 +82,7 @@ void CompareEngine::PairSourceArchives()
                 }
                 FileEntry* const b = &destEntry;
                 m_currentDest = b;
-                if (b->isPlainFile() && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                if (b->isPlainFile() && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
                     && m_worker.comparer().CompareReaderWithFile(
                         reader.get(), a->HeadCache, *a, *b, size)) {
                     a->Matched = true;
@@ -145,7 +146,7 @@ void CompareEngine::PairDestinationArchives()
                 // another mount, perhaps).
                 const bool ownArchive = a->Path == b->Path || SafeDeleter::mayBeOneFile(*a, *b);
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
-                    if ((!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                    if ((!shortcuts.checksums || Checksums::MayBeEqual(a, b))
                         && m_worker.CompareFileWithMember(
                             *a, *b, b->MemberPath, b->HeadCache, size, true)) {
                         a->Matched = true;
@@ -249,7 +250,7 @@ void CompareEngine::PairArchiveMembers()
                 for (const FileEntry& b : group.dest.entries()) {
                     anyCandidate = b.Active && b.isMember() && !sameMember(*a, b)
                                    && !a->knownEqualTo(&b)
-                                   && (!shortcuts.checksums || m_worker.MayBeEqual(a, &b));
+                                   && (!shortcuts.checksums || Checksums::MayBeEqual(a, &b));
                     if (anyCandidate) {
                         break;
                     }
@@ -273,7 +274,7 @@ void CompareEngine::PairArchiveMembers()
                 } else if (sameMember(*a, *b) || a->knownEqualTo(b)) {
                     a->Matched = true;
                     b->Matched = true;
-                } else if (reader && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                } else if (reader && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
                            && m_worker.CompareReaderWithMember(reader.get(),
                                                                a->HeadCache,
                                                                *a,

@@ -277,7 +277,7 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
             static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
         m_worker.comparer().PrepareGroup(size, common.dest.Count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
-            ahead->Reach(nextAhead++, m_worker);
+            ahead->Reach(nextAhead++, m_worker.checksums());
             reportLeftOut(common);
         }
         CommonGroup group = common;
@@ -561,7 +561,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                 // files already known identical).
                 a->Matched = true;
                 b->Matched = true;
-            } else if (!shortcuts.checksums || m_worker.MayBeEqual(a, b)) {
+            } else if (!shortcuts.checksums || Checksums::MayBeEqual(a, b)) {
                 bool identical = false;
                 const int known = a->isPlainFile() ? index.known(classA, candidate) : -1;
                 if (known >= 0) {

@@ -373,16 +373,22 @@ std::string ContentComparer::LeftOutLine(const FileEntry& entry)
 
 void ContentComparer::leavePairing(FileEntry& entry, int8_t reason, bool report)
 {
-    entry.Active = false;
     if (m_spareOwner == &entry.HeadCache) {
         m_spareOwner = nullptr;
     }
+    const bool first = entry.LeftOut == 0;
+    markLeftOut(entry, reason);
+    if (first && report) {
+        logLine(LeftOutLine(entry));
+    }
+}
+
+void ContentComparer::markLeftOut(FileEntry& entry, int8_t reason)
+{
+    entry.Active = false;
     entry.HeadCache = nullptr;
     if (entry.LeftOut == 0) {
         entry.LeftOut = reason;
-        if (report) {
-            logLine(LeftOutLine(entry));
-        }
     }
 }
 

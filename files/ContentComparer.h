@@ -133,6 +133,8 @@ public:
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
     // Takes the entry out of the pairing for `reason`, with its log line when `report`.
     void leavePairing(FileEntry& entry, int8_t reason, bool report);
+    // The entry's part of that: Active cleared, no cached head, the first reason kept.
+    static void markLeftOut(FileEntry& entry, int8_t reason);
     // Opens the plain file of the entry for a comparison: false, with the entry out of the
     // pairing and logged, when it cannot be opened or is not the file scanned.
     bool openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size);

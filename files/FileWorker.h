@@ -1,10 +1,13 @@
 #pragma once
 
-// The FileWorker scans folders into FileLists and, as the run goes on, computes checksums,
-// compares contents and deletes. The engine gives it the side's ScanSettings before each scan.
-// It reports to the user only through its host.
+// The FileWorker scans folders into FileLists (archives included) and compares archive members.
+// For the rest of the run it owns the parts that work from what the scan recorded: the
+// ScanRecord, the SafeDeleter, the ContentComparer and the Checksums of the pairing walk. The
+// engine gives it the side's ScanSettings before each scan. It reports to the user only
+// through its host.
 
 #include "base/StopToken.h"
+#include "files/Checksums.h"
 #include "files/ContentComparer.h"
 #include "files/SafeDeleter.h"
 #include "files/ScanRecord.h"
@@ -28,8 +31,12 @@ class FileReader;
 class FileWorker
 {
 public:
-    FileWorker() { m_comparer.setStopToken(*m_stop); }
-    // Not copied or moved: its deleter and comparer refer to its record.
+    FileWorker()
+    {
+        m_comparer.setStopToken(*m_stop);
+        m_checksums.setStopToken(*m_stop);
+    }
+    // Not copied or moved: its parts refer to its record and to each other.
     FileWorker(const FileWorker&) = delete;
     FileWorker& operator=(const FileWorker&) = delete;
 
@@ -60,6 +67,7 @@ public:
     {
         m_stop = &token;
         m_comparer.setStopToken(token);
+        m_checksums.setStopToken(token);
     }
     StopToken& stopToken() const { return *m_stop; }
 
@@ -96,31 +104,12 @@ public:
     const ScanRecord& record() const { return m_record; }
     SafeDeleter& deleter() { return m_deleter; }
 
-    // ---- Checksums (FileWorkerChecksums.cpp) ----
     // The comparer of contents, with the compare buffer and its head pool.
     ContentComparer& comparer() { return m_comparer; }
     const ContentComparer& comparer() const { return m_comparer; }
 
-    // CRC-32 of a plain file's head (kept in the pool when a slot is left) and of the whole
-    // file. A file that cannot be read or is not the one scanned gets no checksum and leaves
-    // the pairing (LeftOut, not logged here: the pairing walk reports it); an entry that has
-    // left is not read.
-    void ComputeHeadCrc(FileEntry* entry, uint64_t size);
-    void ComputeFullCrc(FileEntry* entry, uint64_t size);
-    // Checksums for the groups of `size` of both lists, before their pairs are
-    // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
-    // otherwise for each head class that would cost more than four comparisons.
-    void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
-    // The same for the groups that start at the two entries (either may be null). Touches
-    // nothing but those groups' entries and this worker, so workers of their own may prepare
-    // different groups at once.
-    void PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
-    // False only when the checksums prove the two entries different.
-    static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
-    // Whether some entry of the destination group may equal `entry` (true without either).
-    static bool AnyCandidate(const FileEntry* entry, const SizeGroup* dest);
-    // Whether two whole archives' pending members can hold the same contents.
-    static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
+    // The checksums of the pairing walk, keeping heads in the comparer's pool.
+    Checksums& checksums() { return m_checksums; }
 
     // ---- Archives (FileWorker.cpp: scanning; FileWorkerArchive.cpp: members) ----
     //
@@ -196,50 +185,13 @@ private:
     ScanRecord m_record;
     SafeDeleter m_deleter{m_record};
     ContentComparer m_comparer{m_record};
+    Checksums m_checksums{m_record, &m_comparer};
     IVeskHost* m_host = nullptr;
     std::string m_nameArena; // names of the folder being read
     std::vector<DirectoryItem> m_items;
 
-    // ---- Checksums ----
-    std::unique_ptr<uint8_t[]> m_crcBuffer; // read buffer of full CRCs, made once
-    struct HeadRef
-    {
-        uint32_t crc;
-        uint32_t order; // walk position: source group first, then destination group
-        FileEntry* entry;
-        bool fromSource;
-        bool decided; // on a class's first item: the class was looked at
-    };
-    std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
-    // The comparisons a class of equal heads can cost: pairs of two different files, one
-    // listed as source and the other as destination, each unordered pair counted once.
-    uint64_t distinctPairs(std::vector<HeadRef>::const_iterator first,
-                           std::vector<HeadRef>::const_iterator last);
-    std::vector<std::pair<IdentityKey, bool>> m_classFiles; // scratch of distinctPairs
-    // One entry with checksums per file of the group being prepared (sorted by identity), so
-    // that a file listed more than once is read once.
-    std::vector<std::pair<IdentityKey, FileEntry*>> m_crcByIdentity;
-    // The slot of the entry's file in m_crcByIdentity; null for a file not in it.
-    FileEntry** crcOwner(const FileEntry& entry);
-    // Whether the entry left the pairing with the entry holding its checksums (owner), which
-    // left it for a failure under the same path.
-    bool followsFailedTwin(const FileEntry* owner, FileEntry& entry);
-
-public:
-    // A file up to this size is read whole when its head is read: one more read call costs
-    // less than opening the file again should its full CRC be wanted.
-    static constexpr uint64_t kWholeReadMax = 64 * 1024;
-
-private:
     StopToken m_ownStop;
     StopToken* m_stop = &m_ownStop;
-
-    bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
-    // Continues `crc` over the file from `position` to `size` (through m_crcBuffer, or a small
-    // buffer of its own without one). True when the file held exactly that much and no stop
-    // came: crc then covers it to the end.
-    bool crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size);
-    void fullCrcShared(FileEntry* entry, uint64_t size);
 };
 
 } // namespace vesk

@@ -142,7 +142,7 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
 
 bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
 {
-    if (!SameMemberProfile(a, b)) {
+    if (!Checksums::SameMemberProfile(a, b)) {
         return false;
     }
     MemberList& membersA = *a.Members;
