@@ -87,7 +87,7 @@ void CompareEngine::PairSourceArchives()
                         reader.get(), a->HeadCache, *a, *b, size)) {
                     a->Matched = true;
                     b->Matched = true;
-                    const PairRecord pair{a, b, size, false, true};
+                    const PairRecord pair = pairRecord(a, b, size, PairKind::OneWay);
                     logPair(pair);
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
@@ -152,7 +152,7 @@ void CompareEngine::PairDestinationArchives()
                         a->Matched = true;
                         b->Matched = true;
                         m_memberTwins[b->Path].push_back(MemberTwin{b, a, size});
-                        const PairRecord pair{a, b, size, false, true};
+                        const PairRecord pair = pairRecord(a, b, size, PairKind::OneWay);
                         logPair(pair);
                         if (m_host) {
                             m_host->AddSamePair(pair);
@@ -287,15 +287,15 @@ void CompareEngine::PairArchiveMembers()
                     b->Matched = true;
                     // The mirror: the source list also holds b's member and the destination
                     // list a's. The pair is then reported once.
-                    bool mirror = false;
+                    PairKind kind = PairKind::OneWay;
                     if (FileEntry* a2 = group.source.find(*b)) {
                         a2->HeadCache = b->HeadCache;
                         if (FileEntry* b2 = group.dest.find(*a)) {
                             a2->appendKnownEqual(b2);
-                            mirror = true;
+                            kind = PairKind::Mirror;
                         }
                     }
-                    const PairRecord pair{a, b, size, mirror, true};
+                    const PairRecord pair = pairRecord(a, b, size, kind);
                     logPair(pair);
                     if (m_host) {
                         m_host->AddSamePair(pair);

@@ -267,6 +267,7 @@ void CompareEngine::RunJob()
     m_comparisonsTotal = 0;
     m_currentSize = 0;
     m_destMirrorsSource = false;
+    m_archiveStylePairs = false;
 
     // 2. Run settings of the FileWorker.
     m_worker.deleter().useTrash = job.UseTrash;
@@ -348,6 +349,10 @@ void CompareEngine::RunJob()
                 // 15-16. Count, then pair with the strategy of the two sides.
                 CountComparisons();
                 PublishProgress();
+                // The archive modes show their pairs in archive style; whole archives paired
+                // like files keep the plain one.
+                m_archiveStylePairs =
+                    (searchSource != searchDest) || (searchSource && job.ArcMembersIndividually);
                 if (searchSource && !searchDest) {
                     PairSourceArchives();
                     m_sourceSideIsFile = false;

@@ -688,7 +688,7 @@ void CompareEngine::reportClasses(const std::vector<FileEntry*>& walkOrder,
         }
         for (FileEntry* e : files) {
             if (e != kept && m_host) {
-                m_host->AddSamePair(PairRecord{kept, e, size, true});
+                m_host->AddSamePair(pairRecord(kept, e, size, PairKind::Mirror));
             }
         }
     }
@@ -700,6 +700,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
     // destination copy.
     const bool mirror = b2 != nullptr;
+    const PairKind kind = mirror ? PairKind::Mirror : PairKind::OneWay;
     FileEntry* keep = a;
     FileEntry* victim = b;
     if (mirror && ChooseCopyToDelete(*a, *b, m_job.DeletePriority) != CopyToDelete::B) {
@@ -713,7 +714,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     auto lasting = [&](const FileEntry* e) -> const FileEntry* {
         return m_destMirrorsSource && e == b && a2 ? a2 : e;
     };
-    const PairRecord pair{lasting(keep), lasting(victim), size, mirror};
+    const PairRecord pair = pairRecord(lasting(keep), lasting(victim), size, kind);
 
     // 3. The log line.
     logPair(pair);
@@ -777,7 +778,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     if (outcome == SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(MessageId::kDeleted, victim->Path));
-        m_deletedPairQueue.Push(PairRecord{lasting(keep), lasting(victim), size, mirror});
+        m_deletedPairQueue.Push(pairRecord(lasting(keep), lasting(victim), size, kind));
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;
             if (other) {
