@@ -61,7 +61,8 @@ void CompareEngine::PairSourceArchives()
             FileEntry* const a = &sourceEntry;
             m_currentSource = a;
             // 1. Members no destination file can equal are not extracted.
-            if (!a->isMember() || (shortcuts.checksums && !m_worker.AnyCandidate(a, &group.dest))) {
+            if (!a->isMember()
+                || (shortcuts.checksums && !Checksums::AnyCandidate(a, &group.dest))) {
                 countAll(group.dest);
                 continue;
             }
@@ -72,7 +73,8 @@ void CompareEngine::PairSourceArchives()
                 countAll(group.dest);
             }
             // A damaged archive never leads to a deletion, even through its sound members.
-            const bool mayDelete = !m_job.NoDelete && m_worker.ArchiveListingComplete(a->Path);
+            const bool mayDelete =
+                !m_job.NoDelete && m_worker.record().archiveListingComplete(a->Path);
             // 2. The member against each destination file of the group.
             for (FileEntry& destEntry : group.dest.activeEntries()) {
                 if (!reader || m_stop.requested()) {
@@ -80,11 +82,12 @@ void CompareEngine::PairSourceArchives()
                 }
                 FileEntry* const b = &destEntry;
                 m_currentDest = b;
-                if (b->isPlainFile() && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
-                    && m_worker.CompareReaderWithFile(reader.get(), a->HeadCache, *a, *b, size)) {
+                if (b->isPlainFile() && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
+                    && m_worker.comparer().CompareReaderWithFile(
+                        reader.get(), a->HeadCache, *a, *b, size)) {
                     a->Matched = true;
                     b->Matched = true;
-                    const PairRecord pair{a, b, size, false, true};
+                    const PairRecord pair = pairRecord(a, b, size, PairKind::OneWay);
                     logPair(pair);
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
@@ -96,12 +99,12 @@ void CompareEngine::PairSourceArchives()
                         deleteNow = answer == Answer::Yes;
                     }
                     // The member's archive is the twin: it must still be the file scanned.
-                    FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
+                    SafeDelete outcome = SafeDelete::SameFile;
                     std::string error;
                     if (deleteNow) {
-                        outcome = m_worker.DeleteIfUnchanged(*b, size, *a, &error);
+                        outcome = m_worker.deleter().deleteIfUnchanged(*b, size, *a, &error);
                     }
-                    if (outcome == FileWorker::SafeDelete::Deleted) {
+                    if (outcome == SafeDelete::Deleted) {
                         log(MessageText(MessageId::kDeleted, b->Path));
                         b->Active = false;
                         m_deletedPairQueue.Push(pair);
@@ -141,15 +144,15 @@ void CompareEngine::PairDestinationArchives()
                 m_currentDest = b;
                 // The source file may be the very archive that holds the member (seen through
                 // another mount, perhaps).
-                const bool ownArchive = a->Path == b->Path || m_worker.MayBeOneFile(*a, *b);
+                const bool ownArchive = a->Path == b->Path || SafeDeleter::mayBeOneFile(*a, *b);
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
-                    if ((!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                    if ((!shortcuts.checksums || Checksums::MayBeEqual(a, b))
                         && m_worker.CompareFileWithMember(
                             *a, *b, b->MemberPath, b->HeadCache, size, true)) {
                         a->Matched = true;
                         b->Matched = true;
                         m_memberTwins[b->Path].push_back(MemberTwin{b, a, size});
-                        const PairRecord pair{a, b, size, false, true};
+                        const PairRecord pair = pairRecord(a, b, size, PairKind::OneWay);
                         logPair(pair);
                         if (m_host) {
                             m_host->AddSamePair(pair);
@@ -177,7 +180,7 @@ void CompareEngine::DeleteFullyMatchedArchives()
         std::unordered_map<const FileEntry*, bool> memberOk;
         for (const MemberTwin& twin : found->second) {
             bool& ok = memberOk[twin.member];
-            ok = ok || m_worker.StillAsScanned(*twin.source, twin.size);
+            ok = ok || m_worker.record().stillAsScanned(*twin.source, twin.size);
         }
         for (const auto& [member, ok] : memberOk) {
             if (!ok) {
@@ -193,9 +196,9 @@ void CompareEngine::DeleteFullyMatchedArchives()
         if (m_job.NoDelete || m_stop.requested()) {
             continue;
         }
-        if (!m_worker.ArchiveWhollyListed(archive)) {
+        if (!m_worker.record().archiveWhollyListed(archive)) {
             // Found whole on the source, but maybe not all of it was looked at: say why it stays.
-            log(ProgramTextOf(m_worker.ArchiveListingComplete(archive)
+            log(ProgramTextOf(m_worker.record().archiveListingComplete(archive)
                                   ? ProgramText::ArchiveKeptMasked
                                   : ProgramText::ArchiveKeptIncomplete,
                               archive,
@@ -218,11 +221,11 @@ void CompareEngine::DeleteFullyMatchedArchives()
             continue;
         }
         std::string error;
-        const FileWorker::SafeDelete outcome = m_worker.DeleteArchiveIfUnchanged(archive, &error);
-        if (outcome == FileWorker::SafeDelete::Deleted) {
+        const SafeDelete outcome = m_worker.deleter().deleteArchiveIfUnchanged(archive, &error);
+        if (outcome == SafeDelete::Deleted) {
             log(MessageText(MessageId::kDeleted, archive));
             m_deletedArchiveQueue.Push(archive);
-        } else if (outcome == FileWorker::SafeDelete::Failed) {
+        } else if (outcome == SafeDelete::Failed) {
             reportNotDeleted(outcome, archive, {}, error);
         } else {
             noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));
@@ -247,7 +250,7 @@ void CompareEngine::PairArchiveMembers()
                 for (const FileEntry& b : group.dest.entries()) {
                     anyCandidate = b.Active && b.isMember() && !sameMember(*a, b)
                                    && !a->knownEqualTo(&b)
-                                   && (!shortcuts.checksums || m_worker.MayBeEqual(a, &b));
+                                   && (!shortcuts.checksums || Checksums::MayBeEqual(a, &b));
                     if (anyCandidate) {
                         break;
                     }
@@ -271,7 +274,7 @@ void CompareEngine::PairArchiveMembers()
                 } else if (sameMember(*a, *b) || a->knownEqualTo(b)) {
                     a->Matched = true;
                     b->Matched = true;
-                } else if (reader && (!shortcuts.checksums || m_worker.MayBeEqual(a, b))
+                } else if (reader && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
                            && m_worker.CompareReaderWithMember(reader.get(),
                                                                a->HeadCache,
                                                                *a,
@@ -284,15 +287,15 @@ void CompareEngine::PairArchiveMembers()
                     b->Matched = true;
                     // The mirror: the source list also holds b's member and the destination
                     // list a's. The pair is then reported once.
-                    bool mirror = false;
+                    PairKind kind = PairKind::OneWay;
                     if (FileEntry* a2 = group.source.find(*b)) {
                         a2->HeadCache = b->HeadCache;
                         if (FileEntry* b2 = group.dest.find(*a)) {
                             a2->appendKnownEqual(b2);
-                            mirror = true;
+                            kind = PairKind::Mirror;
                         }
                     }
-                    const PairRecord pair{a, b, size, mirror, true};
+                    const PairRecord pair = pairRecord(a, b, size, kind);
                     logPair(pair);
                     if (m_host) {
                         m_host->AddSamePair(pair);

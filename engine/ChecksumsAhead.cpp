@@ -9,6 +9,12 @@
 
 namespace vesk {
 
+ChecksumsAhead::Helper::Helper(int64_t localOffset, const StopToken& stop)
+{
+    record.setLocalOffset(localOffset);
+    checksums.setStopToken(stop);
+}
+
 ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers)
     : m_groups(std::move(groups))
 {
@@ -25,22 +31,17 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
         return; // the walk does a single task as fast by itself
     }
     for (unsigned i = 0; i < helpers; ++i) {
-        auto worker = std::make_unique<FileWorker>();
-        worker->setLocalOffset(localOffset);
-        worker->setStopToken(m_stop);
-        m_workers.push_back(std::move(worker));
+        m_helpers.push_back(std::make_unique<Helper>(localOffset, m_stop));
     }
-    for (auto& worker : m_workers) {
+    for (auto& helper : m_helpers) {
         try {
-            m_threads.emplace_back([this, w = worker.get()] { helperLoop(*w); });
+            m_threads.emplace_back([this, h = helper.get()] { helperLoop(h->checksums); });
         } catch (const std::system_error&) {
             break; // no more threads to be had: the walk and the helpers running do the work
         }
     }
     if (helpers > 0) {
-        m_walkWorker = std::make_unique<FileWorker>();
-        m_walkWorker->setLocalOffset(localOffset);
-        m_walkWorker->setStopToken(m_stop);
+        m_walkHelper = std::make_unique<Helper>(localOffset, m_stop);
     }
 }
 
@@ -72,16 +73,17 @@ void ChecksumsAhead::addTasks(size_t group)
     }
 }
 
-void ChecksumsAhead::run(const Task& task, FileWorker& worker)
+void ChecksumsAhead::run(const Task& task, Checksums& checksums)
 {
     const Group& g = m_groups[task.group];
     if (task.count == 0) {
-        worker.PrepareGroupChecksums(g.source, g.dest, g.size);
+        checksums.PrepareGroupChecksums(g.source, g.dest, g.size);
         return;
     }
     FileEntry* e = task.first;
-    for (uint32_t i = 0; i < task.count && e && !worker.stopToken().requested(); ++i, e = e->Next) {
-        worker.ComputeHeadCrc(e, g.size);
+    for (uint32_t i = 0; i < task.count && e && !checksums.stopToken().requested();
+         ++i, e = e->Next) {
+        checksums.ComputeHeadCrc(e, g.size);
     }
 }
 
@@ -126,7 +128,7 @@ void ChecksumsAhead::cancelHelpers()
     m_stop.request();
 }
 
-void ChecksumsAhead::helperLoop(FileWorker& worker)
+void ChecksumsAhead::helperLoop(Checksums& checksums)
 {
     while (!m_stop.requested()) {
         const size_t index = m_nextForHelpers.fetch_add(1);
@@ -137,7 +139,7 @@ void ChecksumsAhead::helperLoop(FileWorker& worker)
             continue; // the walk got there first
         }
         try {
-            run(m_tasks[index], worker);
+            run(m_tasks[index], checksums);
         } catch (const std::bad_alloc&) {
             // The group keeps what was computed. A checksum only ever rules a pair out, so one
             // missing costs a comparison, never a wrong answer.
@@ -149,18 +151,18 @@ void ChecksumsAhead::helperLoop(FileWorker& worker)
 bool ChecksumsAhead::helpWhileWaiting()
 {
     // Rather than sit idle, the walk takes a task just ahead of the helpers that nobody has
-    // started, with a worker of its own (its own worker's heads belong to the group it is on).
+    // started, with checksums of its own (the heads its pool keeps belong to the group it is on).
     // Only groups of small files: such a task is short, so the walk is soon back to see
     // whether its group is in, and a stop is not held up.
-    if (!m_walkWorker || m_stop.requested()) {
+    if (!m_walkHelper || m_stop.requested()) {
         return false;
     }
     const size_t from = m_nextForHelpers.load();
     const size_t to = std::min(m_tasks.size(), from + kHelpWindow);
     for (size_t t = from; t < to; ++t) {
-        if (m_groups[m_tasks[t].group].size <= FileWorker::kWholeReadMax
+        if (m_groups[m_tasks[t].group].size <= Checksums::kWholeReadMax
             && m_state[t].load(std::memory_order_relaxed) == kPending && claim(t)) {
-            run(m_tasks[t], *m_walkWorker);
+            run(m_tasks[t], m_walkHelper->checksums);
             finish(t);
             return true;
         }
@@ -168,7 +170,7 @@ bool ChecksumsAhead::helpWhileWaiting()
     return false;
 }
 
-void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
+void ChecksumsAhead::Reach(size_t index, Checksums& walk)
 {
     if (index >= m_groups.size()) {
         return;
@@ -177,14 +179,14 @@ void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
     const size_t last = m_firstTask[index + 1];
     for (size_t t = first; t < last; ++t) {
         if (claim(t)) {
-            run(m_tasks[t], worker);
+            run(m_tasks[t], walk);
             m_state[t].store(kDone, std::memory_order_release);
         }
     }
     for (size_t t = first; t < last; ++t) {
         while (m_state[t].load(std::memory_order_acquire) != kDone) {
             // A helper may be reading large files; a stop must not wait for all of it.
-            if (worker.stopToken().requested()) {
+            if (walk.stopToken().requested()) {
                 cancelHelpers();
             } else if (helpWhileWaiting()) {
                 continue;
@@ -199,7 +201,7 @@ void ChecksumsAhead::Reach(size_t index, FileWorker& worker)
     // unread); the heads themselves are in.
     if (last - first > 1 || (last > first && m_tasks[first].count != 0)) {
         const Group& g = m_groups[index];
-        worker.PrepareGroupChecksums(g.source, g.dest, g.size);
+        walk.PrepareGroupChecksums(g.source, g.dest, g.size);
     }
 }
 

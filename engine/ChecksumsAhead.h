@@ -3,7 +3,7 @@
 // Checksums of the size groups ahead of the pairing walk, computed on helper threads.
 //
 // Before a group's pairs are compared, the heads of all its files are read for their CRCs
-// (FileWorker::PrepareGroupChecksums). On a tree of many small files this opening and reading
+// (Checksums::PrepareGroupChecksums). On a tree of many small files this opening and reading
 // is most of the run, and it does not depend on the pairing, so helper threads do it for the
 // groups the walk has not reached yet while the walk compares the group it is on.
 //
@@ -13,15 +13,16 @@
 // classes of equal heads) is done by the walk once the runs are in. Each task is done exactly
 // once, by whoever claims it first: a helper, or the walk itself when it reaches a task nobody
 // has started. While it waits for a task a helper is in the middle of, the walk runs short
-// tasks further on. A helper touches
-// nothing but the entries of the group it claimed and a FileWorker of its own (no compare buffer,
-// no host: it logs nothing and keeps no heads), and groups of different sizes never share a file,
-// so the walk's comparisons and deletions in its group cannot meet a helper's reads. A file a
-// helper cannot read leaves the pairing there (FileEntry::LeftOut); the walk reports it when it
-// reaches the group.
+// tasks further on. A helper touches nothing but the entries of the group it claimed and what
+// it owns: a ScanRecord holding the scans' local offset and a Checksums without a head pool (no
+// compare buffer, no host: it logs nothing and keeps no heads). Groups of different sizes never
+// share a file, so the walk's comparisons and deletions in its group cannot meet a helper's
+// reads. A file a helper cannot read leaves the pairing there (FileEntry::LeftOut); the walk
+// reports it when it reaches the group.
 
 #include "base/StopToken.h"
-#include "files/FileWorker.h"
+#include "files/Checksums.h"
+#include "files/ScanRecord.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -43,8 +44,8 @@ public:
         uint64_t size = 0;
     };
 
-    // Starts `helpers` threads on the groups, in walk order. Their workers compute Modified
-    // with localOffset, as the scan did. With no helpers nothing runs ahead and Reach prepares
+    // Starts `helpers` threads on the groups, in walk order. Their records check Modified with
+    // localOffset, as the scan computed it. With no helpers nothing runs ahead and Reach prepares
     // each group itself.
     ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers);
     // Stops the helpers (cancelling their current group) and waits for them.
@@ -54,9 +55,9 @@ public:
 
     // Returns once the checksums of group `index` are prepared: at once when helpers have
     // finished it, after waiting for a helper still on it, else after preparing it (or what
-    // is left of it) with `worker`. While waiting, a stop requested on `worker`'s token stops
-    // the helpers too.
-    void Reach(size_t index, FileWorker& worker);
+    // is left of it) with `walk`, the walk's checksums. While waiting, a stop requested on
+    // `walk`'s token stops the helpers too.
+    void Reach(size_t index, Checksums& walk);
 
     size_t size() const { return m_groups.size(); }
     uint64_t keyAt(size_t index) const { return m_groups[index].size; }
@@ -84,10 +85,10 @@ private:
     static constexpr uint32_t kRunLength = 128;
 
     void addTasks(size_t group);
-    void run(const Task& task, FileWorker& worker);
+    void run(const Task& task, Checksums& checksums);
     bool claim(size_t task);
     void finish(size_t task);
-    void helperLoop(FileWorker& worker);
+    void helperLoop(Checksums& checksums);
     // Runs one short task ahead while the walk waits; false when there was none to take.
     bool helpWhileWaiting();
     // How far past the helpers' position the waiting walk looks for a task.
@@ -99,13 +100,22 @@ private:
     std::vector<size_t> m_firstTask; // per group, its first task; one more at the end
     std::unique_ptr<std::atomic<uint8_t>[]> m_state; // per task
     std::atomic<size_t> m_nextForHelpers{0};
-    // The helpers' own stop (the walk's worker keeps the run's): requested when the walk is
-    // done with them or stops, read by the helper threads and their workers.
+    // The helpers' own stop (the walk's checksums keep the run's): requested when the walk is
+    // done with them or stops, read by the helper threads and their checksums.
     StopToken m_stop;
     std::mutex m_doneLock;
     std::condition_variable m_done;
-    std::vector<std::unique_ptr<FileWorker>> m_workers;
-    std::unique_ptr<FileWorker> m_walkWorker; // the walk's, for tasks it runs while waiting
+    // What one helper owns: the record it checks files against, holding the scans' local
+    // offset (the run's own deletions happen in groups the helpers are done with), and its
+    // checksums, which keep no heads.
+    struct Helper
+    {
+        Helper(int64_t localOffset, const StopToken& stop);
+        ScanRecord record;
+        Checksums checksums{record};
+    };
+    std::vector<std::unique_ptr<Helper>> m_helpers;
+    std::unique_ptr<Helper> m_walkHelper; // the walk's, for tasks it runs while waiting
     std::vector<std::thread> m_threads;
 };
 

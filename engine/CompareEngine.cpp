@@ -36,26 +36,26 @@ void CompareEngine::logPair(const PairRecord& pair)
     }
 }
 
-void CompareEngine::reportNotDeleted(FileWorker::SafeDelete outcome,
+void CompareEngine::reportNotDeleted(SafeDelete outcome,
                                      const std::string& victim,
                                      const std::string& keep,
                                      const std::string& error)
 {
     std::string line;
     switch (outcome) {
-    case FileWorker::SafeDelete::Deleted:
-    case FileWorker::SafeDelete::SameFile:
+    case SafeDelete::Deleted:
+    case SafeDelete::SameFile:
         return; // nothing to report: deleted, or one file met twice
-    case FileWorker::SafeDelete::MayBeOneFile:
+    case SafeDelete::MayBeOneFile:
         line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
         break;
-    case FileWorker::SafeDelete::VictimChanged:
+    case SafeDelete::VictimChanged:
         line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
         break;
-    case FileWorker::SafeDelete::TwinChanged:
+    case SafeDelete::TwinChanged:
         line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
         break;
-    case FileWorker::SafeDelete::Failed:
+    case SafeDelete::Failed:
         line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
         break;
     }
@@ -86,7 +86,7 @@ void CompareEngine::reportLeftOut(const CommonGroup& group)
                 continue;
             }
             reported.push_back(&e->Path);
-            log(FileWorker::LeftOutLine(*e));
+            log(ContentComparer::LeftOutLine(*e));
         }
     }
 }
@@ -104,8 +104,8 @@ void CompareEngine::PublishProgress()
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
     m_published.Phase = m_phase;
-    m_published.Activity = m_worker.Activity;
-    m_published.BytesCompared = m_worker.BytesCompared;
+    m_published.Activity = m_worker.comparer().Activity;
+    m_published.BytesCompared = m_worker.comparer().BytesCompared;
     m_published.SourceCount = m_sourceList.Total();
     m_published.DestCount = destTotal();
     m_published.CurrentSize = m_currentSize;
@@ -171,7 +171,7 @@ void CompareEngine::stopRun()
 
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
 {
-    return m_worker.AllocateBuffer(bytes);
+    return m_worker.comparer().AllocateBuffer(bytes);
 }
 
 void CompareEngine::PrepareStart()
@@ -260,19 +260,20 @@ void CompareEngine::RunJob()
     m_deletedArchiveQueue.Clear();
     m_deletedPairQueue.Clear();
     m_memberTwins.clear();
-    m_worker.ForgetArchiveListings();
+    m_worker.record().forgetArchiveListings();
     m_notDeletedCount = 0;
     m_notDeletedLines.clear();
     m_comparisonsDone = 0;
     m_comparisonsTotal = 0;
     m_currentSize = 0;
     m_destMirrorsSource = false;
+    m_archiveStylePairs = false;
 
     // 2. Run settings of the FileWorker.
-    m_worker.UseTrash = job.UseTrash;
+    m_worker.deleter().useTrash = job.UseTrash;
     m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
     m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
-    m_worker.setLocalOffset(LocalUtcOffset(LocalClock::now()));
+    m_worker.record().setLocalOffset(LocalUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
     m_phase = kPhaseScanningSource;
@@ -348,6 +349,10 @@ void CompareEngine::RunJob()
                 // 15-16. Count, then pair with the strategy of the two sides.
                 CountComparisons();
                 PublishProgress();
+                // The archive modes show their pairs in archive style; whole archives paired
+                // like files keep the plain one.
+                m_archiveStylePairs =
+                    (searchSource != searchDest) || (searchSource && job.ArcMembersIndividually);
                 if (searchSource && !searchDest) {
                     PairSourceArchives();
                     m_sourceSideIsFile = false;

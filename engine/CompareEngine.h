@@ -188,12 +188,32 @@ private:
         return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
     }
     void log(const std::string& line);
+    // Whether an identical pair is a mirror pair: both its entries are listed on both sides,
+    // so the pair is reported once (in the plain-file pairing the delete-priority rules then
+    // decide which copy is kept).
+    enum class PairKind
+    {
+        OneWay,
+        Mirror
+    };
+    // The record of an identical pair, the one place records are made: `keep` the copy kept
+    // (or that would be), `other` the one deleted (or that would be). The archive modes show
+    // a plain file's folder in their style (m_archiveStylePairs).
+    PairRecord
+    pairRecord(const FileEntry* keep, const FileEntry* other, uint64_t size, PairKind kind) const
+    {
+        return PairRecord{.Keep = keep,
+                          .Other = other,
+                          .Size = size,
+                          .MirrorPair = kind == PairKind::Mirror,
+                          .ArchiveStyle = m_archiveStylePairs};
+    }
     // The log line of an identical pair.
     void logPair(const PairRecord& pair);
     // Logs why a deletion the run was asked to do did not happen and counts it. `outcome` is
-    // what DeleteIfUnchanged answered for deleting `victim` in favour of `keep`; `error` the
-    // system's reason of a failure.
-    void reportNotDeleted(FileWorker::SafeDelete outcome,
+    // what SafeDeleter::deleteIfUnchanged answered for deleting `victim` in favour of `keep`;
+    // `error` the system's reason of a failure.
+    void reportNotDeleted(SafeDelete outcome,
                           const std::string& victim,
                           const std::string& keep,
                           const std::string& error);
@@ -216,6 +236,8 @@ private:
     // the destination list then holds a copy of the group being paired only (made by
     // mirrorSourceGroup), never a copy of the whole list.
     std::atomic<bool> m_destMirrorsSource{false};
+    // Set while an archive mode pairs (see pairRecord).
+    bool m_archiveStylePairs = false;
     IVeskHost* m_host = nullptr;
     ISoundPlayer* m_soundPlayer = nullptr;
 

@@ -275,9 +275,9 @@ void CompareEngine::walkCommonGroups(const GroupStep& step)
         const uint64_t groupStart = m_comparisonsDone;
         const uint64_t groupPairs =
             static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
-        m_worker.PrepareGroup(size, common.dest.Count + 1);
+        m_worker.comparer().PrepareGroup(size, common.dest.Count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
-            ahead->Reach(nextAhead++, m_worker);
+            ahead->Reach(nextAhead++, m_worker.checksums());
             reportLeftOut(common);
         }
         CommonGroup group = common;
@@ -366,7 +366,8 @@ std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
     const unsigned helpers = shortcuts.checksumHelpers >= 0
                                  ? static_cast<unsigned>(shortcuts.checksumHelpers)
                                  : ChecksumsAhead::HelpersForThisMachine();
-    return std::make_unique<ChecksumsAhead>(std::move(groups), m_worker.localOffset(), helpers);
+    return std::make_unique<ChecksumsAhead>(
+        std::move(groups), m_worker.record().localOffset(), helpers);
 }
 
 void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
@@ -560,14 +561,14 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                 // files already known identical).
                 a->Matched = true;
                 b->Matched = true;
-            } else if (!shortcuts.checksums || m_worker.MayBeEqual(a, b)) {
+            } else if (!shortcuts.checksums || Checksums::MayBeEqual(a, b)) {
                 bool identical = false;
                 const int known = a->isPlainFile() ? index.known(classA, candidate) : -1;
                 if (known >= 0) {
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
                     worked = true;
-                    identical = m_worker.ComparePlainFiles(*a, *b, size);
+                    identical = m_worker.comparer().ComparePlainFiles(*a, *b, size);
                     for (const FileEntry* x : {a, b}) {
                         if (x->LeftOut != 0) {
                             followLeftOut(*x);
@@ -687,7 +688,7 @@ void CompareEngine::reportClasses(const std::vector<FileEntry*>& walkOrder,
         }
         for (FileEntry* e : files) {
             if (e != kept && m_host) {
-                m_host->AddSamePair(PairRecord{kept, e, size, true});
+                m_host->AddSamePair(pairRecord(kept, e, size, PairKind::Mirror));
             }
         }
     }
@@ -699,6 +700,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
     // destination copy.
     const bool mirror = b2 != nullptr;
+    const PairKind kind = mirror ? PairKind::Mirror : PairKind::OneWay;
     FileEntry* keep = a;
     FileEntry* victim = b;
     if (mirror && ChooseCopyToDelete(*a, *b, m_job.DeletePriority) != CopyToDelete::B) {
@@ -712,7 +714,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     auto lasting = [&](const FileEntry* e) -> const FileEntry* {
         return m_destMirrorsSource && e == b && a2 ? a2 : e;
     };
-    const PairRecord pair{lasting(keep), lasting(victim), size, mirror};
+    const PairRecord pair = pairRecord(lasting(keep), lasting(victim), size, kind);
 
     // 3. The log line.
     logPair(pair);
@@ -720,13 +722,13 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
     auto wholeArchiveMayGo = [this](const FileEntry* e) {
-        return !e->isWholeArchive() || m_worker.ArchiveWhollyListed(e->Path);
+        return !e->isWholeArchive() || m_worker.record().archiveWhollyListed(e->Path);
     };
     bool deleteNow = !m_job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
     if (!m_job.NoDelete && !deleteNow) {
         // Say why the archive stays: the first of the pair not wholly looked at.
         const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
-        log(ProgramTextOf(m_worker.ArchiveListingComplete(partial->Path)
+        log(ProgramTextOf(m_worker.record().archiveListingComplete(partial->Path)
                               ? ProgramText::ArchiveKeptMasked
                               : ProgramText::ArchiveKeptIncomplete,
                           victim->Path,
@@ -768,15 +770,15 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         }
     }
 
-    FileWorker::SafeDelete outcome = FileWorker::SafeDelete::SameFile;
+    SafeDelete outcome = SafeDelete::SameFile;
     std::string error;
     if (deleteNow) {
-        outcome = m_worker.DeleteIfUnchanged(*victim, size, *keep, &error);
+        outcome = m_worker.deleter().deleteIfUnchanged(*victim, size, *keep, &error);
     }
-    if (outcome == FileWorker::SafeDelete::Deleted) {
+    if (outcome == SafeDelete::Deleted) {
         victim->Active = false;
         log(MessageText(MessageId::kDeleted, victim->Path));
-        m_deletedPairQueue.Push(PairRecord{lasting(keep), lasting(victim), size, mirror});
+        m_deletedPairQueue.Push(pairRecord(lasting(keep), lasting(victim), size, kind));
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;
             if (other) {

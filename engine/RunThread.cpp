@@ -112,7 +112,7 @@ void RunThread::Wait()
 void RunThread::body()
 {
     m_engine.setHost(&m_host);
-    m_engine.worker().Host = &m_host;
+    m_engine.worker().setHost(&m_host);
     try {
         m_engine.RunJob();
     } catch (const std::exception& e) {
@@ -131,7 +131,7 @@ void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine
     }
     worker->Wait();
     engine.setHost(nullptr);
-    engine.worker().Host = nullptr;
+    engine.worker().setHost(nullptr);
     worker.reset();
 }
 

@@ -4,7 +4,7 @@
 //
 // Next to the entries, the scan remembers for every archive it listed whether the listing was
 // complete and took every file, and the identity of the file listed: deleting an archive as a
-// whole is allowed only on that ground (see ArchiveWhollyListed).
+// whole is allowed only on that ground (see ScanRecord::archiveWhollyListed).
 
 #include "files/FileWorker.h"
 
@@ -37,8 +37,8 @@ bool statNoFollow(const std::string& path, struct stat& st)
 
 void FileWorker::logLine(const std::string& text)
 {
-    if (Host) {
-        Host->Log(text);
+    if (m_host) {
+        m_host->Log(text);
     }
 }
 
@@ -140,8 +140,8 @@ void FileWorker::ScanArchive(const std::string& path,
         stored.FullCrc = item.Crc;
         stored.FullCrcValid = trusted;
         stored.CrcFromArchive = trusted;
-        if (Host) {
-            Host->ReportScanCount(list.Total());
+        if (m_host) {
+            m_host->ReportScanCount(list.Total());
         }
     }
     const bool complete = backend.ListingComplete() && !cancelled;
@@ -150,7 +150,7 @@ void FileWorker::ScanArchive(const std::string& path,
     struct stat after
     {
     };
-    ArchiveListing listing;
+    ScanRecord::ArchiveListing listing;
     if (statBefore && statNoFollow(path, after) && before.st_dev == after.st_dev
         && before.st_ino == after.st_ino && before.st_size == after.st_size
         && before.st_mtim.tv_sec == after.st_mtim.tv_sec
@@ -167,23 +167,12 @@ void FileWorker::ScanArchive(const std::string& path,
         listing.complete = complete;
         listing.everyFileTaken = everyFileTaken;
     }
-    // An archive listed twice (overlapping roots, both sides) keeps the more doubtful record.
-    auto [it, added] = m_archiveListings.try_emplace(path, listing);
-    if (!added) {
-        ArchiveListing& known = it->second;
-        const bool sameFile = known.device == listing.device && known.inode == listing.inode
-                              && known.size == listing.size
-                              && known.mtimeSeconds == listing.mtimeSeconds
-                              && known.mtimeNanoseconds == listing.mtimeNanoseconds
-                              && known.changed == listing.changed;
-        known.complete = sameFile && known.complete && listing.complete;
-        known.everyFileTaken = sameFile && known.everyFileTaken && listing.everyFileTaken;
-    }
+    m_record.addArchiveListing(path, listing);
 
     if (WholeArchives) {
         list.Add(sum, std::move(whole));
-        if (Host) {
-            Host->ReportScanCount(list.Total());
+        if (m_host) {
+            m_host->ReportScanCount(list.Total());
         }
     }
 }

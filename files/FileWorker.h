@@ -1,14 +1,18 @@
 #pragma once
 
-// The FileWorker scans folders into FileLists and, as the run goes on, computes checksums,
-// compares contents and deletes. The engine gives it the side's ScanSettings before each scan.
-// It reports to the user only through its host.
+// The FileWorker scans folders into FileLists (archives included) and compares archive members.
+// For the rest of the run it owns the parts that work from what the scan recorded: the
+// ScanRecord, the SafeDeleter, the ContentComparer and the Checksums of the pairing walk. The
+// engine gives it the side's ScanSettings before each scan. It reports to the user only
+// through its host.
 
 #include "base/StopToken.h"
-#include "files/DiskIdentity.h"
+#include "files/Checksums.h"
+#include "files/ContentComparer.h"
+#include "files/SafeDeleter.h"
+#include "files/ScanRecord.h"
 #include "files/ScanSettings.h"
 #include "model/FileList.h"
-#include "model/TimeText.h"
 
 #include <array>
 #include <atomic>
@@ -16,7 +20,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vesk {
@@ -24,16 +27,23 @@ namespace vesk {
 class IVeskHost;
 class ByteReader;
 class FileReader;
-struct FileIdentity;
 
 class FileWorker
 {
 public:
+    FileWorker()
+    {
+        m_comparer.setStopToken(*m_stop);
+        m_checksums.setStopToken(*m_stop);
+    }
+    // Not copied or moved: its parts refer to its record and to each other.
+    FileWorker(const FileWorker&) = delete;
+    FileWorker& operator=(const FileWorker&) = delete;
+
     // The settings of the side being scanned, given by the engine before each scan.
     ScanSettings Scan;
 
     // Run settings.
-    bool UseTrash = false;
     bool ArcIncludeSfx = false;
     bool ArcIgnoreErrors = false;
     bool WholeArchives = false;
@@ -42,15 +52,24 @@ public:
     int32_t CurrentDirLength = 0;
     int32_t CurrentRootLength = 0;
 
-    IVeskHost* Host = nullptr;
+    // Where log lines, questions and progress go; none by default.
+    void setHost(IVeskHost* host)
+    {
+        m_host = host;
+        m_comparer.setHost(host);
+    }
+    IVeskHost* host() const { return m_host; }
 
     // The stop token the worker reads between files and blocks: its own until the owner hands
     // it the run's (the engine) or a helpers' one. OpenMember requests a stop when the user
     // answers No after an extraction error.
-    void setStopToken(StopToken& token) { m_stop = &token; }
+    void setStopToken(StopToken& token)
+    {
+        m_stop = &token;
+        m_comparer.setStopToken(token);
+        m_checksums.setStopToken(token);
+    }
     StopToken& stopToken() const { return *m_stop; }
-    std::atomic<int32_t> Activity{0};
-    std::atomic<uint64_t> BytesCompared{0};
 
     // Scans every root folder (each ending in "/") in list order into the list; stops after a
     // root when cancelled. A root that cannot be listed (missing, on a disk not mounted) is
@@ -79,157 +98,18 @@ public:
                     uint64_t inode,
                     uint64_t changed);
 
-    // --- Deleting files (FileWorkerDelete.cpp; empty folders: EmptyFolders) ---
+    // What the scans recorded (local offset, own changes, archive listings), which reading,
+    // comparing and deleting check files against; and the deleter working from it.
+    ScanRecord& record() { return m_record; }
+    const ScanRecord& record() const { return m_record; }
+    SafeDeleter& deleter() { return m_deleter; }
 
-    // Deletes one file or symbolic link: for good, or into the desktop's trash when
-    // UseTrash is set. An empty path counts as deleted. A folder is never removed (false).
-    // With the trash the result is whether nothing is left at the path afterwards; a trash that
-    // cannot take the file leaves it in place (false), it never falls back to deleting for good.
-    // On failure `error`, when given, receives the system's message for the caller to log.
-    bool DeletePath(const std::string& path, std::string* error = nullptr);
+    // The comparer of contents, with the compare buffer and its head pool.
+    ContentComparer& comparer() { return m_comparer; }
+    const ContentComparer& comparer() const { return m_comparer; }
 
-    enum class SafeDelete
-    {
-        Deleted,       // the victim is gone
-        VictimChanged, // the victim is missing or no longer the file that was compared
-        TwinChanged,   // the twin is missing or no longer the file that was compared
-        SameFile,      // victim and twin are one file (same device and inode)
-        MayBeOneFile,  // victim and twin may be one file seen through two mounts
-        Failed         // the checks passed but DeletePath failed
-    };
-
-    // Whether two entries may be one file seen twice: the same device and inode, or on two
-    // devices the signs of one file seen through two mounts (see FileWorkerDelete.cpp). Such
-    // entries are never deleted for each other.
-    bool MayBeOneFile(const FileEntry& a, const FileEntry& b) const;
-
-    // Deletes the victim through DeletePath only when it and its twin may not be one file (see
-    // MayBeOneFile) and, at this moment, the victim still has the device, inode, status-change
-    // time, modification time and size (`size`, the key of its size group) recorded by the
-    // scan, and its twin still exists with its recorded device, inode, status-change time,
-    // modification time and,
-    // for a plain file, the same size. For archive members and whole archives the size key is
-    // not the archive file's size, so their size is not checked. Nothing is deleted otherwise.
-    // Modified is recomputed with the local offset of the last scan (localOffset), so a change
-    // of that offset between the two scans makes the check refuse rather than delete.
-    SafeDelete DeleteIfUnchanged(const FileEntry& victim,
-                                 uint64_t size,
-                                 const FileEntry& twin,
-                                 std::string* error = nullptr);
-
-    // The local time offset (seconds) with which the last scan computed Modified.
-    int64_t localOffset() const { return m_localOffset; }
-    // Fixes that offset for the scans and checks that follow. The engine fixes it once per
-    // run, so a daylight-saving switch between the two scans cannot make unchanged files look
-    // changed.
-    void setLocalOffset(int64_t seconds) { m_localOffset = seconds; }
-
-    // --- end of deleting ---
-    // ---- Content comparison and checksums (FileWorkerCompare.cpp, FileWorkerChecksums.cpp) ----
-    //
-    // The compare buffer is laid out anew for each size group as BufferA (blocks of the first
-    // input, MaxBlock bytes), BufferB (blocks of the second input, MaxBlock bytes), SpareHead
-    // (the first block of the current first input, one head) and the pool of cached heads up to
-    // the end. A head is the first min(size, 2048) bytes. Entries' HeadCache pointers point
-    // into it and stay valid only for the group they were taken in.
-    uint64_t BufferSize = 0;
-    uint64_t HalfSize = 0;
-    uint8_t* BufferA = nullptr; // the buffer start; null without a buffer
-    uint8_t* BufferB = nullptr;
-    uint8_t* SpareHead = nullptr;
-    uint8_t* PoolNext = nullptr; // next free byte of the head pool
-    uint64_t BlockSize = 0;      // read size of the comparison in progress
-    uint64_t MaxBlock = 0;       // ceiling of BlockSize for the group
-    // Disk identities of the volumes met so far; never emptied.
-    VolumeIdentityCache VolumeCache;
-    // For tests: read both inputs at once whenever the readers allow it, whatever their disks.
-    bool ForceParallelReads = false;
-
-    // Allocates the compare buffer of `bytes` (kept when it already has that size); 0 frees it.
-    // False when the memory cannot be had or `bytes` is too small for the layout (below
-    // kMinBufferSize); the buffer is then gone and BufferSize is 0.
-    static constexpr uint64_t kMinBufferSize = 8192;
-    bool AllocateBuffer(uint64_t bytes);
-    void ReleaseBuffer();
-    // Lays the buffer out for a size group whose callers expect to keep `count` heads (the spare
-    // head included; fewer than 1 counts as 1) and empties the head pool.
-    void PrepareGroup(uint64_t size, int64_t count);
-    // The next free head slot of the pool, or nullptr when the pool is full.
-    uint8_t* TakeHeadSlot();
-    // The disk holding the entry's file: asked of `handle` when it is an open descriptor, else
-    // of the entry's Path. Remembered per volume in VolumeCache.
-    DiskId DiskIdentity(const FileEntry& entry, int handle);
-
-    // One input of CompareReaders: its reader, the HeadCache field its head goes by, and its
-    // entry (for the disk and the log line).
-    struct CompareInput
-    {
-        ByteReader* reader;
-        const uint8_t*& cache;
-        const FileEntry& entry;
-    };
-    struct ReaderPair
-    {
-        CompareInput first;
-        CompareInput second;
-        uint64_t size = 0;
-        bool useSpare = false;      // the first input's head goes to SpareHead, not the pool
-        bool allowParallel = false; // both inputs are read at once when on different disks
-    };
-    enum class CompareOutcome
-    {
-        Identical,
-        Different, // or stopped by the stop token, or no buffer laid out for the size
-        FirstUnreadable,
-        SecondUnreadable
-    };
-    // Compares `size` bytes of two readers from their starts. A set cache is used instead of
-    // reading the head, a null one receives the head slot read into (SpareHead for the first
-    // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
-    // read" with that entry's Path and clears its cache. Activity is 2 during the call,
-    // BytesCompared and the host's progress follow each block.
-    CompareOutcome CompareReaders(const ReaderPair& pair);
-    // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
-    // (Active cleared) and is reported once, instead of being tried again against every other
-    // file of its group.
-    static constexpr int8_t kLeftUnreadable = 1; // could not be opened or read, or is gone
-    static constexpr int8_t kLeftChanged = 2;    // no longer the file scanned
-    // The log line that reports an entry with LeftOut set.
-    static std::string LeftOutLine(const FileEntry& entry);
-
-    // Whether two plain files of `size` bytes are identical. A file that no longer is the one
-    // scanned (device, inode, size or modification time changed, before or during the
-    // comparison) is never identical. A file that cannot be read or has changed leaves the
-    // pairing (LeftOut) and is logged; an entry that has left is not read again (false).
-    bool ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
-    // An open reader (a source member) against the plain file of entry2, read one after the
-    // other; entry2 is checked and leaves the pairing as in ComparePlainFiles.
-    bool CompareReaderWithFile(ByteReader* reader1,
-                               const uint8_t*& cache1,
-                               const FileEntry& entry1,
-                               FileEntry& entry2,
-                               uint64_t size);
-
-    // CRC-32 of a plain file's head (kept in the pool when a slot is left) and of the whole
-    // file. A file that cannot be read or is not the one scanned gets no checksum and leaves
-    // the pairing (LeftOut, not logged here: the pairing walk reports it); an entry that has
-    // left is not read.
-    void ComputeHeadCrc(FileEntry* entry, uint64_t size);
-    void ComputeFullCrc(FileEntry* entry, uint64_t size);
-    // Checksums for the groups of `size` of both lists, before their pairs are
-    // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
-    // otherwise for each head class that would cost more than four comparisons.
-    void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
-    // The same for the groups that start at the two entries (either may be null). Touches
-    // nothing but those groups' entries and this worker, so workers of their own may prepare
-    // different groups at once.
-    void PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
-    // False only when the checksums prove the two entries different.
-    static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
-    // Whether some entry of the destination group may equal `entry` (true without either).
-    static bool AnyCandidate(const FileEntry* entry, const SizeGroup* dest);
-    // Whether two whole archives' pending members can hold the same contents.
-    static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
+    // The checksums of the pairing walk, keeping heads in the comparer's pool.
+    Checksums& checksums() { return m_checksums; }
 
     // ---- Archives (FileWorker.cpp: scanning; FileWorkerArchive.cpp: members) ----
     //
@@ -279,21 +159,6 @@ public:
     // member profiles, and so their member counts, being equal).
     bool CompareWholeArchives(FileEntry& a, FileEntry& b);
 
-    // What the scan learnt about each archive file it listed, kept until ForgetArchiveListings.
-    // An archive may be deleted as a whole only when its listing was complete (nothing damaged
-    // or left out by the backend), every file of it passed the member masks, and the file is
-    // still the one listed.
-    void ForgetArchiveListings() { m_archiveListings.clear(); }
-    // Whether the archive's listing was complete (see IArchiveBackend::ListingComplete).
-    bool ArchiveListingComplete(const std::string& path) const;
-    // Whether the archive may be deleted as a whole: complete listing and every file taken.
-    bool ArchiveWhollyListed(const std::string& path) const;
-    // Deletes a whole archive (DeletePath) only when ArchiveWhollyListed holds and the file at
-    // its path is still the one listed (device, inode, size, modification time).
-    SafeDelete DeleteArchiveIfUnchanged(const std::string& path, std::string* error = nullptr);
-    // Whether the plain file of the entry is still the one scanned, with `size` bytes; for an
-    // archive entry, whether its archive file is still the one scanned.
-    bool StillAsScanned(const FileEntry& entry, uint64_t size) const;
     // ---- end of archives ----
 
 private:
@@ -317,105 +182,16 @@ private:
                        std::vector<std::string>& pending);
     void logLine(const std::string& text);
 
-    // Local time offset used to compute Modified; the current one until the engine fixes it.
-    int64_t m_localOffset = LocalUtcOffset(LocalClock::now());
+    ScanRecord m_record;
+    SafeDeleter m_deleter{m_record};
+    ContentComparer m_comparer{m_record};
+    Checksums m_checksums{m_record, &m_comparer};
+    IVeskHost* m_host = nullptr;
     std::string m_nameArena; // names of the folder being read
     std::vector<DirectoryItem> m_items;
 
-    // ---- Content comparison and checksums ----
-    // Whether the open file is still the one the entry was scanned from, with `size` bytes.
-    bool unchangedSinceScan(const FileEntry& entry, const FileIdentity& id, uint64_t size) const;
-    // Whether a status-change time read now is the one scanned, or the one this worker's own
-    // deletion of another name of the file left.
-    bool changedAsScanned(const IdentityKey& file, uint64_t scanned, uint64_t now) const;
-    // unchangedSinceScan, with the size of an archive entry's file left out (its size key is
-    // not the archive file's size).
-    bool identityAsScanned(const FileEntry& entry, FileIdentity id, uint64_t size) const;
-    // Status-change times this worker caused itself: deleting one name of a file that has
-    // others (hard links) moves the file's status-change time, though the other names are
-    // still the file scanned. The time read right after the deletion, by identity.
-    std::unordered_map<IdentityKey, uint64_t, IdentityHash> m_ownChanges;
-    // unchangedSinceScan for the file a reader has open.
-    bool openedAsScanned(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
-    // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
-    // cache field it was read for.
-    bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
-    // Forgets the input's cache and logs the failure; returns `outcome`.
-    CompareOutcome
-    readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome);
-    // Takes the entry out of the pairing for `reason`, with its log line when `report`.
-    void leavePairing(FileEntry& entry, int8_t reason, bool report);
-    // Opens the plain file of the entry for a comparison: false, with the entry out of the
-    // pairing and logged, when it cannot be opened or is not the file scanned.
-    bool openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size);
-    // After reading through `reader`: true while its file is still as scanned; otherwise the
-    // entry leaves the pairing as changed and is logged.
-    bool stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size);
-    // For a file of 0 bytes, which is never opened: whether it is still as scanned; otherwise
-    // it leaves the pairing and is logged.
-    bool emptyAsScanned(FileEntry& entry);
-    // Why reading the open file of the entry stopped short: it changed, or it could not be read.
-    int8_t readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
-    // The same for an open of the entry's path that failed with `error`.
-    static int8_t openFailureReason(int error);
-    void publishProgress();
-
-    std::unique_ptr<uint8_t[]> m_buffer;
-    uint64_t m_headSize = 0;                      // head size of the prepared group
-    const uint8_t* const* m_spareOwner = nullptr; // cache field whose head is in SpareHead
-    std::unique_ptr<uint8_t[]> m_crcBuffer;       // read buffer of full CRCs, made once
-    struct HeadRef
-    {
-        uint32_t crc;
-        uint32_t order; // walk position: source group first, then destination group
-        FileEntry* entry;
-        bool fromSource;
-        bool decided; // on a class's first item: the class was looked at
-    };
-    std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
-    // The comparisons a class of equal heads can cost: pairs of two different files, one
-    // listed as source and the other as destination, each unordered pair counted once.
-    uint64_t distinctPairs(std::vector<HeadRef>::const_iterator first,
-                           std::vector<HeadRef>::const_iterator last);
-    std::vector<std::pair<IdentityKey, bool>> m_classFiles; // scratch of distinctPairs
-    // One entry with checksums per file of the group being prepared (sorted by identity), so
-    // that a file listed more than once is read once.
-    std::vector<std::pair<IdentityKey, FileEntry*>> m_crcByIdentity;
-    // The slot of the entry's file in m_crcByIdentity; null for a file not in it.
-    FileEntry** crcOwner(const FileEntry& entry);
-    // Whether the entry left the pairing with the entry holding its checksums (owner), which
-    // left it for a failure under the same path.
-    bool followsFailedTwin(const FileEntry* owner, FileEntry& entry);
-
-public:
-    // A file up to this size is read whole when its head is read: one more read call costs
-    // less than opening the file again should its full CRC be wanted.
-    static constexpr uint64_t kWholeReadMax = 64 * 1024;
-
-private:
     StopToken m_ownStop;
     StopToken* m_stop = &m_ownStop;
-
-    bool crcBuffer(); // makes m_crcBuffer; false when it cannot be had
-    // Continues `crc` over the file from `position` to `size` (through m_crcBuffer, or a small
-    // buffer of its own without one). True when the file held exactly that much and no stop
-    // came: crc then covers it to the end.
-    bool crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size);
-    void fullCrcShared(FileEntry* entry, uint64_t size);
-
-    // ---- Archives ----
-    struct ArchiveListing
-    {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        uint64_t size = 0;
-        int64_t mtimeSeconds = 0;
-        int64_t mtimeNanoseconds = 0;
-        uint64_t changed = 0;        // status-change time, as FileEntry::Changed
-        bool complete = false;       // the backend's listing was complete
-        bool everyFileTaken = false; // no file failed the member masks
-    };
-    std::unordered_map<std::string, ArchiveListing> m_archiveListings;
 };
 
 } // namespace vesk

@@ -48,9 +48,9 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     }
     std::unique_ptr<ByteReader> reader;
     {
-        ExtractingActivity activity(Activity);
-        if (Host) {
-            Host->PublishProgress();
+        ExtractingActivity activity(m_comparer.Activity);
+        if (m_host) {
+            m_host->PublishProgress();
         }
         reader = archiveBackend().OpenMemberReader(kind, entry.Path, memberPath);
     }
@@ -59,8 +59,8 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     }
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
-    if (!ArcIgnoreErrors && !m_stop->requested() && Host
-        && Host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
+    if (!ArcIgnoreErrors && !m_stop->requested() && m_host
+        && m_host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         m_stop->request();
     }
     logLine(MessageText(MessageId::kExtractFailed, entry.Path, memberPath));
@@ -87,7 +87,7 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
                 entry2.ArchiveKind = kArchiveGivenUp;
                 return false;
             }
-            memberCache = SpareHead;
+            memberCache = m_comparer.SpareHead;
         }
         return reader1 != nullptr;
     }
@@ -97,15 +97,16 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
         memberCache = nullptr;
         return false;
     }
-    const CompareOutcome outcome = CompareReaders({.first = {reader1, cache1, entry1},
-                                                   .second = {reader2.get(), memberCache, entry2},
-                                                   .size = size,
-                                                   .useSpare = useSpare});
+    const ContentComparer::CompareOutcome outcome =
+        m_comparer.CompareReaders({.first = {reader1, cache1, entry1},
+                                   .second = {reader2.get(), memberCache, entry2},
+                                   .size = size,
+                                   .useSpare = useSpare});
     reader2.reset();
-    if (outcome == CompareOutcome::SecondUnreadable) {
+    if (outcome == ContentComparer::CompareOutcome::SecondUnreadable) {
         entry2.ArchiveKind = kArchiveGivenUp;
     }
-    return outcome == CompareOutcome::Identical;
+    return outcome == ContentComparer::CompareOutcome::Identical;
 }
 
 bool FileWorker::CompareFileWithMember(FileEntry& entry1,
@@ -119,7 +120,7 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
         return false;
     }
     if (size == 0) {
-        if (!StillAsScanned(entry1, 0)) {
+        if (!m_record.stillAsScanned(entry1, 0)) {
             return false;
         }
         if (memberCache != nullptr) {
@@ -130,18 +131,18 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
             &empty, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
     }
     FileReader r1;
-    if (entry1.LeftOut != 0 || !openAsScanned(r1, entry1, size)) {
+    if (entry1.LeftOut != 0 || !m_comparer.openAsScanned(r1, entry1, size)) {
         return false;
     }
     const bool same = CompareReaderWithMember(
         &r1, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, size);
-    const bool unchanged = stillAsOpened(r1, entry1, size);
+    const bool unchanged = m_comparer.stillAsOpened(r1, entry1, size);
     return same && unchanged;
 }
 
 bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
 {
-    if (!SameMemberProfile(a, b)) {
+    if (!Checksums::SameMemberProfile(a, b)) {
         return false;
     }
     MemberList& membersA = *a.Members;
@@ -180,43 +181,6 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
     const int32_t remaining = membersB.PendingCount();
     membersB.ResetPending();
     return remaining == 0;
-}
-
-bool FileWorker::StillAsScanned(const FileEntry& entry, uint64_t size) const
-{
-    const Result<FileIdentity> id = pathIdentity(entry.Path);
-    return id && identityAsScanned(entry, *id, size);
-}
-
-bool FileWorker::ArchiveListingComplete(const std::string& path) const
-{
-    const auto it = m_archiveListings.find(path);
-    return it != m_archiveListings.end() && it->second.complete;
-}
-
-bool FileWorker::ArchiveWhollyListed(const std::string& path) const
-{
-    const auto it = m_archiveListings.find(path);
-    return it != m_archiveListings.end() && it->second.complete && it->second.everyFileTaken;
-}
-
-FileWorker::SafeDelete FileWorker::DeleteArchiveIfUnchanged(const std::string& path,
-                                                            std::string* error)
-{
-    const auto it = m_archiveListings.find(path);
-    if (it == m_archiveListings.end() || !it->second.complete || !it->second.everyFileTaken) {
-        return SafeDelete::VictimChanged;
-    }
-    const ArchiveListing& listed = it->second;
-    const Result<FileIdentity> id = pathIdentity(path);
-    if (!id || id->Device != listed.device || id->Inode != listed.inode || id->Size != listed.size
-        || id->MtimeSeconds != listed.mtimeSeconds
-        || id->MtimeNanoseconds != listed.mtimeNanoseconds
-        || !changedAsScanned(
-            IdentityKey{listed.device, listed.inode}, listed.changed, id->Changed)) {
-        return SafeDelete::VictimChanged;
-    }
-    return DeletePath(path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
 }
 
 } // namespace vesk

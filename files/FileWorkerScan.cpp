@@ -201,7 +201,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             continue;
         }
         const uint64_t modified =
-            LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_localOffset);
+            LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_record.localOffset());
         path.assign(folder).append(name);
         if (path.size() >= PATH_MAX) {
             // Listed through its folder, but no call could open or delete it by its path.
@@ -222,8 +222,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         entry.Inode = st.st_ino;
         entry.Changed = statusChangeTime(st);
         list.Add(size, std::move(entry));
-        if (Host) {
-            Host->ReportScanCount(list.Total());
+        if (m_host) {
+            m_host->ReportScanCount(list.Total());
         }
     }
     // Subfolders were pushed in name order; the last one is visited first. A cancelled

@@ -3,6 +3,7 @@
 
 #include "engine/ChecksumsAhead.h"
 
+#include "files/FileWorker.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
     const std::vector<ChecksumsAhead::Group> referenceGroups = groupsOf(reference);
     ASSERT_EQ(referenceGroups.size(), 42u);
     for (const ChecksumsAhead::Group& g : referenceGroups) {
-        alone.PrepareGroupChecksums(g.source, g.dest, g.size);
+        alone.checksums().PrepareGroupChecksums(g.source, g.dest, g.size);
     }
     const std::vector<Crcs> expected = crcsOf(referenceGroups);
     // Some classes needed full CRCs, some did not.
@@ -108,9 +109,9 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
         Sides sides;
         scan(tree, walk, sides);
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
-        ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
+        ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
         for (size_t i = 0; i < ahead.size(); ++i) {
-            ahead.Reach(i, walk);
+            ahead.Reach(i, walk.checksums());
             // Once reached, the group is complete whoever prepared it.
             for (const FileEntry* e = groups[i].source; e; e = e->Next) {
                 EXPECT_TRUE(e->HeadCrcValid) << e->Path;
@@ -131,9 +132,9 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
         walk.stopToken().request();
         {
-            ChecksumsAhead ahead(groups, walk.localOffset(), helpers);
+            ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
             for (size_t i = 0; i < ahead.size(); ++i) {
-                ahead.Reach(i, walk); // must return, whoever holds the group
+                ahead.Reach(i, walk.checksums()); // must return, whoever holds the group
             }
         } // and the helpers must be joined here
         if (helpers == 0) {

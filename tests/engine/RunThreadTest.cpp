@@ -150,7 +150,7 @@ TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
         worker = std::make_unique<RunThread>(engine, ui);
         worker->Wait();
         EXPECT_EQ(engine.host(), &worker->host());
-        EXPECT_EQ(engine.worker().Host, &worker->host());
+        EXPECT_EQ(engine.worker().host(), &worker->host());
         EXPECT_EQ(engine.phase(), kPhaseFinished);
         EXPECT_EQ(engine.sourceList().Total(), 1);
     }

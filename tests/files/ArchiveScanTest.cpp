@@ -51,7 +51,7 @@ protected:
     ArchiveScanTest()
     {
         SetCurrentLanguage(Language::English);
-        worker.Host = &host;
+        worker.setHost(&host);
         worker.Scan.SizeMin = 0;
     }
 
@@ -100,7 +100,7 @@ TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
     struct stat st;
     ASSERT_EQ(::stat(archive.c_str(), &st), 0);
     EXPECT_EQ(list.activeEntries().begin()->Inode, static_cast<uint64_t>(st.st_ino));
-    EXPECT_TRUE(worker.ArchiveWhollyListed(archive));
+    EXPECT_TRUE(worker.record().archiveWhollyListed(archive));
     EXPECT_TRUE(host.lines.empty());
 }
 
@@ -125,8 +125,8 @@ TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
     worker.Scan.ArcExcludeMask = "DROP.*;";
 
     EXPECT_EQ(scan(), std::vector<std::string>{"x/keep.txt:24"});
-    EXPECT_TRUE(worker.ArchiveListingComplete(archive));
-    EXPECT_FALSE(worker.ArchiveWhollyListed(archive));
+    EXPECT_TRUE(worker.record().archiveListingComplete(archive));
+    EXPECT_FALSE(worker.record().archiveWhollyListed(archive));
 }
 
 TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
@@ -207,24 +207,24 @@ TEST_F(ArchiveScanTest, ArchiveIsDeletedOnlyWhileItIsTheFileListed)
     scan();
 
     tree.setMtime("src/a.zip", 1700000001);
-    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(archive), SafeDelete::VictimChanged);
     EXPECT_TRUE(::access(archive.c_str(), F_OK) == 0);
 
     // Its old time put back does not hide the change: the status-change time moved on.
     tree.setMtime("src/a.zip", 1700000000);
-    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(archive), SafeDelete::VictimChanged);
     EXPECT_TRUE(::access(archive.c_str(), F_OK) == 0);
 
     // Listed again as it is now, it goes.
-    worker.ForgetArchiveListings();
+    worker.record().forgetArchiveListings();
     list.Clear();
     scan();
-    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::Deleted);
+    EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(archive), SafeDelete::Deleted);
     EXPECT_FALSE(::access(archive.c_str(), F_OK) == 0);
     // Never listed: never deleted.
     tree.file("src/other.zip", "x");
-    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(tree.path("src/other.zip")),
-              FileWorker::SafeDelete::VictimChanged);
+    EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(tree.path("src/other.zip")),
+              SafeDelete::VictimChanged);
 }
 
 TEST_F(ArchiveScanTest, ArchiveChangedWhileListedIsNeverDeleted)
@@ -236,8 +236,8 @@ TEST_F(ArchiveScanTest, ArchiveChangedWhileListedIsNeverDeleted)
     host.onScanCount = [&](int32_t) { tree.setMtime("src/a.zip", 1600000000); };
 
     EXPECT_EQ(scan().size(), 2u);
-    EXPECT_FALSE(worker.ArchiveWhollyListed(archive));
-    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_FALSE(worker.record().archiveWhollyListed(archive));
+    EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(archive), SafeDelete::VictimChanged);
 }
 
 struct DamageCase
@@ -262,9 +262,9 @@ TEST_P(DamagedListing, KeepsTheArchiveFromDeletion)
     enable({kArchiveTar});
 
     scan();
-    EXPECT_FALSE(worker.ArchiveListingComplete(archive));
-    EXPECT_FALSE(worker.ArchiveWhollyListed(archive));
-    EXPECT_EQ(worker.DeleteArchiveIfUnchanged(archive), FileWorker::SafeDelete::VictimChanged);
+    EXPECT_FALSE(worker.record().archiveListingComplete(archive));
+    EXPECT_FALSE(worker.record().archiveWhollyListed(archive));
+    EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(archive), SafeDelete::VictimChanged);
     EXPECT_EQ(::access(archive.c_str(), F_OK), 0);
 }
 
@@ -284,7 +284,7 @@ TEST_F(ArchiveScanTest, FoldersInsideDoNotKeepAnArchiveFromDeletion)
     enable({kArchiveTar});
 
     scan();
-    EXPECT_TRUE(worker.ArchiveWhollyListed(archive));
+    EXPECT_TRUE(worker.record().archiveWhollyListed(archive));
 }
 
 } // namespace

@@ -33,9 +33,9 @@ class ChecksumsTest : public ::testing::Test
 protected:
     ChecksumsTest()
     {
-        worker.Host = &host;
+        worker.setHost(&host);
         worker.Scan.SizeMin = 0;
-        EXPECT_TRUE(worker.AllocateBuffer(1048576));
+        EXPECT_TRUE(worker.comparer().AllocateBuffer(1048576));
     }
 
     void scan(uint64_t size, int64_t heads)
@@ -43,7 +43,7 @@ protected:
         worker.ScanFolders({tree.dir("src")}, source);
         worker.ScanFolders({tree.dir("dst")}, dest);
         groupSize = size;
-        worker.PrepareGroup(size, heads);
+        worker.comparer().PrepareGroup(size, heads);
     }
 
     FileEntry& entry(FileList& list, const std::string& rel)
@@ -70,16 +70,16 @@ protected:
     uint64_t groupSize = 0;
 };
 
-// Files above FileWorker::kWholeReadMax are not read whole with their heads, so these show
+// Files above Checksums::kWholeReadMax are not read whole with their heads, so these show
 // which full CRCs the rules themselves ask for.
-constexpr uint64_t kLarge = FileWorker::kWholeReadMax + 5000;
+constexpr uint64_t kLarge = Checksums::kWholeReadMax + 5000;
 
 TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
 {
     const std::string data = pattern(kLarge, 1);
     tree.file("src/a", data).file("dst/b", data);
     scan(kLarge, 2);
-    worker.PrepareChecksums(&source, &dest, kLarge);
+    worker.checksums().PrepareChecksums(&source, &dest, kLarge);
 
     for (FileEntry* e : {&src("a"), &dst("b")}) {
         EXPECT_TRUE(e->HeadCrcValid);
@@ -89,10 +89,10 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
         EXPECT_EQ(std::memcmp(e->HeadCache, data.data(), 2048), 0);
     }
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
-    const uint8_t* const poolNext = worker.PoolNext;
+    const uint8_t* const poolNext = worker.comparer().PoolNext;
     const uint8_t* const headA = src("a").HeadCache;
-    EXPECT_TRUE(worker.ComparePlainFiles(src("a"), dst("b"), kLarge));
-    EXPECT_EQ(worker.PoolNext, poolNext);
+    EXPECT_TRUE(worker.comparer().ComparePlainFiles(src("a"), dst("b"), kLarge));
+    EXPECT_EQ(worker.comparer().PoolNext, poolNext);
     EXPECT_EQ(src("a").HeadCache, headA);
 }
 
@@ -102,14 +102,14 @@ TEST_F(ChecksumsTest, SmallFilesGetTheirFullCrcWithTheHead)
     const std::string other = data.substr(0, 4999) + "!";
     tree.file("src/a", data).file("dst/b", other);
     scan(5000, 2);
-    worker.PrepareChecksums(&source, &dest, 5000);
+    worker.checksums().PrepareChecksums(&source, &dest, 5000);
 
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
     EXPECT_EQ(dst("b").FullCrc, crcOf(other));
     // Equal heads, different tails: ruled out without a comparison.
     EXPECT_EQ(src("a").HeadCrc, dst("b").HeadCrc);
-    EXPECT_FALSE(FileWorker::MayBeEqual(&src("a"), &dst("b")));
+    EXPECT_FALSE(Checksums::MayBeEqual(&src("a"), &dst("b")));
 }
 
 TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
@@ -120,9 +120,9 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     w.Scan.SizeMin = 0;
     w.ScanFolders({tree.dir("src")}, source);
     w.ScanFolders({tree.dir("src")}, dest);
-    ASSERT_TRUE(w.AllocateBuffer(1048576));
-    w.PrepareGroup(kLarge, 2);
-    w.PrepareChecksums(&source, &dest, kLarge);
+    ASSERT_TRUE(w.comparer().AllocateBuffer(1048576));
+    w.comparer().PrepareGroup(kLarge, 2);
+    w.checksums().PrepareChecksums(&source, &dest, kLarge);
     ASSERT_NE(source.findGroup(kLarge), nullptr);
     ASSERT_NE(dest.findGroup(kLarge), nullptr);
     // The destination entry shares the source entry's head: one slot taken, not two.
@@ -149,7 +149,7 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
         .file("dst/b3", file(headB, 20))
         .file("dst/b4", file(headB, 22));
     scan(kLarge, 5);
-    worker.PrepareChecksums(&source, &dest, kLarge);
+    worker.checksums().PrepareChecksums(&source, &dest, kLarge);
 
     const std::pair<FileEntry*, unsigned> classA[] = {
         {&src("a1"), 10}, {&src("a2"), 11}, {&src("a3"), 10}, {&dst("a4"), 12}, {&dst("a5"), 10}};
@@ -166,9 +166,9 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
         EXPECT_FALSE(e->FullCrcValid);
     }
     // Full CRCs now tell a1 from a2 and a4, but not from a5.
-    EXPECT_FALSE(FileWorker::MayBeEqual(&src("a1"), &dst("a4")));
-    EXPECT_TRUE(FileWorker::MayBeEqual(&src("a1"), &dst("a5")));
-    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a2"), destGroup()));
+    EXPECT_FALSE(Checksums::MayBeEqual(&src("a1"), &dst("a4")));
+    EXPECT_TRUE(Checksums::MayBeEqual(&src("a1"), &dst("a5")));
+    EXPECT_FALSE(Checksums::AnyCandidate(&src("a2"), destGroup()));
 }
 
 TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce)
@@ -200,7 +200,7 @@ TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce
         w.ScanFolders({tree.dir("set")}, dest);
         ASSERT_NE(source.findGroup(kLarge), nullptr);
         ASSERT_NE(dest.findGroup(kLarge), nullptr);
-        w.PrepareChecksums(&source, &dest, kLarge);
+        w.checksums().PrepareChecksums(&source, &dest, kLarge);
         for (const FileEntry* e = source.findGroup(kLarge)->First; e; e = e->Next) {
             EXPECT_TRUE(e->HeadCrcValid) << e->Path;
             EXPECT_EQ(e->FullCrcValid, c.fullCrcs) << e->Path;
@@ -212,11 +212,11 @@ TEST_F(ChecksumsTest, SmallFilesTakeTheHeadAsTheWholeFile)
 {
     tree.file("src/a", pattern(1000, 1)).file("dst/b", pattern(1000, 2));
     scan(1000, 2);
-    worker.PrepareChecksums(&source, &dest, 1000);
+    worker.checksums().PrepareChecksums(&source, &dest, 1000);
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(pattern(1000, 1)));
     EXPECT_EQ(dst("b").FullCrc, dst("b").HeadCrc);
-    EXPECT_FALSE(FileWorker::AnyCandidate(&src("a"), destGroup()));
+    EXPECT_FALSE(Checksums::AnyCandidate(&src("a"), destGroup()));
 }
 
 TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
@@ -232,14 +232,14 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     m.CrcFromArchive = true;
     m.FullCrc = crcOf(data);
 
-    worker.PrepareChecksums(&source, &dest, 6000);
+    worker.checksums().PrepareChecksums(&source, &dest, 6000);
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
     EXPECT_FALSE(m.HeadCrcValid); // members get no computed CRC
-    EXPECT_TRUE(FileWorker::MayBeEqual(&src("a"), &m));
-    EXPECT_FALSE(FileWorker::MayBeEqual(&src("other"), &m));
-    EXPECT_FALSE(FileWorker::AnyCandidate(&src("other"), destGroup()));
-    EXPECT_TRUE(FileWorker::AnyCandidate(&src("a"), destGroup()));
+    EXPECT_TRUE(Checksums::MayBeEqual(&src("a"), &m));
+    EXPECT_FALSE(Checksums::MayBeEqual(&src("other"), &m));
+    EXPECT_FALSE(Checksums::AnyCandidate(&src("other"), destGroup()));
+    EXPECT_TRUE(Checksums::AnyCandidate(&src("a"), destGroup()));
 }
 
 TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
@@ -250,19 +250,19 @@ TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
     std::remove(tree.path("src/gone").c_str());
     tree.file("src/changed", pattern(kLarge, 6)).setMtime("src/changed", 1500000000);
 
-    worker.PrepareChecksums(&source, &dest, kLarge);
+    worker.checksums().PrepareChecksums(&source, &dest, kLarge);
     for (FileEntry* e : {&src("gone"), &src("changed")}) {
         SCOPED_TRACE(e->Path);
         EXPECT_FALSE(e->HeadCrcValid);
         EXPECT_EQ(e->HeadCache, nullptr);
-        EXPECT_TRUE(FileWorker::MayBeEqual(e, &dst("b"))); // still compared by content
-        worker.ComputeFullCrc(e, kLarge);
+        EXPECT_TRUE(Checksums::MayBeEqual(e, &dst("b"))); // still compared by content
+        worker.checksums().ComputeFullCrc(e, kLarge);
         EXPECT_FALSE(e->FullCrcValid);
     }
     // A file changed after its head CRC gets no full CRC either.
     ASSERT_TRUE(dst("b").HeadCrcValid);
     tree.setMtime("dst/b", 1500000000);
-    worker.ComputeFullCrc(&dst("b"), kLarge);
+    worker.checksums().ComputeFullCrc(&dst("b"), kLarge);
     EXPECT_FALSE(dst("b").FullCrcValid);
     EXPECT_TRUE(host.lines.empty());
 }
@@ -272,18 +272,18 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     const std::string data = pattern(300000, 7);
     tree.file("src/a", data).file("dst/b", data);
     scan(300000, 2);
-    ASSERT_TRUE(worker.AllocateBuffer(8192)); // no pool slot left for the head
-    worker.PrepareGroup(300000, 10);
-    ASSERT_NE(worker.TakeHeadSlot(), nullptr);
-    worker.ComputeHeadCrc(&src("a"), 300000);
+    ASSERT_TRUE(worker.comparer().AllocateBuffer(8192)); // no pool slot left for the head
+    worker.comparer().PrepareGroup(300000, 10);
+    ASSERT_NE(worker.comparer().TakeHeadSlot(), nullptr);
+    worker.checksums().ComputeHeadCrc(&src("a"), 300000);
     ASSERT_TRUE(src("a").HeadCrcValid);
     EXPECT_EQ(src("a").HeadCache, nullptr);
-    worker.ComputeFullCrc(&src("a"), 300000);
+    worker.checksums().ComputeFullCrc(&src("a"), 300000);
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
 
     worker.stopToken().request();
-    worker.PrepareChecksums(&source, &dest, 300000);
+    worker.checksums().PrepareChecksums(&source, &dest, 300000);
     EXPECT_FALSE(dst("b").HeadCrcValid);
 }
 
@@ -378,12 +378,12 @@ TEST(MayBeEqualTest, OnlyProvenDifferencesRuleOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileWorker::MayBeEqual(&c.a, &c.b), c.mayBeEqual);
-        EXPECT_EQ(FileWorker::MayBeEqual(&c.b, &c.a), c.mayBeEqual);
+        EXPECT_EQ(Checksums::MayBeEqual(&c.a, &c.b), c.mayBeEqual);
+        EXPECT_EQ(Checksums::MayBeEqual(&c.b, &c.a), c.mayBeEqual);
     }
     const FileEntry e = plain(true, 1, false, 0, false);
-    EXPECT_TRUE(FileWorker::MayBeEqual(&e, nullptr));
-    EXPECT_TRUE(FileWorker::MayBeEqual(nullptr, &e));
+    EXPECT_TRUE(Checksums::MayBeEqual(&e, nullptr));
+    EXPECT_TRUE(Checksums::MayBeEqual(nullptr, &e));
 }
 
 TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
@@ -400,10 +400,10 @@ TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
 
     const FileEntry one = plain(true, 1, false, 0, false);
     const FileEntry three = plain(true, 3, false, 0, false);
-    EXPECT_TRUE(FileWorker::AnyCandidate(&one, group));
-    EXPECT_FALSE(FileWorker::AnyCandidate(&three, group));
-    EXPECT_TRUE(FileWorker::AnyCandidate(nullptr, group));
-    EXPECT_TRUE(FileWorker::AnyCandidate(&three, nullptr));
+    EXPECT_TRUE(Checksums::AnyCandidate(&one, group));
+    EXPECT_FALSE(Checksums::AnyCandidate(&three, group));
+    EXPECT_TRUE(Checksums::AnyCandidate(nullptr, group));
+    EXPECT_TRUE(Checksums::AnyCandidate(&three, nullptr));
 }
 
 TEST(SameMemberProfileTest, PendingMembersMustLineUp)
@@ -448,13 +448,13 @@ TEST(SameMemberProfileTest, PendingMembersMustLineUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileWorker::SameMemberProfile(c.a, c.b), c.same);
-        EXPECT_EQ(FileWorker::SameMemberProfile(c.b, c.a), c.same);
+        EXPECT_EQ(Checksums::SameMemberProfile(c.a, c.b), c.same);
+        EXPECT_EQ(Checksums::SameMemberProfile(c.b, c.a), c.same);
     }
     // The same archive against itself leaves its cursor walk untouched.
     FileEntry a = wholeArchive({{10, 1, true}, {20, 2, true}});
     ASSERT_NE(a.Members->FirstPending(), nullptr);
-    EXPECT_TRUE(FileWorker::SameMemberProfile(a, a));
+    EXPECT_TRUE(Checksums::SameMemberProfile(a, a));
     ArchiveMember* next = a.Members->NextPending();
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->Size, 20u);

@@ -20,7 +20,7 @@ namespace {
 
 using test::FakeHost;
 using test::TempTree;
-using Outcome = FileWorker::CompareOutcome;
+using Outcome = ContentComparer::CompareOutcome;
 
 constexpr uint64_t kMiB = 1048576;
 
@@ -70,10 +70,10 @@ class CompareTest : public ::testing::Test
 protected:
     CompareTest()
     {
-        worker.Host = &host;
+        worker.setHost(&host);
         worker.Scan.SizeMin = 0;
         worker.Scan.IncludeSubfolders = true;
-        EXPECT_TRUE(worker.AllocateBuffer(kMiB));
+        EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
     }
 
     // Scans the whole tree, so entries carry the identity the scan saw.
@@ -95,16 +95,16 @@ protected:
 
     bool compare(const std::string& rel1, const std::string& rel2, uint64_t size)
     {
-        return worker.ComparePlainFiles(entry(rel1), entry(rel2), size);
+        return worker.comparer().ComparePlainFiles(entry(rel1), entry(rel2), size);
     }
 
     // Compares two strings through recording readers.
     Outcome compareReaders(RecordingReader& r1, RecordingReader& r2, uint64_t size)
     {
-        return worker.CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
-                                      .second = {&r2, entry2.HeadCache, entry2},
-                                      .size = size,
-                                      .useSpare = true});
+        return worker.comparer().CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+                                                 .second = {&r2, entry2.HeadCache, entry2},
+                                                 .size = size,
+                                                 .useSpare = true});
     }
 
     TempTree tree;
@@ -134,24 +134,27 @@ TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " x " + std::to_string(c.count));
-        worker.PrepareGroup(c.size, c.count);
+        worker.comparer().PrepareGroup(c.size, c.count);
         const uint64_t head = std::min<uint64_t>(c.size, 2048);
-        EXPECT_EQ(worker.MaxBlock, c.maxBlock);
-        EXPECT_EQ(worker.BlockSize, head);
-        EXPECT_EQ(worker.BufferB - worker.BufferA, static_cast<ptrdiff_t>(c.maxBlock));
-        EXPECT_EQ(worker.SpareHead - worker.BufferA, static_cast<ptrdiff_t>(2 * c.maxBlock));
-        EXPECT_EQ(worker.PoolNext - worker.SpareHead, static_cast<ptrdiff_t>(head));
+        EXPECT_EQ(worker.comparer().MaxBlock, c.maxBlock);
+        EXPECT_EQ(worker.comparer().BlockSize, head);
+        EXPECT_EQ(worker.comparer().BufferB - worker.comparer().BufferA,
+                  static_cast<ptrdiff_t>(c.maxBlock));
+        EXPECT_EQ(worker.comparer().SpareHead - worker.comparer().BufferA,
+                  static_cast<ptrdiff_t>(2 * c.maxBlock));
+        EXPECT_EQ(worker.comparer().PoolNext - worker.comparer().SpareHead,
+                  static_cast<ptrdiff_t>(head));
 
         // Slots follow one another up to the end of the buffer and never beyond.
-        uint8_t* expected = worker.PoolNext;
+        uint8_t* expected = worker.comparer().PoolNext;
         int64_t slots = 0;
-        while (uint8_t* slot = worker.TakeHeadSlot()) {
+        while (uint8_t* slot = worker.comparer().TakeHeadSlot()) {
             EXPECT_EQ(slot, expected);
             expected += head;
             ++slots;
         }
-        EXPECT_LE(static_cast<uint64_t>(expected - worker.BufferA), kMiB);
-        EXPECT_GT(static_cast<uint64_t>(expected - worker.BufferA) + head, kMiB);
+        EXPECT_LE(static_cast<uint64_t>(expected - worker.comparer().BufferA), kMiB);
+        EXPECT_GT(static_cast<uint64_t>(expected - worker.comparer().BufferA) + head, kMiB);
         if (c.count > 0 && c.count * head + 2 * c.maxBlock <= kMiB) {
             EXPECT_GE(slots, c.count - 1); // every head beside the spare one has a slot
         }
@@ -160,26 +163,26 @@ TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
 
 TEST_F(CompareTest, AllocateBufferKeepsFreesAndRefusesTooSmall)
 {
-    uint8_t* const start = worker.BufferA;
+    uint8_t* const start = worker.comparer().BufferA;
     ASSERT_NE(start, nullptr);
-    EXPECT_TRUE(worker.AllocateBuffer(kMiB));
-    EXPECT_EQ(worker.BufferA, start); // same size: kept
-    EXPECT_EQ(worker.HalfSize, kMiB / 2);
+    EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
+    EXPECT_EQ(worker.comparer().BufferA, start); // same size: kept
+    EXPECT_EQ(worker.comparer().HalfSize, kMiB / 2);
 
-    EXPECT_FALSE(worker.AllocateBuffer(4096)); // cannot hold two blocks and two heads
-    EXPECT_EQ(worker.BufferSize, 0u);
-    EXPECT_EQ(worker.BufferA, nullptr);
+    EXPECT_FALSE(worker.comparer().AllocateBuffer(4096)); // cannot hold two blocks and two heads
+    EXPECT_EQ(worker.comparer().BufferSize, 0u);
+    EXPECT_EQ(worker.comparer().BufferA, nullptr);
 
-    EXPECT_TRUE(worker.AllocateBuffer(8192));
-    EXPECT_EQ(worker.BufferSize, 8192u);
-    worker.ReleaseBuffer();
-    EXPECT_EQ(worker.BufferSize, 0u);
-    EXPECT_EQ(worker.BufferA, nullptr);
-    EXPECT_EQ(worker.PoolNext, nullptr);
+    EXPECT_TRUE(worker.comparer().AllocateBuffer(8192));
+    EXPECT_EQ(worker.comparer().BufferSize, 8192u);
+    worker.comparer().ReleaseBuffer();
+    EXPECT_EQ(worker.comparer().BufferSize, 0u);
+    EXPECT_EQ(worker.comparer().BufferA, nullptr);
+    EXPECT_EQ(worker.comparer().PoolNext, nullptr);
 
     // Without a buffer nothing can be compared, and nothing crashes.
-    worker.PrepareGroup(5000, 2);
-    EXPECT_EQ(worker.TakeHeadSlot(), nullptr);
+    worker.comparer().PrepareGroup(5000, 2);
+    EXPECT_EQ(worker.comparer().TakeHeadSlot(), nullptr);
     RecordingReader r1(pattern(5000, 1));
     RecordingReader r2(pattern(5000, 1));
     EXPECT_EQ(compareReaders(r1, r2, 5000), Outcome::Different);
@@ -218,7 +221,7 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        worker.PrepareGroup(c.a.size(), 2);
+        worker.comparer().PrepareGroup(c.a.size(), 2);
         entry1.HeadCache = entry2.HeadCache = nullptr;
         host.publishCount = 0;
         RecordingReader r1(c.a);
@@ -227,9 +230,9 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
                   c.same ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads, c.reads);
         EXPECT_EQ(r2.reads, c.reads);
-        EXPECT_EQ(worker.Activity, 0);
+        EXPECT_EQ(worker.comparer().Activity, 0);
         if (c.same) {
-            EXPECT_EQ(worker.BytesCompared, c.a.size());
+            EXPECT_EQ(worker.comparer().BytesCompared, c.a.size());
         }
         // Once at the start, then after every block past the head that matched.
         const bool differsAfterHead = !c.same && c.reads.size() > 1;
@@ -240,13 +243,13 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
 TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
 {
     const std::string data = pattern(5000, 3);
-    worker.PrepareGroup(5000, 3);
+    worker.comparer().PrepareGroup(5000, 3);
     RecordingReader first1(data);
     RecordingReader first2(data);
     ASSERT_EQ(compareReaders(first1, first2, 5000), Outcome::Identical);
-    EXPECT_EQ(entry1.HeadCache, worker.SpareHead); // first input: the spare head
-    ASSERT_NE(entry2.HeadCache, nullptr);          // second input: a pool slot
-    EXPECT_NE(entry2.HeadCache, worker.SpareHead);
+    EXPECT_EQ(entry1.HeadCache, worker.comparer().SpareHead); // first input: the spare head
+    ASSERT_NE(entry2.HeadCache, nullptr);                     // second input: a pool slot
+    EXPECT_NE(entry2.HeadCache, worker.comparer().SpareHead);
 
     RecordingReader again1(data);
     RecordingReader again2(data);
@@ -277,7 +280,7 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + std::to_string(c.fail1) + std::to_string(c.fail2));
-        worker.PrepareGroup(data.size(), 2);
+        worker.comparer().PrepareGroup(data.size(), 2);
         entry1.HeadCache = entry2.HeadCache = nullptr;
         host.lines.clear();
         RecordingReader r1(data, c.fail1);
@@ -287,14 +290,14 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
                   std::vector<std::string>{MessageText(MessageId::kReadFailed, c.path)});
         EXPECT_EQ(c.outcome == Outcome::FirstUnreadable ? entry1.HeadCache : entry2.HeadCache,
                   nullptr);
-        EXPECT_EQ(worker.Activity, 0);
+        EXPECT_EQ(worker.comparer().Activity, 0);
     }
 }
 
 TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
 {
     const std::string data = pattern(10000, 5);
-    worker.PrepareGroup(data.size(), 2);
+    worker.comparer().PrepareGroup(data.size(), 2);
     worker.stopToken().request();
     RecordingReader r1(data);
     RecordingReader r2(data);
@@ -305,9 +308,9 @@ TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
 
 TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
 {
-    ASSERT_TRUE(worker.AllocateBuffer(8192));
-    worker.PrepareGroup(3000, 10); // blocks of 2048, a spare head and one pool slot
-    ASSERT_EQ(worker.MaxBlock, 2048u);
+    ASSERT_TRUE(worker.comparer().AllocateBuffer(8192));
+    worker.comparer().PrepareGroup(3000, 10); // blocks of 2048, a spare head and one pool slot
+    ASSERT_EQ(worker.comparer().MaxBlock, 2048u);
     const std::string a = pattern(3000, 6);
     const std::string other = withByte(a, 2999, 'x');
 
@@ -318,14 +321,14 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
         SCOPED_TRACE(i);
         RecordingReader r1(a);
         RecordingReader r2(seconds[i].first);
-        EXPECT_EQ(worker.CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
-                                         .second = {&r2, dests[i].HeadCache, dests[i]},
-                                         .size = 3000,
-                                         .useSpare = true}),
+        EXPECT_EQ(worker.comparer().CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+                                                    .second = {&r2, dests[i].HeadCache, dests[i]},
+                                                    .size = 3000,
+                                                    .useSpare = true}),
                   seconds[i].second ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads.front(), i == 0 ? 2048u : 952u); // the first head stays in the spare
     }
-    EXPECT_EQ(entry1.HeadCache, worker.SpareHead);
+    EXPECT_EQ(entry1.HeadCache, worker.comparer().SpareHead);
     EXPECT_NE(dests[0].HeadCache, nullptr); // took the only slot
     EXPECT_EQ(dests[1].HeadCache, nullptr);
     EXPECT_EQ(dests[3].HeadCache, nullptr);
@@ -334,9 +337,9 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
     FileEntry third;
     RecordingReader r1(a);
     RecordingReader r2(a);
-    EXPECT_EQ(worker.CompareReaders({.first = {&r1, third.HeadCache, third},
-                                     .second = {&r2, entry2.HeadCache, entry2},
-                                     .size = 3000}),
+    EXPECT_EQ(worker.comparer().CompareReaders({.first = {&r1, third.HeadCache, third},
+                                                .second = {&r2, entry2.HeadCache, entry2},
+                                                .size = 3000}),
               Outcome::Identical);
     EXPECT_EQ(third.HeadCache, nullptr);
 }
@@ -349,23 +352,23 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
     const std::string x = std::string(2048, 'x') + tail;
     const std::string y = std::string(2048, 'z') + pattern(952, 9);
     const std::string z = std::string(2048, 'z') + tail;
-    worker.PrepareGroup(3000, 4);
+    worker.comparer().PrepareGroup(3000, 4);
     FileEntry ex, ey, ez, ew;
     size_t headReads = 0; // head reads of the first input in the last run
     auto run = [&](FileEntry& e1, const std::string& d1, FileEntry& e2, const std::string& d2) {
         RecordingReader r1(d1);
         RecordingReader r2(d2);
-        const bool same = worker.CompareReaders({.first = {&r1, e1.HeadCache, e1},
-                                                 .second = {&r2, e2.HeadCache, e2},
-                                                 .size = 3000,
-                                                 .useSpare = true})
+        const bool same = worker.comparer().CompareReaders({.first = {&r1, e1.HeadCache, e1},
+                                                            .second = {&r2, e2.HeadCache, e2},
+                                                            .size = 3000,
+                                                            .useSpare = true})
                           == Outcome::Identical;
         headReads = r1.reads.empty() || r1.reads.front() != 2048 ? 0 : 1;
         return same;
     };
     EXPECT_FALSE(run(ex, x, ew, y));
     EXPECT_TRUE(run(ey, y, ew, y));
-    ASSERT_EQ(ex.HeadCache, worker.SpareHead);
+    ASSERT_EQ(ex.HeadCache, worker.comparer().SpareHead);
     EXPECT_FALSE(run(ex, x, ez, z));
     EXPECT_EQ(headReads, 1u);
     // The input whose head is in the spare slot keeps using it.
@@ -378,7 +381,7 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
 TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
 {
     // A small buffer forces many blocks: 2048, 2048, 8192, then 27648 at a time.
-    ASSERT_TRUE(worker.AllocateBuffer(65536));
+    ASSERT_TRUE(worker.comparer().AllocateBuffer(65536));
     const std::string data = pattern(200000, 10);
     tree.file("a/same", data)
         .file("b/same", data)
@@ -389,20 +392,20 @@ TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
     const std::pair<const char*, bool> cases[] = {
         {"b/same", true}, {"b/last", false}, {"b/middle", false}, {"b/head", false}};
     for (bool parallel : {false, true}) {
-        worker.ForceParallelReads = parallel;
+        worker.comparer().ForceParallelReads = parallel;
         // One size group: one source file against every destination file.
         for (const char* rel : {"a/same", "b/same", "b/last", "b/middle", "b/head"}) {
             entry(rel).HeadCache = nullptr;
         }
-        worker.PrepareGroup(200000, 5);
-        ASSERT_EQ(worker.MaxBlock, 27648u);
+        worker.comparer().PrepareGroup(200000, 5);
+        ASSERT_EQ(worker.comparer().MaxBlock, 27648u);
         for (const auto& [rel, same] : cases) {
             SCOPED_TRACE(std::string(rel) + (parallel ? " parallel" : " sequential"));
             EXPECT_EQ(compare("a/same", rel, 200000), same);
             if (same) {
-                EXPECT_EQ(worker.BytesCompared, 200000u);
+                EXPECT_EQ(worker.comparer().BytesCompared, 200000u);
             }
-            EXPECT_EQ(worker.Activity, 0);
+            EXPECT_EQ(worker.comparer().Activity, 0);
         }
     }
     EXPECT_TRUE(host.lines.empty());
@@ -412,7 +415,7 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
 {
     tree.file("a/empty", "").file("b/empty", "").file("b/gone", "");
     scan();
-    worker.PrepareGroup(0, 2);
+    worker.comparer().PrepareGroup(0, 2);
     EXPECT_TRUE(compare("a/empty", "b/empty", 0));
     EXPECT_TRUE(host.lines.empty());
     std::remove(tree.path("b/gone").c_str());
@@ -421,8 +424,8 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
     EXPECT_FALSE(compare("a/empty", "b/empty", 0));
     EXPECT_FALSE(compare("a/empty", "b/empty", 0)); // not looked at again
     EXPECT_TRUE(entry("a/empty").Active);
-    EXPECT_EQ(entry("b/gone").LeftOut, FileWorker::kLeftUnreadable);
-    EXPECT_EQ(entry("b/empty").LeftOut, FileWorker::kLeftChanged);
+    EXPECT_EQ(entry("b/gone").LeftOut, ContentComparer::kLeftUnreadable);
+    EXPECT_EQ(entry("b/empty").LeftOut, ContentComparer::kLeftChanged);
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{
                   MessageText(MessageId::kReadFailed, tree.path("b/gone")),
@@ -434,7 +437,7 @@ TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
     const std::string data = pattern(5000, 11);
     tree.file("a/one", data).file("a/two", data).file("b/one", data).file("b/two", data);
     scan();
-    worker.PrepareGroup(5000, 3);
+    worker.comparer().PrepareGroup(5000, 3);
 
     std::remove(tree.path("b/one").c_str());
     EXPECT_FALSE(compare("a/one", "b/one", 5000));
@@ -466,7 +469,7 @@ TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
         .setMtime("b/replaced", 1600000000)
         .setMtime("b/touched", 1600000000);
     scan();
-    worker.PrepareGroup(5000, 5);
+    worker.comparer().PrepareGroup(5000, 5);
     ASSERT_FALSE(compare("a/file", "b/rewritten", 5000));
 
     // Rewritten in place with the contents of a/file: the same inode, a new mtime.
@@ -483,7 +486,7 @@ TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
         entry(rel).HeadCache = nullptr;
         EXPECT_FALSE(compare("a/file", rel, 5000));
         EXPECT_FALSE(compare(rel, "a/file", 5000));
-        EXPECT_EQ(entry(rel).LeftOut, FileWorker::kLeftChanged);
+        EXPECT_EQ(entry(rel).LeftOut, ContentComparer::kLeftChanged);
         EXPECT_FALSE(entry(rel).Active);
         expected.push_back(ProgramTextOf(ProgramText::LeftOutChanged, tree.path(rel)));
     }
@@ -499,10 +502,10 @@ TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
     const std::string data = pattern(700000, 15);
     tree.file("a/file", data).file("b/file", data);
     scan();
-    worker.PrepareGroup(700000, 3);
+    worker.comparer().PrepareGroup(700000, 3);
     bool written = false;
     host.onPublish = [&] {
-        if (!written && worker.BytesCompared > 0) {
+        if (!written && worker.comparer().BytesCompared > 0) {
             written = true;
             tree.file("b/file", data);
         }
@@ -510,7 +513,7 @@ TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
     EXPECT_FALSE(compare("a/file", "b/file", 700000));
     EXPECT_TRUE(written);
     EXPECT_TRUE(entry("a/file").Active);
-    EXPECT_EQ(entry("b/file").LeftOut, FileWorker::kLeftChanged);
+    EXPECT_EQ(entry("b/file").LeftOut, ContentComparer::kLeftChanged);
     EXPECT_EQ(
         host.lines,
         std::vector<std::string>{ProgramTextOf(ProgramText::LeftOutChanged, tree.path("b/file"))});
@@ -521,7 +524,7 @@ TEST_F(CompareTest, ReaderAgainstFile)
     const std::string data = pattern(5000, 14);
     tree.file("b/same", data).file("b/other", withByte(data, 4000, 'q')).file("b/empty", "");
     scan();
-    worker.PrepareGroup(5000, 3);
+    worker.comparer().PrepareGroup(5000, 3);
     entry1.Path = "archive.zip";
     struct Case
     {
@@ -533,18 +536,20 @@ TEST_F(CompareTest, ReaderAgainstFile)
         SCOPED_TRACE(c.rel);
         RecordingReader r1(data);
         entry1.HeadCache = nullptr;
-        EXPECT_EQ(worker.CompareReaderWithFile(&r1, entry1.HeadCache, entry1, entry(c.rel), c.size),
+        EXPECT_EQ(worker.comparer().CompareReaderWithFile(
+                      &r1, entry1.HeadCache, entry1, entry(c.rel), c.size),
                   c.same);
     }
     RecordingReader r1(data);
-    EXPECT_TRUE(worker.CompareReaderWithFile(&r1, entry1.HeadCache, entry1, entry("b/empty"), 0));
-    EXPECT_FALSE(
-        worker.CompareReaderWithFile(nullptr, entry1.HeadCache, entry1, entry("b/empty"), 0));
+    EXPECT_TRUE(worker.comparer().CompareReaderWithFile(
+        &r1, entry1.HeadCache, entry1, entry("b/empty"), 0));
+    EXPECT_FALSE(worker.comparer().CompareReaderWithFile(
+        nullptr, entry1.HeadCache, entry1, entry("b/empty"), 0));
 
     std::remove(tree.path("b/same").c_str());
     RecordingReader r2(data);
-    EXPECT_FALSE(
-        worker.CompareReaderWithFile(&r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
+    EXPECT_FALSE(worker.comparer().CompareReaderWithFile(
+        &r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
     EXPECT_FALSE(entry("b/same").Active);
     EXPECT_EQ(host.lines,
               std::vector<std::string>{MessageText(MessageId::kReadFailed, tree.path("b/same"))});
@@ -556,12 +561,12 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
 {
     tree.file("a/x", "1").file("b/y", "2");
     scan();
-    const DiskId x = worker.DiskIdentity(entry("a/x"), -1);
-    EXPECT_EQ(worker.VolumeCache.count(), 1u);
+    const DiskId x = worker.comparer().DiskIdentity(entry("a/x"), -1);
+    EXPECT_EQ(worker.comparer().VolumeCache.count(), 1u);
     FileReader reader;
     ASSERT_TRUE(reader.Open(entry("b/y").Path));
-    EXPECT_TRUE(sameDisk(x, worker.DiskIdentity(entry("b/y"), reader.Handle())));
-    EXPECT_EQ(worker.VolumeCache.count(), 1u);
+    EXPECT_TRUE(sameDisk(x, worker.comparer().DiskIdentity(entry("b/y"), reader.Handle())));
+    EXPECT_EQ(worker.comparer().VolumeCache.count(), 1u);
     struct stat st
     {
     };

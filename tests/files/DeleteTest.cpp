@@ -42,29 +42,29 @@ bool isFolder(const std::string& path)
 class DeleteTest : public ::testing::Test
 {
 protected:
-    DeleteTest() { worker.Host = &host; }
+    DeleteTest() { worker.setHost(&host); }
 
     TempTree tree;
     FakeHost host;
     FileWorker worker;
 };
 
-// --- DeletePath for good ---
+// --- deletePath for good ---
 
 TEST_F(DeleteTest, DeletesFilesForGoodAndReportsWhatFails)
 {
     tree.file("d/plain.txt", "abc").file("d/readonly.txt", "abc");
     ASSERT_EQ(::chmod(tree.path("d/readonly.txt").c_str(), 0444), 0);
 
-    EXPECT_TRUE(worker.DeletePath(""));
+    EXPECT_TRUE(worker.deleter().deletePath(""));
     for (const char* name : {"d/plain.txt", "d/readonly.txt"}) {
         std::string error;
-        EXPECT_TRUE(worker.DeletePath(tree.path(name), &error)) << name << ": " << error;
+        EXPECT_TRUE(worker.deleter().deletePath(tree.path(name), &error)) << name << ": " << error;
         EXPECT_FALSE(exists(tree.path(name))) << name;
     }
 
     std::string error;
-    EXPECT_FALSE(worker.DeletePath(tree.path("d/missing.txt"), &error));
+    EXPECT_FALSE(worker.deleter().deletePath(tree.path("d/missing.txt"), &error));
     EXPECT_NE(error.find(tree.path("d/missing.txt")), std::string::npos) << error;
     EXPECT_TRUE(host.lines.empty());
 }
@@ -72,7 +72,7 @@ TEST_F(DeleteTest, DeletesFilesForGoodAndReportsWhatFails)
 TEST_F(DeleteTest, RemovesALinkButNotItsTarget)
 {
     tree.file("target.txt", "abc").symlink("d/link", "../target.txt");
-    EXPECT_TRUE(worker.DeletePath(tree.path("d/link")));
+    EXPECT_TRUE(worker.deleter().deletePath(tree.path("d/link")));
     EXPECT_FALSE(exists(tree.path("d/link")));
     EXPECT_EQ(readFile(tree.path("target.txt")), "abc");
 }
@@ -81,10 +81,10 @@ TEST_F(DeleteTest, NeverRemovesAFolderEvenWithTheTrash)
 {
     tree.mkdir("empty").file("full/x.txt", "x");
     for (const bool useTrash : {false, true}) {
-        worker.UseTrash = useTrash;
+        worker.deleter().useTrash = useTrash;
         for (const char* folder : {"empty", "empty/", "full"}) {
             std::string error;
-            EXPECT_FALSE(worker.DeletePath(tree.path(folder), &error))
+            EXPECT_FALSE(worker.deleter().deletePath(tree.path(folder), &error))
                 << folder << (useTrash ? " with the trash" : "");
             EXPECT_FALSE(error.empty());
         }
@@ -93,7 +93,7 @@ TEST_F(DeleteTest, NeverRemovesAFolderEvenWithTheTrash)
     }
 }
 
-// --- DeletePath into the trash ---
+// --- deletePath into the trash ---
 
 // A data folder of this process's own, so the trash tests never see another process's trash.
 // GIO reads XDG_DATA_HOME once, at its first use, so the folder is made before that and kept
@@ -174,7 +174,7 @@ protected:
             GTEST_SKIP() << "the trash tests run through ctest, which gives them a HOME";
         }
         PrivateDataHome::path();
-        worker.UseTrash = true;
+        worker.deleter().useTrash = true;
     }
 
     void TearDown() override
@@ -217,7 +217,7 @@ TEST_F(TrashTest, MovesFilesAndLinksToTheTrashWithTheirRecord)
     for (const char* name : {"d/doomed.txt", "d/readonly.txt", "d/link"}) {
         const std::string path = tree.path(name);
         std::string error;
-        ASSERT_TRUE(worker.DeletePath(path, &error)) << name << ": " << error;
+        ASSERT_TRUE(worker.deleter().deletePath(path, &error)) << name << ": " << error;
         EXPECT_FALSE(exists(path)) << name;
         const std::optional<TrashedItem> item = trashed(path);
         ASSERT_TRUE(item) << "no trash record for " << path;
@@ -250,7 +250,7 @@ TEST_F(TrashTest, KeepsTheFileWhenTheTrashCannotTakeIt)
     ASSERT_EQ(::rename(tree.path("blocker").c_str(), trash.c_str()), 0);
 
     std::string error;
-    const bool deleted = worker.DeletePath(tree.path("d/kept.txt"), &error);
+    const bool deleted = worker.deleter().deletePath(tree.path("d/kept.txt"), &error);
 
     ::unlink(trash.c_str());
     if (hadTrash) {
@@ -261,7 +261,7 @@ TEST_F(TrashTest, KeepsTheFileWhenTheTrashCannotTakeIt)
     EXPECT_EQ(readFile(tree.path("d/kept.txt")), "kept");
 }
 
-// --- DeleteIfUnchanged ---
+// --- deleteIfUnchanged ---
 
 class DeleteIfUnchangedTest : public DeleteTest
 {
@@ -307,7 +307,7 @@ protected:
 
 TEST_F(DeleteIfUnchangedTest, DeletesOnlyWhileBothFilesAreAsScanned)
 {
-    using SafeDelete = FileWorker::SafeDelete;
+    using SafeDelete = SafeDelete;
     struct Case
     {
         const char* name;
@@ -357,7 +357,8 @@ TEST_F(DeleteIfUnchangedTest, DeletesOnlyWhileBothFilesAreAsScanned)
         const bool victimExisted = exists(tree.path("dst/victim.bin"));
 
         std::string error;
-        EXPECT_EQ(worker.DeleteIfUnchanged(*victim, 3, *twin, &error), c.expected) << error;
+        EXPECT_EQ(worker.deleter().deleteIfUnchanged(*victim, 3, *twin, &error), c.expected)
+            << error;
         if (c.expected == SafeDelete::Deleted) {
             EXPECT_FALSE(exists(tree.path("dst/victim.bin")));
         } else {
@@ -381,8 +382,8 @@ TEST_F(DeleteIfUnchangedTest, OtherNamesOfAFileStayDeletableAfterOneGoes)
     ASSERT_NE(second, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
-    EXPECT_EQ(worker.DeleteIfUnchanged(*victim, 3, *twin), FileWorker::SafeDelete::Deleted);
-    EXPECT_EQ(worker.DeleteIfUnchanged(*second, 3, *twin), FileWorker::SafeDelete::Deleted);
+    EXPECT_EQ(worker.deleter().deleteIfUnchanged(*victim, 3, *twin), SafeDelete::Deleted);
+    EXPECT_EQ(worker.deleter().deleteIfUnchanged(*second, 3, *twin), SafeDelete::Deleted);
     EXPECT_FALSE(exists(tree.path("dst/second.bin")));
     EXPECT_EQ(readFile(tree.path("src/twin.bin")), "abc");
 }
@@ -392,7 +393,7 @@ TEST_F(DeleteIfUnchangedTest, NeverDeletesAFileBecauseOfItself)
     ::unlink(tree.path("src/twin.bin").c_str());
     tree.hardlink("src/twin.bin", "dst/victim.bin");
     scan();
-    EXPECT_EQ(worker.DeleteIfUnchanged(*victim, 3, *twin), FileWorker::SafeDelete::SameFile);
+    EXPECT_EQ(worker.deleter().deleteIfUnchanged(*victim, 3, *twin), SafeDelete::SameFile);
     EXPECT_EQ(readFile(tree.path("dst/victim.bin")), "abc");
 }
 

@@ -40,7 +40,7 @@ class ScanFolderTest : public ::testing::Test
 protected:
     ScanFolderTest()
     {
-        worker.Host = &host;
+        worker.setHost(&host);
         worker.Scan.SizeMin = 0;
     }
 

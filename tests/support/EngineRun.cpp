@@ -11,7 +11,7 @@ void runJob(CompareEngine& engine, FakeHost& host)
 {
     host.engine = &engine;
     engine.setHost(&host);
-    engine.worker().Host = &host;
+    engine.worker().setHost(&host);
     if (!engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
         ADD_FAILURE() << "no compare buffer";
         return;

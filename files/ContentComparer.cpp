@@ -17,8 +17,11 @@
 // an "identical" answer. Such a file, and one that cannot be read, leaves the pairing with one
 // log line: it would fail the same way against every other file of its group.
 
+#include "files/ContentComparer.h"
+
 #include "base/ByteReader.h"
-#include "files/FileWorker.h"
+#include "files/ScanRecord.h"
+#include "model/FileEntry.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
 #include "text/MessageIds.h"
@@ -89,7 +92,7 @@ private:
 
 } // namespace
 
-bool FileWorker::AllocateBuffer(uint64_t bytes)
+bool ContentComparer::AllocateBuffer(uint64_t bytes)
 {
     if (bytes == BufferSize && (bytes == 0 || m_buffer)) {
         return true;
@@ -118,13 +121,13 @@ bool FileWorker::AllocateBuffer(uint64_t bytes)
     return true;
 }
 
-void FileWorker::ReleaseBuffer()
+void ContentComparer::ReleaseBuffer()
 {
     // No archive backend is loaded in this build, so there is none to unload first.
     (void)AllocateBuffer(0);
 }
 
-void FileWorker::PrepareGroup(uint64_t size, int64_t count)
+void ContentComparer::PrepareGroup(uint64_t size, int64_t count)
 {
     const uint64_t head = headSizeOf(size);
     BlockSize = head;
@@ -151,7 +154,7 @@ void FileWorker::PrepareGroup(uint64_t size, int64_t count)
     PoolNext = SpareHead + head;
 }
 
-uint8_t* FileWorker::TakeHeadSlot()
+uint8_t* ContentComparer::TakeHeadSlot()
 {
     if (!m_buffer || PoolNext == nullptr) {
         return nullptr;
@@ -165,7 +168,7 @@ uint8_t* FileWorker::TakeHeadSlot()
     return slot;
 }
 
-DiskId FileWorker::DiskIdentity(const FileEntry& entry, int handle)
+DiskId ContentComparer::DiskIdentity(const FileEntry& entry, int handle)
 {
     struct stat st
     {
@@ -184,35 +187,7 @@ DiskId FileWorker::DiskIdentity(const FileEntry& entry, int handle)
     return answer;
 }
 
-bool FileWorker::unchangedSinceScan(const FileEntry& entry,
-                                    const FileIdentity& id,
-                                    uint64_t size) const
-{
-    // Modified was computed from the scanned mtime with this worker's local offset, so the
-    // same conversion of an unchanged mtime gives exactly the same count.
-    return id.Device == entry.Device && id.Inode == entry.Inode && id.Size == size
-           && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified
-           && changedAsScanned(IdentityKey{entry.Device, entry.Inode}, entry.Changed, id.Changed);
-}
-
-bool FileWorker::changedAsScanned(const IdentityKey& file, uint64_t scanned, uint64_t now) const
-{
-    if (now == scanned) {
-        return true;
-    }
-    const auto own = m_ownChanges.find(file);
-    return own != m_ownChanges.end() && own->second == now;
-}
-
-bool FileWorker::openedAsScanned(const FileReader& reader,
-                                 const FileEntry& entry,
-                                 uint64_t size) const
-{
-    const Result<FileIdentity> id = reader.identity();
-    return id && unchangedSinceScan(entry, *id, size);
-}
-
-bool FileWorker::usableHead(const uint8_t* head, const uint8_t* const* owner) const
+bool ContentComparer::usableHead(const uint8_t* head, const uint8_t* const* owner) const
 {
     if (head == nullptr || !m_buffer || m_headSize == 0) {
         return false;
@@ -228,15 +203,22 @@ bool FileWorker::usableHead(const uint8_t* head, const uint8_t* const* owner) co
     return p > spare && p + m_headSize <= next && (p - spare) % m_headSize == 0;
 }
 
-void FileWorker::publishProgress()
+void ContentComparer::publishProgress()
 {
-    if (Host) {
-        Host->PublishProgress();
+    if (m_host) {
+        m_host->PublishProgress();
     }
 }
 
-FileWorker::CompareOutcome
-FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome)
+void ContentComparer::logLine(const std::string& text)
+{
+    if (m_host) {
+        m_host->Log(text);
+    }
+}
+
+ContentComparer::CompareOutcome
+ContentComparer::readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOutcome outcome)
 {
     if (m_spareOwner == &cache) {
         m_spareOwner = nullptr;
@@ -246,7 +228,7 @@ FileWorker::readFailed(const uint8_t*& cache, const FileEntry& entry, CompareOut
     return outcome;
 }
 
-FileWorker::CompareOutcome FileWorker::CompareReaders(const ReaderPair& pair)
+ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair& pair)
 {
     ByteReader* reader1 = pair.first.reader;
     const uint8_t*& cache1 = pair.first.cache;
@@ -383,74 +365,82 @@ FileWorker::CompareOutcome FileWorker::CompareReaders(const ReaderPair& pair)
     }
 }
 
-std::string FileWorker::LeftOutLine(const FileEntry& entry)
+std::string ContentComparer::LeftOutLine(const FileEntry& entry)
 {
     return entry.LeftOut == kLeftChanged ? ProgramTextOf(ProgramText::LeftOutChanged, entry.Path)
                                          : MessageText(MessageId::kReadFailed, entry.Path);
 }
 
-void FileWorker::leavePairing(FileEntry& entry, int8_t reason, bool report)
+void ContentComparer::leavePairing(FileEntry& entry, int8_t reason, bool report)
 {
-    entry.Active = false;
     if (m_spareOwner == &entry.HeadCache) {
         m_spareOwner = nullptr;
     }
-    entry.HeadCache = nullptr;
-    if (entry.LeftOut == 0) {
-        entry.LeftOut = reason;
-        if (report) {
-            logLine(LeftOutLine(entry));
-        }
+    const bool first = entry.LeftOut == 0;
+    markLeftOut(entry, reason);
+    if (first && report) {
+        logLine(LeftOutLine(entry));
     }
 }
 
-int8_t FileWorker::openFailureReason(int error)
+void ContentComparer::markLeftOut(FileEntry& entry, int8_t reason)
+{
+    entry.Active = false;
+    entry.HeadCache = nullptr;
+    if (entry.LeftOut == 0) {
+        entry.LeftOut = reason;
+    }
+}
+
+int8_t ContentComparer::openFailureReason(int error)
 {
     // Open refuses a path that became a folder, a link or anything but a regular file: the
     // path no longer names the file scanned.
     return error == EISDIR || error == EINVAL || error == ELOOP ? kLeftChanged : kLeftUnreadable;
 }
 
-int8_t
-FileWorker::readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const
+int8_t ContentComparer::readFailureOf(const ScanRecord& record,
+                                      const FileReader& reader,
+                                      const FileEntry& entry,
+                                      uint64_t size)
 {
     const Result<FileIdentity> id = fileIdentity(reader.Handle());
-    return id && unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
+    return id && record.unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
 }
 
-bool FileWorker::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
+bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
     if (!reader.Open(entry.Path)) {
         leavePairing(entry, openFailureReason(errno), true);
         return false;
     }
-    if (!openedAsScanned(reader, entry, size)) {
+    if (!m_record.openedAsScanned(reader, entry, size)) {
         leavePairing(entry, kLeftChanged, true);
         return false;
     }
     return true;
 }
 
-bool FileWorker::stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size)
+bool ContentComparer::stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size)
 {
     const Result<FileIdentity> id = fileIdentity(reader.Handle());
-    if (id && unchangedSinceScan(entry, *id, size)) {
+    if (id && m_record.unchangedSinceScan(entry, *id, size)) {
         return true;
     }
     leavePairing(entry, kLeftChanged, true);
     return false;
 }
 
-bool FileWorker::emptyAsScanned(FileEntry& entry)
+bool ContentComparer::emptyAsScanned(FileEntry& entry)
 {
-    if (StillAsScanned(entry, 0)) {
+    if (m_record.stillAsScanned(entry, 0)) {
         return true;
     }
     leavePairing(entry, pathIdentity(entry.Path) ? kLeftChanged : kLeftUnreadable, true);
     return false;
 }
 
-bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
+bool ContentComparer::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
 {
     if (entry1.LeftOut != 0 || entry2.LeftOut != 0) {
         return false;
@@ -486,11 +476,11 @@ bool FileWorker::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_
     return same && unchanged1 && unchanged2;
 }
 
-bool FileWorker::CompareReaderWithFile(ByteReader* reader1,
-                                       const uint8_t*& cache1,
-                                       const FileEntry& entry1,
-                                       FileEntry& entry2,
-                                       uint64_t size)
+bool ContentComparer::CompareReaderWithFile(ByteReader* reader1,
+                                            const uint8_t*& cache1,
+                                            const FileEntry& entry1,
+                                            FileEntry& entry2,
+                                            uint64_t size)
 {
     if (entry2.LeftOut != 0) {
         return false;

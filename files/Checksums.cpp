@@ -8,12 +8,16 @@
 // Checksums never prove equality; they only prove difference.
 //
 // A file that cannot be read, or is no longer the file scanned, gets no checksum and leaves the
-// pairing here (FileEntry::LeftOut). Nothing is logged: helper workers have no host, so the
+// pairing here (FileEntry::LeftOut). Nothing is logged: helper threads have no host, so the
 // pairing walk reports such entries when it reaches their group.
+
+#include "files/Checksums.h"
 
 #include "base/ByteReader.h"
 #include "base/Crc32.h"
-#include "files/FileWorker.h"
+#include "files/ContentComparer.h"
+#include "files/ScanRecord.h"
+#include "model/FileList.h"
 
 #include <fcntl.h>
 
@@ -43,7 +47,16 @@ void shareChecksums(const FileEntry& from, FileEntry& to)
 
 } // namespace
 
-void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
+void Checksums::leavePairing(FileEntry& entry, int8_t reason)
+{
+    if (m_pool) {
+        m_pool->leavePairing(entry, reason, false);
+    } else {
+        ContentComparer::markLeftOut(entry, reason);
+    }
+}
+
+void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
 {
     if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || entry->LeftOut != 0
         || m_stop->requested() || size == 0) {
@@ -51,23 +64,23 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     }
     FileReader reader;
     if (!reader.Open(entry->Path)) {
-        leavePairing(*entry, openFailureReason(errno), false);
+        leavePairing(*entry, ContentComparer::openFailureReason(errno));
         return;
     }
-    if (!openedAsScanned(reader, *entry, size)) {
-        leavePairing(*entry, kLeftChanged, false);
+    if (!m_record.openedAsScanned(reader, *entry, size)) {
+        leavePairing(*entry, ContentComparer::kLeftChanged);
         return;
     }
     const uint32_t head = static_cast<uint32_t>(std::min(size, kHeadMax));
     uint8_t local[kHeadMax];
     uint8_t* buffer = nullptr;
     bool keep = true;
-    if (usableHead(entry->HeadCache, &entry->HeadCache)) {
-        // The entry's own cached head, refreshed in place; the pointer leads into our buffer.
-        buffer = BufferA + (entry->HeadCache - BufferA);
+    if (m_pool && m_pool->usableHead(entry->HeadCache, &entry->HeadCache)) {
+        // The entry's own cached head, refreshed in place; the pointer leads into the pool.
+        buffer = m_pool->BufferA + (entry->HeadCache - m_pool->BufferA);
     } else {
         entry->HeadCache = nullptr;
-        buffer = head <= m_headSize ? TakeHeadSlot() : nullptr;
+        buffer = m_pool && head <= m_pool->headSize() ? m_pool->TakeHeadSlot() : nullptr;
         if (!buffer) {
             buffer = local;
             keep = false;
@@ -85,7 +98,7 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         if (entry->HeadCache == buffer) {
             entry->HeadCache = nullptr; // partly overwritten
         }
-        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+        leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
         return;
     }
     entry->HeadCrc = Crc32(buffer, head);
@@ -107,11 +120,11 @@ void FileWorker::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     } else if (!m_stop->requested()) {
-        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+        leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
     }
 }
 
-bool FileWorker::crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size)
+bool Checksums::crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, uint64_t size)
 {
     uint8_t fallback[8192];
     uint8_t* buffer = fallback;
@@ -135,7 +148,7 @@ bool FileWorker::crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, 
     return position == size;
 }
 
-bool FileWorker::crcBuffer()
+bool Checksums::crcBuffer()
 {
     if (!m_crcBuffer) {
         m_crcBuffer.reset(new (std::nothrow) uint8_t[kCrcStep]);
@@ -143,7 +156,7 @@ bool FileWorker::crcBuffer()
     return m_crcBuffer != nullptr;
 }
 
-void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
+void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
 {
     if (!entry || !entry->isPlainFile() || entry->FullCrcValid || entry->LeftOut != 0
         || m_stop->requested() || !entry->HeadCrcValid) {
@@ -156,11 +169,11 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     }
     FileReader reader;
     if (!reader.Open(entry->Path)) {
-        leavePairing(*entry, openFailureReason(errno), false);
+        leavePairing(*entry, ContentComparer::openFailureReason(errno));
         return;
     }
-    if (!openedAsScanned(reader, *entry, size)) {
-        leavePairing(*entry, kLeftChanged, false);
+    if (!m_record.openedAsScanned(reader, *entry, size)) {
+        leavePairing(*entry, ContentComparer::kLeftChanged);
         return;
     }
     if (size >= 4 * kCrcStep) {
@@ -169,11 +182,12 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
     uint32_t crc = 0;
     uint64_t position = 0;
     // The cached head saves reading it again; it is used only while it still gives HeadCrc.
-    if (m_headSize >= kHeadMax && usableHead(entry->HeadCache, &entry->HeadCache)
+    if (m_pool && m_pool->headSize() >= kHeadMax
+        && m_pool->usableHead(entry->HeadCache, &entry->HeadCache)
         && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
         crc = entry->HeadCrc;
         if (!reader.Seek(kHeadMax)) {
-            leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+            leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
             return;
         }
         position = kHeadMax;
@@ -182,11 +196,11 @@ void FileWorker::ComputeFullCrc(FileEntry* entry, uint64_t size)
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     } else if (!m_stop->requested()) {
-        leavePairing(*entry, readFailureOf(reader, *entry, size), false);
+        leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
     }
 }
 
-void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
+void Checksums::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
 {
     if (source && dest) {
         const SizeGroup* sourceGroup = source->findGroup(size);
@@ -197,7 +211,7 @@ void FileWorker::PrepareChecksums(FileList* source, FileList* dest, uint64_t siz
     }
 }
 
-void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size)
+void Checksums::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size)
 {
     if (size == 0) {
         return;
@@ -300,8 +314,8 @@ void FileWorker::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHea
     }
 }
 
-uint64_t FileWorker::distinctPairs(std::vector<HeadRef>::const_iterator first,
-                                   std::vector<HeadRef>::const_iterator last)
+uint64_t Checksums::distinctPairs(std::vector<HeadRef>::const_iterator first,
+                                  std::vector<HeadRef>::const_iterator last)
 {
     // Each file of the class once, with the sides it is listed on. A source file meets every
     // destination file but itself; a pair of files listed on both sides is compared once.
@@ -328,25 +342,25 @@ uint64_t FileWorker::distinctPairs(std::vector<HeadRef>::const_iterator first,
     return sourceFiles * destFiles - bothSides - bothSides * (bothSides - 1) / 2;
 }
 
-bool FileWorker::followsFailedTwin(const FileEntry* owner, FileEntry& entry)
+bool Checksums::followsFailedTwin(const FileEntry* owner, FileEntry& entry)
 {
     // The same path in the other list (one set of folders searched as both sides) would only
     // fail again; another name of the file is tried, as it may still be there.
     if (!owner || owner == &entry || owner->LeftOut == 0 || owner->Path != entry.Path) {
         return false;
     }
-    leavePairing(entry, owner->LeftOut, false);
+    leavePairing(entry, owner->LeftOut);
     return true;
 }
 
-FileEntry** FileWorker::crcOwner(const FileEntry& entry)
+FileEntry** Checksums::crcOwner(const FileEntry& entry)
 {
     const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{entry.Device, entry.Inode}, nullptr};
     auto it = std::lower_bound(m_crcByIdentity.begin(), m_crcByIdentity.end(), probe, ByIdentity{});
     return it != m_crcByIdentity.end() && it->first == probe.first ? &it->second : nullptr;
 }
 
-void FileWorker::fullCrcShared(FileEntry* entry, uint64_t size)
+void Checksums::fullCrcShared(FileEntry* entry, uint64_t size)
 {
     if (entry->isPlainFile() && !entry->FullCrcValid) {
         FileEntry** owner = crcOwner(*entry);
@@ -367,7 +381,7 @@ void FileWorker::fullCrcShared(FileEntry* entry, uint64_t size)
     }
 }
 
-bool FileWorker::MayBeEqual(const FileEntry* a, const FileEntry* b)
+bool Checksums::MayBeEqual(const FileEntry* a, const FileEntry* b)
 {
     if (!a || !b) {
         return true;
@@ -386,7 +400,7 @@ bool FileWorker::MayBeEqual(const FileEntry* a, const FileEntry* b)
     return !(fullA && fullB && a->FullCrc != b->FullCrc);
 }
 
-bool FileWorker::AnyCandidate(const FileEntry* entry, const SizeGroup* dest)
+bool Checksums::AnyCandidate(const FileEntry* entry, const SizeGroup* dest)
 {
     if (!entry || !dest) {
         return true;
@@ -399,7 +413,7 @@ bool FileWorker::AnyCandidate(const FileEntry* entry, const SizeGroup* dest)
     return false;
 }
 
-bool FileWorker::SameMemberProfile(const FileEntry& a, const FileEntry& b)
+bool Checksums::SameMemberProfile(const FileEntry& a, const FileEntry& b)
 {
     if (!a.isWholeArchive() || !b.isWholeArchive()) {
         return false;

@@ -1,10 +1,9 @@
-// Deleting: single files (for good or into the trash) and the checked deletion the engine uses
-// for identical pairs.
+#include "files/SafeDeleter.h"
 
 #include "base/ByteReader.h"
 #include "base/Paths.h"
 #include "base/UniqueFd.h"
-#include "files/FileWorker.h"
+#include "files/ScanRecord.h"
 #include "files/Trash.h"
 #include "model/TimeText.h"
 
@@ -41,14 +40,14 @@ void setError(std::string* error, std::string text)
 
 } // namespace
 
-bool FileWorker::DeletePath(const std::string& path, std::string* error)
+bool SafeDeleter::deletePath(const std::string& path, std::string* error) const
 {
     if (path.empty()) {
         return true;
     }
     // Removing a name needs write access to its folder, not to the file, so a read-only file
     // goes without touching its mode, and a file that cannot be deleted keeps its mode.
-    if (!UseTrash) {
+    if (!useTrash) {
         // unlink never removes a folder (EISDIR) and removes a symbolic link, not its target.
         if (::unlink(path.c_str()) == 0) {
             return true;
@@ -66,7 +65,7 @@ bool FileWorker::DeletePath(const std::string& path, std::string* error)
     return false;
 }
 
-bool FileWorker::MayBeOneFile(const FileEntry& a, const FileEntry& b) const
+bool SafeDeleter::mayBeOneFile(const FileEntry& a, const FileEntry& b)
 {
     if (a.Device == b.Device) {
         return a.Inode == b.Inode;
@@ -85,27 +84,18 @@ bool FileWorker::MayBeOneFile(const FileEntry& a, const FileEntry& b) const
     return a.Inode == b.Inode || onOverlayMount(a.Path) || onOverlayMount(b.Path);
 }
 
-bool FileWorker::identityAsScanned(const FileEntry& entry, FileIdentity id, uint64_t size) const
-{
-    if (!entry.isPlainFile()) {
-        // An archive's size key is not the archive file's size.
-        id.Size = size;
-    }
-    return unchangedSinceScan(entry, id, size);
-}
-
-FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
-                                                     uint64_t size,
-                                                     const FileEntry& twin,
-                                                     std::string* error)
+SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
+                                          uint64_t size,
+                                          const FileEntry& twin,
+                                          std::string* error)
 {
     if (victim.Device == twin.Device && victim.Inode == twin.Inode) {
         return SafeDelete::SameFile;
     }
-    if (MayBeOneFile(victim, twin)) {
+    if (mayBeOneFile(victim, twin)) {
         return SafeDelete::MayBeOneFile;
     }
-    if (!StillAsScanned(twin, size)) {
+    if (!m_record.stillAsScanned(twin, size)) {
         return SafeDelete::TwinChanged;
     }
     // The victim is checked last, right before the deletion, through a descriptor that stays
@@ -120,10 +110,10 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
         return SafeDelete::VictimChanged;
     }
     const Result<FileIdentity> id = fileIdentity(victimFd.get());
-    if (!id || !identityAsScanned(victim, *id, size)) {
+    if (!id || !m_record.identityAsScanned(victim, *id, size)) {
         return SafeDelete::VictimChanged;
     }
-    if (!DeletePath(victim.Path, error)) {
+    if (!deletePath(victim.Path, error)) {
         return SafeDelete::Failed;
     }
     // Removing one name of a file that has others moves the file's status-change time. The
@@ -132,9 +122,26 @@ FileWorker::SafeDelete FileWorker::DeleteIfUnchanged(const FileEntry& victim,
     {
     };
     if (before.st_nlink > 1 && ::fstat(victimFd.get(), &after) == 0) {
-        m_ownChanges[IdentityKey{victim.Device, victim.Inode}] = statusChangeTime(after);
+        m_record.noteOwnChange(IdentityKey{victim.Device, victim.Inode}, statusChangeTime(after));
     }
     return SafeDelete::Deleted;
+}
+
+SafeDelete SafeDeleter::deleteArchiveIfUnchanged(const std::string& path, std::string* error)
+{
+    const ScanRecord::ArchiveListing* listed = m_record.archiveListing(path);
+    if (!listed || !listed->complete || !listed->everyFileTaken) {
+        return SafeDelete::VictimChanged;
+    }
+    const Result<FileIdentity> id = pathIdentity(path);
+    if (!id || id->Device != listed->device || id->Inode != listed->inode
+        || id->Size != listed->size || id->MtimeSeconds != listed->mtimeSeconds
+        || id->MtimeNanoseconds != listed->mtimeNanoseconds
+        || !m_record.changedAsScanned(
+            IdentityKey{listed->device, listed->inode}, listed->changed, id->Changed)) {
+        return SafeDelete::VictimChanged;
+    }
+    return deletePath(path, error) ? SafeDelete::Deleted : SafeDelete::Failed;
 }
 
 } // namespace vesk
