@@ -423,7 +423,7 @@ bool Checksums::SameMemberProfile(const FileEntry& a, const FileEntry& b)
     if (ma.PendingCount() != mb.PendingCount() || ma.PendingCount() < 1) {
         return false;
     }
-    // Walked without the lists' cursors, so a walk in progress elsewhere is not disturbed.
+    // The pending members of both lists side by side.
     const std::vector<ArchiveMember>& la = ma.members();
     const std::vector<ArchiveMember>& lb = mb.members();
     auto ia = la.begin();
