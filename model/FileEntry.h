@@ -202,7 +202,7 @@ struct FileEntry
     bool HeadCrcValid = false;
     bool FullCrcValid = false;
     bool CrcFromArchive = false;
-    // Why the entry left the pairing after reading its file failed (FileWorker::kLeft...), or
+    // Why the entry left the pairing after reading its file failed (ContentComparer::kLeft...), or
     // 0 while it has not.
     int8_t LeftOut = 0;
     int8_t ArchiveKind = kPlainFile; // one of the kinds above (-3 to 5); a byte beside the flags
