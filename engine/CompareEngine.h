@@ -109,7 +109,7 @@ public:
     bool sourceSideIsFile() const { return m_sourceSideIsFile.load(); }
     // ---- end of archive modes ----
 
-    // The FileWorker's compare buffer; false when the memory cannot be had. Runs ask for
+    // The ContentComparer's compare buffer; false when the memory cannot be had. Runs ask for
     // kCompareBufferSize bytes before they start.
     bool AllocateCompareBuffer(uint64_t bytes);
     static constexpr uint64_t kCompareBufferSize = 1048576;

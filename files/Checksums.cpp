@@ -47,6 +47,14 @@ void shareChecksums(const FileEntry& from, FileEntry& to)
 
 } // namespace
 
+int8_t
+Checksums::readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const
+{
+    const Result<FileIdentity> id = fileIdentity(reader.Handle());
+    return id && m_record.unchangedSinceScan(entry, *id, size) ? ContentComparer::kLeftUnreadable
+                                                               : ContentComparer::kLeftChanged;
+}
+
 void Checksums::leavePairing(FileEntry& entry, int8_t reason)
 {
     if (m_pool) {
@@ -98,7 +106,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         if (entry->HeadCache == buffer) {
             entry->HeadCache = nullptr; // partly overwritten
         }
-        leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
+        leavePairing(*entry, readFailureOf(reader, *entry, size));
         return;
     }
     entry->HeadCrc = Crc32(buffer, head);
@@ -120,7 +128,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     } else if (!m_stop->requested()) {
-        leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
+        leavePairing(*entry, readFailureOf(reader, *entry, size));
     }
 }
 
@@ -187,7 +195,7 @@ void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
         && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
         crc = entry->HeadCrc;
         if (!reader.Seek(kHeadMax)) {
-            leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
+            leavePairing(*entry, readFailureOf(reader, *entry, size));
             return;
         }
         position = kHeadMax;
@@ -196,7 +204,7 @@ void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
         entry->FullCrc = crc;
         entry->FullCrcValid = true;
     } else if (!m_stop->requested()) {
-        leavePairing(*entry, ContentComparer::readFailureOf(m_record, reader, *entry, size));
+        leavePairing(*entry, readFailureOf(reader, *entry, size));
     }
 }
 
@@ -423,7 +431,7 @@ bool Checksums::SameMemberProfile(const FileEntry& a, const FileEntry& b)
     if (ma.PendingCount() != mb.PendingCount() || ma.PendingCount() < 1) {
         return false;
     }
-    // Walked without the lists' cursors, so a walk in progress elsewhere is not disturbed.
+    // The pending members of both lists side by side.
     const std::vector<ArchiveMember>& la = ma.members();
     const std::vector<ArchiveMember>& lb = mb.members();
     auto ia = la.begin();

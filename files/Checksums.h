@@ -66,6 +66,8 @@ public:
     static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
 
 private:
+    // Why reading the open file of the entry stopped short: it changed, or it could not be read.
+    int8_t readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
     // Takes the entry out of the pairing for `reason`, unlogged (the walk reports it).
     void leavePairing(FileEntry& entry, int8_t reason);
 

@@ -399,15 +399,6 @@ int8_t ContentComparer::openFailureReason(int error)
     return error == EISDIR || error == EINVAL || error == ELOOP ? kLeftChanged : kLeftUnreadable;
 }
 
-int8_t ContentComparer::readFailureOf(const ScanRecord& record,
-                                      const FileReader& reader,
-                                      const FileEntry& entry,
-                                      uint64_t size)
-{
-    const Result<FileIdentity> id = fileIdentity(reader.Handle());
-    return id && record.unchangedSinceScan(entry, *id, size) ? kLeftUnreadable : kLeftChanged;
-}
-
 bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
     if (!reader.Open(entry.Path)) {

@@ -141,12 +141,7 @@ public:
     // After reading through `reader`: true while its file is still as scanned; otherwise the
     // entry leaves the pairing as changed and is logged.
     bool stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size);
-    // Why reading the open file of the entry stopped short: it changed, or it could not be read.
-    static int8_t readFailureOf(const ScanRecord& record,
-                                const FileReader& reader,
-                                const FileEntry& entry,
-                                uint64_t size);
-    // The same for an open of the entry's path that failed with `error`.
+    // Why opening the entry's path failed with `error`: it changed, or it could not be read.
     static int8_t openFailureReason(int error);
 
 private:

@@ -15,9 +15,7 @@
 #include "model/FileList.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +24,6 @@ namespace vesk {
 
 class IVeskHost;
 class ByteReader;
-class FileReader;
 
 class FileWorker
 {
@@ -60,8 +57,8 @@ public:
     }
     IVeskHost* host() const { return m_host; }
 
-    // The stop token the worker reads between files and blocks: its own until the owner hands
-    // it the run's (the engine) or a helpers' one. OpenMember requests a stop when the user
+    // The stop token the worker and its parts read between files and blocks: its own until
+    // the owner (the engine) hands it the run's. OpenMember requests a stop when the user
     // answers No after an extraction error.
     void setStopToken(StopToken& token)
     {

@@ -147,22 +147,22 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
     }
     MemberList& membersA = *a.Members;
     MemberList& membersB = *b.Members;
-    for (ArchiveMember* ma = membersA.FirstPending(); ma; ma = membersA.NextPending()) {
-        std::unique_ptr<ByteReader> reader = OpenMember(a, ma->Name, a.ArchiveKind);
+    for (ArchiveMember& ma : membersA.pending()) {
+        std::unique_ptr<ByteReader> reader = OpenMember(a, ma.Name, a.ArchiveKind);
         if (!reader) {
             break;
         }
         bool found = false;
-        for (ArchiveMember* mb = membersB.FirstPending(); mb; mb = membersB.NextPending()) {
-            if (mb->Size > ma->Size) {
+        for (ArchiveMember& mb : membersB.pending()) {
+            if (mb.Size > ma.Size) {
                 break;
             }
-            if (mb->Size != ma->Size || (ma->CrcValid && mb->CrcValid && ma->Crc != mb->Crc)) {
+            if (mb.Size != ma.Size || (ma.CrcValid && mb.CrcValid && ma.Crc != mb.Crc)) {
                 continue;
             }
             if (CompareReaderWithMember(
-                    reader.get(), ma->HeadCache, a, false, b, mb->Name, mb->HeadCache, ma->Size)) {
-                membersB.ClearPendingAtCursor();
+                    reader.get(), ma.HeadCache, a, false, b, mb.Name, mb.HeadCache, ma.Size)) {
+                membersB.clearPending(mb);
                 found = true;
                 break;
             }

@@ -64,36 +64,20 @@ const std::vector<ArchiveMember>& MemberList::members() const
     return m_members;
 }
 
-ArchiveMember* MemberList::FirstPending()
+MemberList::PendingRange MemberList::pending()
 {
     sortIfNeeded();
-    m_cursor = 0;
-    while (m_cursor < m_members.size() && !m_members[m_cursor].Pending) {
-        ++m_cursor;
-    }
-    return m_cursor < m_members.size() ? &m_members[m_cursor] : nullptr;
+    ArchiveMember* const first = m_members.data();
+    ArchiveMember* const last = first + m_members.size();
+    return PendingRange{PendingIterator(first, last), PendingIterator(last, last)};
 }
 
-ArchiveMember* MemberList::NextPending()
+void MemberList::clearPending(ArchiveMember& member)
 {
-    if (m_cursor >= m_members.size()) {
-        m_cursor = kNoCursor;
-        return nullptr;
-    }
-    sortIfNeeded();
-    ++m_cursor;
-    while (m_cursor < m_members.size() && !m_members[m_cursor].Pending) {
-        ++m_cursor;
-    }
-    return m_cursor < m_members.size() ? &m_members[m_cursor] : nullptr;
-}
-
-void MemberList::ClearPendingAtCursor()
-{
-    if (m_cursor >= m_members.size() || !m_members[m_cursor].Pending) {
+    if (!member.Pending) {
         return;
     }
-    m_members[m_cursor].Pending = false;
+    member.Pending = false;
     --m_pendingCount;
 }
 

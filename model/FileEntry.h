@@ -4,7 +4,9 @@
 // list of a whole archive, and the list of entries already known to be identical.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,23 +42,73 @@ struct ArchiveMember
 };
 
 // Members of a whole archive, sorted by Size, then Crc (both unsigned); a member equal in both
-// to members already present goes after them. Walked through one cursor.
+// to members already present goes after them. The pending members are walked as a range.
 //
 // A listing may hold a great many members in no particular order, so Insert appends and the
 // list is put in order (a stable sort, which gives the same order as inserting one by one) when
-// it is next read. Pointers returned by the walks stay valid until the next Insert.
+// it is next read. References and ranges taken from the list stay valid until the next Insert.
 class MemberList
 {
 public:
     // Inserts by the sorted rule; sets Pending, clears HeadCache, raises PendingCount.
     void Insert(ArchiveMember member);
 
-    // Walk the members whose Pending is set, moving the cursor; nullptr at the end.
-    ArchiveMember* FirstPending();
-    ArchiveMember* NextPending();
-    // Clears Pending of the cursor member and lowers PendingCount; nothing when the cursor is
-    // past the end or the member is not pending.
-    void ClearPendingAtCursor();
+    // Walks the members whose Pending is set, skipping the others as it goes, so a member
+    // cleared during the walk (clearPending) is not met again by a later walk.
+    class PendingIterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ArchiveMember;
+        using difference_type = std::ptrdiff_t;
+        using pointer = ArchiveMember*;
+        using reference = ArchiveMember&;
+
+        PendingIterator() = default;
+        PendingIterator(ArchiveMember* at, ArchiveMember* end)
+            : m_at(at)
+            , m_end(end)
+        {
+            skipCleared();
+        }
+        ArchiveMember& operator*() const { return *m_at; }
+        ArchiveMember* operator->() const { return m_at; }
+        PendingIterator& operator++()
+        {
+            ++m_at;
+            skipCleared();
+            return *this;
+        }
+        PendingIterator operator++(int)
+        {
+            PendingIterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const PendingIterator& other) const { return m_at == other.m_at; }
+
+    private:
+        void skipCleared()
+        {
+            while (m_at != m_end && !m_at->Pending) {
+                ++m_at;
+            }
+        }
+        ArchiveMember* m_at = nullptr;
+        ArchiveMember* m_end = nullptr;
+    };
+    struct PendingRange
+    {
+        PendingIterator first;
+        PendingIterator last;
+        PendingIterator begin() const { return first; }
+        PendingIterator end() const { return last; }
+    };
+    // The pending members in sorted order.
+    PendingRange pending();
+    // Clears Pending of the member (one of this list's) and lowers PendingCount; nothing when
+    // it is not pending.
+    void clearPending(ArchiveMember& member);
     // Sets Pending again on every member where it was clear.
     void ResetPending();
 
@@ -67,12 +119,9 @@ public:
 private:
     void sortIfNeeded() const;
 
-    static constexpr size_t kNoCursor = static_cast<size_t>(-1);
-
     mutable std::vector<ArchiveMember> m_members;
     mutable bool m_sorted = true;
     int32_t m_pendingCount = 0;
-    size_t m_cursor = kNoCursor;
 };
 
 struct FileEntry;
@@ -153,7 +202,7 @@ struct FileEntry
     bool HeadCrcValid = false;
     bool FullCrcValid = false;
     bool CrcFromArchive = false;
-    // Why the entry left the pairing after reading its file failed (FileWorker::kLeft...), or
+    // Why the entry left the pairing after reading its file failed (ContentComparer::kLeft...), or
     // 0 while it has not.
     int8_t LeftOut = 0;
     int8_t ArchiveKind = kPlainFile; // one of the kinds above (-3 to 5); a byte beside the flags

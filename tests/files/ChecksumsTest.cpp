@@ -331,9 +331,9 @@ FileEntry wholeArchive(const std::vector<MemberRow>& rows)
         if (s.pending) {
             continue;
         }
-        for (ArchiveMember* m = e.Members->FirstPending(); m; m = e.Members->NextPending()) {
-            if (m->Size == s.size && m->Crc == s.crc) {
-                e.Members->ClearPendingAtCursor();
+        for (ArchiveMember& m : e.Members->pending()) {
+            if (m.Size == s.size && m.Crc == s.crc) {
+                e.Members->clearPending(m);
                 break;
             }
         }
@@ -451,13 +451,16 @@ TEST(SameMemberProfileTest, PendingMembersMustLineUp)
         EXPECT_EQ(Checksums::SameMemberProfile(c.a, c.b), c.same);
         EXPECT_EQ(Checksums::SameMemberProfile(c.b, c.a), c.same);
     }
-    // The same archive against itself leaves its cursor walk untouched.
+    // The same archive against itself, in the middle of a walk of its members: the walk goes
+    // on where it was.
     FileEntry a = wholeArchive({{10, 1, true}, {20, 2, true}});
-    ASSERT_NE(a.Members->FirstPending(), nullptr);
+    MemberList::PendingRange pending = a.Members->pending();
+    auto it = pending.begin();
+    ASSERT_TRUE(it != pending.end());
     EXPECT_TRUE(Checksums::SameMemberProfile(a, a));
-    ArchiveMember* next = a.Members->NextPending();
-    ASSERT_NE(next, nullptr);
-    EXPECT_EQ(next->Size, 20u);
+    ++it;
+    ASSERT_TRUE(it != pending.end());
+    EXPECT_EQ(it->Size, 20u);
 }
 
 } // namespace

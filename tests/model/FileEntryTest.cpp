@@ -31,8 +31,8 @@ std::vector<std::string> namesOf(const MemberList& list)
 std::vector<std::string> pendingNames(MemberList& list)
 {
     std::vector<std::string> names;
-    for (ArchiveMember* m = list.FirstPending(); m; m = list.NextPending()) {
-        names.push_back(m->Name);
+    for (const ArchiveMember& m : list.pending()) {
+        names.push_back(m.Name);
     }
     return names;
 }
@@ -162,19 +162,18 @@ TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
         list.Insert(member(name, 1, 0));
     }
 
-    ASSERT_NE(list.FirstPending(), nullptr); // a
-    list.ClearPendingAtCursor();
-    ASSERT_NE(list.NextPending(), nullptr); // b
-    ASSERT_NE(list.NextPending(), nullptr); // c
-    list.ClearPendingAtCursor();
-    list.ClearPendingAtCursor(); // a second clear of the same member changes nothing
+    // Members cleared during a walk: the walk goes on past them.
+    std::vector<std::string> walked;
+    for (ArchiveMember& m : list.pending()) {
+        walked.push_back(m.Name);
+        if (m.Name == "a" || m.Name == "c") {
+            list.clearPending(m);
+            list.clearPending(m); // a second clear of the same member changes nothing
+        }
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(list.PendingCount(), 2);
     EXPECT_EQ(pendingNames(list), (std::vector<std::string>{"b", "d"}));
-
-    // Past the end the cursor points at nothing to clear.
-    EXPECT_EQ(list.NextPending(), nullptr);
-    list.ClearPendingAtCursor();
-    EXPECT_EQ(list.PendingCount(), 2);
 
     list.ResetPending();
     EXPECT_EQ(list.PendingCount(), 4);
@@ -186,15 +185,13 @@ TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
 TEST(MemberListTest, EmptyOrFullyPairedListHasNoPendingMember)
 {
     MemberList list;
-    EXPECT_EQ(list.FirstPending(), nullptr);
-    EXPECT_EQ(list.NextPending(), nullptr);
-    list.ClearPendingAtCursor();
+    EXPECT_TRUE(list.pending().begin() == list.pending().end());
     EXPECT_EQ(list.PendingCount(), 0);
 
     list.Insert(member("a", 1, 0));
-    ASSERT_NE(list.FirstPending(), nullptr);
-    list.ClearPendingAtCursor();
-    EXPECT_EQ(list.FirstPending(), nullptr);
+    ASSERT_FALSE(list.pending().begin() == list.pending().end());
+    list.clearPending(*list.pending().begin());
+    EXPECT_TRUE(list.pending().begin() == list.pending().end());
     EXPECT_EQ(list.PendingCount(), 0);
 }
 

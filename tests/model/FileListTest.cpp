@@ -320,8 +320,7 @@ TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
 
     // A member list with one member already paired counts what is still pending.
     FileEntry partly = wholeArchive("/s/c.zip", {5, 5});
-    partly.Members->FirstPending();
-    partly.Members->ClearPendingAtCursor();
+    partly.Members->clearPending(*partly.Members->pending().begin());
     list.Add(10, std::move(partly));
     EXPECT_EQ(list.findGroup(10)->Count, 1);
     EXPECT_EQ(list.Total(), 5);
@@ -353,9 +352,12 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     member.appendKnownEqual(&archive);
 
     // One member of the archive was paired; its pending members carry a head cache.
-    ASSERT_NE(archive.Members->FirstPending(), nullptr); // size 10
-    archive.Members->ClearPendingAtCursor();
-    archive.Members->NextPending()->HeadCache = block;
+    MemberList::PendingRange pending = archive.Members->pending();
+    auto it = pending.begin();
+    ASSERT_TRUE(it != pending.end()); // size 10
+    archive.Members->clearPending(*it++);
+    ASSERT_TRUE(it != pending.end());
+    it->HeadCache = block;
 
     FileList copy;
     for (const SizeGroup& group : source.groupsBySize()) {
