@@ -55,6 +55,19 @@ Checksums::readFailureOf(const FileReader& reader, const FileEntry& entry, uint6
                                                                : ContentComparer::kLeftChanged;
 }
 
+bool Checksums::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
+{
+    if (!reader.Open(entry.Path)) {
+        leavePairing(entry, ContentComparer::openFailureReason(errno));
+        return false;
+    }
+    if (!m_record.openedAsScanned(reader, entry, size)) {
+        leavePairing(entry, ContentComparer::kLeftChanged);
+        return false;
+    }
+    return true;
+}
+
 void Checksums::leavePairing(FileEntry& entry, int8_t reason)
 {
     if (m_pool) {
@@ -71,12 +84,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         return;
     }
     FileReader reader;
-    if (!reader.Open(entry->Path)) {
-        leavePairing(*entry, ContentComparer::openFailureReason(errno));
-        return;
-    }
-    if (!m_record.openedAsScanned(reader, *entry, size)) {
-        leavePairing(*entry, ContentComparer::kLeftChanged);
+    if (!openAsScanned(reader, *entry, size)) {
         return;
     }
     const uint32_t head = static_cast<uint32_t>(std::min(size, kHeadMax));
@@ -176,12 +184,7 @@ void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
         return;
     }
     FileReader reader;
-    if (!reader.Open(entry->Path)) {
-        leavePairing(*entry, ContentComparer::openFailureReason(errno));
-        return;
-    }
-    if (!m_record.openedAsScanned(reader, *entry, size)) {
-        leavePairing(*entry, ContentComparer::kLeftChanged);
+    if (!openAsScanned(reader, *entry, size)) {
         return;
     }
     if (size >= 4 * kCrcStep) {

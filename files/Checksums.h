@@ -70,6 +70,9 @@ private:
     int8_t readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const;
     // Takes the entry out of the pairing for `reason`, unlogged (the walk reports it).
     void leavePairing(FileEntry& entry, int8_t reason);
+    // Opens the entry's file and checks that it is still the file scanned; otherwise the entry
+    // leaves the pairing and the answer is false.
+    bool openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size);
 
     const ScanRecord& m_record;
     ContentComparer* m_pool;
