@@ -91,12 +91,8 @@ void CompareEngine::PairSourceArchives()
                     logPair(pair);
                     bool deleteNow = mayDelete;
                     if (deleteNow && m_job.ConfirmDelete && m_host) {
-                        const Answer answer = m_host->AskYesNoCancel(
-                            std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
-                        if (answer == Answer::Cancel) {
-                            stopRun();
-                        }
-                        deleteNow = answer == Answer::Yes;
+                        deleteNow = confirmDeletion(std::string(1, '\n')
+                                                    + MessageText(MessageId::kAskDelete, b->Path));
                     }
                     // The member's archive is the twin: it must still be the file scanned.
                     SafeDelete outcome = SafeDelete::SameFile;
@@ -205,16 +201,9 @@ void CompareEngine::DeleteFullyMatchedArchives()
                               archive));
             continue;
         }
-        if (m_job.ConfirmDelete && m_host) {
-            const Answer answer =
-                m_host->AskYesNoCancel(MessageText(MessageId::kAskDelete, archive));
-            if (answer == Answer::Cancel) {
-                stopRun();
-                continue;
-            }
-            if (answer != Answer::Yes) {
-                continue;
-            }
+        if (m_job.ConfirmDelete && m_host
+            && !confirmDeletion(MessageText(MessageId::kAskDelete, archive))) {
+            continue;
         }
         if (!twinsStillThere(archive)) {
             noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));

@@ -169,6 +169,15 @@ void CompareEngine::stopRun()
     PublishProgress();
 }
 
+bool CompareEngine::confirmDeletion(const std::string& question)
+{
+    const Answer answer = m_host->AskYesNoCancel(question);
+    if (answer == Answer::Cancel) {
+        stopRun();
+    }
+    return answer == Answer::Yes;
+}
+
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
 {
     return m_worker.comparer().AllocateBuffer(bytes);

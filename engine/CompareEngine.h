@@ -221,6 +221,8 @@ private:
     void noteNotDeleted(std::string line);
     // Stops the run from the worker thread (a question was cancelled) and publishes the stop.
     void stopRun();
+    // Asks the Yes/No/Cancel question whether to delete: true for Yes; Cancel stops the run.
+    bool confirmDeletion(const std::string& question) EXCLUDES(m_lock);
     // Logs the entries of the group that the checksum pass took out of the pairing.
     void reportLeftOut(const CommonGroup& group);
     void finishSound();

@@ -737,13 +737,8 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     if (deleteNow && m_job.ConfirmDelete && m_host) {
         if (!mirror) {
             // The question starts with a line feed.
-            std::string question(1, '\n');
-            question += MessageText(MessageId::kAskDelete, victim->Path);
-            const Answer answer = m_host->AskYesNoCancel(question);
-            if (answer == Answer::Cancel) {
-                stopRun();
-            }
-            deleteNow = answer == Answer::Yes;
+            deleteNow = confirmDeletion(std::string(1, '\n')
+                                        + MessageText(MessageId::kAskDelete, victim->Path));
         } else {
             const SamePair shown = samePairOf(pair);
             DeleteChoice choice{shown.KeepName,
