@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -144,6 +146,27 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
             }
         }
     }
+}
+
+TEST(ChecksumsAheadTest, NoHelperWhenTheProcessMayRunOnOneProcessorOnly)
+{
+    // A run pinned to one core (taskset, a cpuset) would only take turns with its helpers.
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned pinned = ChecksumsAhead::HelpersForThisMachine();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(pinned, 0u);
+    EXPECT_EQ(ChecksumsAhead::HelpersForThisMachine(),
+              std::min(static_cast<unsigned>(CPU_COUNT(&saved)) - 1, 3u));
 }
 
 } // namespace

@@ -130,6 +130,8 @@ TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
     EXPECT_EQ(engine.ReadProgress().DestCount, 3);
     // Groups 2 {a, b} and 3 {c}: each pair of equal size in the product counts.
     EXPECT_EQ(engine.comparisonsTotal(), 2u * 2u + 1u);
+    // The file alone in its size is not paired with itself, yet its comparison counts as done.
+    EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
 
     // The destination side is the source list: no second copy of it is left behind.
     EXPECT_LE(engine.destList().Total(), 2);
