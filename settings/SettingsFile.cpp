@@ -18,7 +18,6 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kVersion = "Ver2.0";
 constexpr std::string_view kMissingFolderEntry = "err";
 
 std::string numbered(std::string_view prefix, int number)
@@ -295,7 +294,7 @@ private:
 
 void writeOptions(const Options& o, SettingsWriter& out)
 {
-    out.text("Version", kVersion);
+    out.text("Version", kSettingsVersion);
     out.boolean("shozon", o.saveOnExit);
     out.boolean("HintChk", o.HintChk);
     for (int side = 0; side < 2; ++side) {

@@ -27,6 +27,8 @@ struct Options;
 // The extension of settings files, and the main window's caption.
 inline constexpr std::string_view kSettingsExtension = ".vsk";
 inline constexpr std::string_view kProgramTitle = "VeskWin";
+// The version a settings file records, which the About box shows too.
+inline constexpr std::string_view kSettingsVersion = "Ver2.0";
 
 // At most this many folder-list entries are read from a file, entries named "err" for missing
 // keys included; a count above it is taken as this number.

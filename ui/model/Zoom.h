@@ -4,10 +4,10 @@
 // and may grow to twice that; every control, font and the hint font grow with it. The scale
 // (a percentage, 100 to 200) follows the client size; these are its rules.
 
+#include "settings/Options.h" // kBaseClientWidth, kBaseClientHeight
+
 namespace vesk {
 
-inline constexpr int kBaseClientWidth = 461;
-inline constexpr int kBaseClientHeight = 350;
 inline constexpr int kMinZoom = 100;
 inline constexpr int kMaxZoom = 200;
 

@@ -1,0 +1,13 @@
+// veskwin: the desktop program. The main window holds the options and the folder lists.
+
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    vesk::MainWindow window;
+    window.show();
+    return app.exec();
+}
