@@ -23,6 +23,7 @@ enum class ProgramText : int
     LeftOutPathTooLong,     // %1 path
     NoSourceFolderReadable,
     NoDestFolderReadable,
+    ArchiveLibraryMissing, // %1 why the archive library could not be loaded
     Count
 };
 
