@@ -3,6 +3,7 @@
 #include "ui/model/Zoom.h"
 
 #include <QAbstractListModel>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
@@ -300,9 +302,32 @@ void DirListBox::updateDirLabel()
         m_dirLabel->fontMetrics().elidedText(displayText(directory()), Qt::ElideMiddle, width));
 }
 
+bool DirListBox::isSecondPressOfDoubleClick(const QMouseEvent& event)
+{
+    // The system delivers the second press of a double click before the double click itself;
+    // it is told apart as Qt tells a double click: same button, soon enough, close enough.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPoint global = event.globalPosition().toPoint();
+    const bool second =
+        (event.flags() & Qt::MouseEventCreatedDoubleClick)
+        || (m_lastPressButton == event.button()
+            && event.timestamp() - m_lastPressTime
+                   < static_cast<quint64>(hints->mouseDoubleClickInterval())
+            && (global - m_lastPressPos).manhattanLength() <= hints->mouseDoubleClickDistance());
+    if (second) {
+        m_lastPressButton = Qt::NoButton;
+    } else {
+        m_lastPressButton = event.button();
+        m_lastPressTime = event.timestamp();
+        m_lastPressPos = global;
+    }
+    return second;
+}
+
 void DirListBox::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !m_inDoubleClick
+    const bool second = !m_inDoubleClick && isSecondPressOfDoubleClick(*event);
+    if (event->button() == Qt::LeftButton && !m_inDoubleClick && !second
         && indexAt(event->position().toPoint()).isValid()) {
         emit rowPressed();
     }

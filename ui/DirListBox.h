@@ -62,7 +62,8 @@ public:
 signals:
     // After every change of folder.
     void directoryChanged();
-    // The left button went down on a row; the folder has not changed yet.
+    // The left button went down on a row; the folder has not changed yet. The second press of
+    // a double click does not count.
     void rowPressed();
     // A double click on a row (after the move of its first click).
     void rowDoubleClicked();
@@ -85,12 +86,16 @@ private:
     void updateItemHeight();
     void updateDirLabel();
     void loadIcons();
+    bool isSecondPressOfDoubleClick(const QMouseEvent& event);
 
     DirectoryChain m_chain;
     RowsModel* m_model = nullptr;
     int m_zoom = 100;
     int m_itemHeight = 0;
     bool m_inDoubleClick = false;
+    Qt::MouseButton m_lastPressButton = Qt::NoButton;
+    quint64 m_lastPressTime = 0;
+    QPoint m_lastPressPos;
     QPointer<QLabel> m_dirLabel;
     std::array<QIcon, 9> m_icons;
 };
