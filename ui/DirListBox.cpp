@@ -179,10 +179,23 @@ template <typename Change> void DirListBox::rebuild(Change change)
         m_model->endChange();
         const QModelIndex current = m_model->index(m_chain.currentRow(), 0);
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
-        scrollTo(current);
+        showCurrentRow();
     }
     // The blocked selection model sent no change; the rows need drawing again all the same.
     viewport()->update();
+}
+
+void DirListBox::showCurrentRow()
+{
+    // From the top when the current row fits there, so the chain above it shows too.
+    scrollToTop();
+    scrollTo(m_model->index(m_chain.currentRow(), 0));
+}
+
+void DirListBox::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    showCurrentRow();
 }
 
 void DirListBox::setDirectory(const std::string& path)

@@ -75,6 +75,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -84,6 +85,7 @@ private:
     // Runs `change` on the chain with the model reset around it, then selects the current row.
     template <typename Change> void rebuild(Change change);
     void updateItemHeight();
+    void showCurrentRow();
     void updateDirLabel();
     void loadIcons();
     bool isSecondPressOfDoubleClick(const QMouseEvent& event);

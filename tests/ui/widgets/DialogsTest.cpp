@@ -186,6 +186,8 @@ private slots:
         QCOMPARE(ok->geometry(), QRect(60, 204, 75, 25));
         QCOMPARE(back->geometry(), QRect(140, 204, 75, 25));
         QCOMPARE(list->itemHeight(), std::max(18, list->fontMetrics().height()));
+        // The chain shows from its top: row 0 above the current folder.
+        QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(0, 0))));
         const QFont font = dialog.font();
         const int itemHeight = list->itemHeight();
 

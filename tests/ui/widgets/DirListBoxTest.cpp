@@ -83,6 +83,19 @@ private slots:
         QCOMPARE(box.itemPath(rows), std::string());
     }
 
+    void currentRowStaysInView()
+    {
+        TempTree tree;
+        tree.mkdir("a/b/c/d/e/f/g/h/i/j/k/l/m/n");
+        auto box = shownBox();
+        box->resize(300, 100);
+        box->setDirectory(tree.path("a/b/c/d/e/f/g/h/i/j/k/l/m"));
+        const QRect current = box->visualRect(box->currentIndex());
+        QVERIFY(box->viewport()->rect().contains(current));
+        box->resize(300, 90);
+        QVERIFY(box->viewport()->rect().contains(box->visualRect(box->currentIndex())));
+    }
+
     void clickEntersTheRowAfterThePress()
     {
         TempTree tree;
