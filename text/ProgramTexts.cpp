@@ -42,10 +42,10 @@ constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
     {"None of the destination folders exists or can be read.",
      "比較先のフォルダがひとつも無いか、読み取れません。"},
     {"To search inside archives, VeskWin needs the libarchive library (Debian package "
-     "libarchive13).\nIt could not be loaded: %1\nAfter installing it, check this box again.",
+     "libarchive13), which could not be loaded: %1. After installing it, check this box again.",
      "圧縮ファイルの中を検索するには libarchive ライブラリ (Debian のパッケージ libarchive13) "
-     "が必要です。\n読み込めませんでした: "
-     "%1\nインストールしてから、もう一度チェックしてください。"},
+     "が必要ですが、読み込めませんでした: "
+     "%1。インストールしてから、もう一度チェックしてください。"},
 }};
 
 } // namespace
