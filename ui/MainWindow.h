@@ -1,16 +1,171 @@
 #pragma once
 
+// The main window: five pages of options (Main, Filters, Archives, Other, Advanced, tabs at the
+// bottom), the two folder lists, the File and Help menus, Start and Exit. The window keeps its
+// options in one Options value: a user's change goes into it through the rules of
+// ui/model/MainWindowRules.h, and refresh() shows the result on every control with their
+// signals blocked. Controls carry the objectNames the settings keys use.
+
+#include "settings/Options.h"
+#include "ui/model/FolderList.h"
+#include "ui/model/MainWindowRules.h"
+
 #include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QStackedWidget;
+class QTabWidget;
+class QPushButton;
 
 namespace vesk {
 
-// The main window: five pages of options, the two folder lists, Start and Exit.
+class AboutBox;
+class AddFolderDialog;
+class DirListBox;
+class DropGroupBox;
+class PriorityList;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // What the window asks of the world; tests give their own.
+    struct Services
+    {
+        FolderProbe folders = FolderProbe::system();
+        // Loads the archive backend if needed: empty when it is ready, else the reason it is not.
+        std::function<std::string()> loadArchiveBackend;
+        // Which archive types the backend reads (asked when the rules are applied).
+        std::function<ArchiveSupport()> archiveSupport;
+        // Asks for the folder to add in list mode; empty when the user chose none.
+        std::function<std::string()> chooseFolder;
+        // Asks for a settings file to open or to save to; empty when cancelled.
+        std::function<std::string()> chooseFileToOpen;
+        std::function<std::string()> chooseFileToSave;
+
+        static Services system(MainWindow& window);
+    };
+
     explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow(Services services, QWidget* parent);
+    ~MainWindow() override;
+
+    const Options& options() const { return m_options; }
+    // Shows `options` on every control, as loading a settings file does.
+    void setOptions(const Options& options);
+
+    // Loads or saves a settings file through the core's settings code; a failure is shown in a
+    // message box and returned as false.
+    bool loadSettings(const std::string& path);
+    bool saveSettings(const std::string& path);
+
+    // Sets every caption, hint and menu text in the language in force.
+    void retranslate();
+    // The hints shown while "Show hints" is on; off leaves only the archive explanation.
+    void applyHints();
+
+    int zoom() const { return m_zoom; }
+    // Scales fonts, spacing and the folder trees to `percent` (100 to 200) of the design.
+    void applyZoom(int percent);
+    // The window's size at 100 %: the design size, or more when the fonts need it.
+    QSize baseClientSize() const { return m_baseClient; }
+
+    // The folder-list commands of a side (0 source, 1 destination), as the context menu runs them.
+    void addFolder(int side);
+    void removeSelectedFolders(int side);
+    void clearFolders(int side);
+    // A drop of paths on a side's box, in the drop's order.
+    void dropFolders(int side, const std::vector<std::string>& paths);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct SideControls
+    {
+        DropGroupBox* group = nullptr;
+        QLabel* folderLabel = nullptr;
+        QStackedWidget* stack = nullptr;
+        DirListBox* tree = nullptr;
+        QListWidget* list = nullptr;
+        QCheckBox* subfolders = nullptr;
+        QCheckBox* archives = nullptr;
+        QLineEdit* mask = nullptr;
+        QLineEdit* excludeMask = nullptr;
+        QLineEdit* archiveMask = nullptr;
+        QLineEdit* archiveExcludeMask = nullptr;
+        QLabel* archiveMaskLabel = nullptr;
+        QLabel* archiveExcludeMaskLabel = nullptr;
+        std::array<QCheckBox*, kArchiveTypeCount> types{};
+        QMenu* menu = nullptr;
+        QAction* removeAction = nullptr;
+        QAction* addAction = nullptr;
+        QAction* clearAction = nullptr;
+        std::string lastTreeFolder; // the tree's folder at the last click on it
+    };
+
+    void buildWindow();
+    QWidget* buildMainPage();
+    QWidget* buildFiltersPage();
+    QWidget* buildArchivesPage();
+    QWidget* buildOtherPage();
+    QWidget* buildAdvancedPage();
+    void buildMenus();
+    void buildSideMenu(int side);
+    QCheckBox* addCheck(const char* name, bool Options::*field, QWidget* parent);
+    QLineEdit* addMaskEdit(const char* name, std::string SideOptions::*field, int side);
+
+    // A change of a side's options by the user: mirror in same-options mode, then show.
+    void sideChanged(int side);
+    void archiveBoxToggled(int side, bool checked);
+    void refresh();
+    void showFolderList(int side);
+    void recordLayout();
+
+    Services m_services;
+    Options m_options;
+    MainViewState m_view;
+    bool m_refreshing = false;
+
+    QTabWidget* m_pages = nullptr;
+    std::array<SideControls, 2> m_sides;
+    std::vector<std::pair<QCheckBox*, bool Options::*>> m_checks;
+    QLineEdit* m_sizeMin = nullptr;
+    QLineEdit* m_sizeMax = nullptr;
+    QLineEdit* m_soundFile = nullptr;
+    QComboBox* m_logLines = nullptr;
+    QComboBox* m_sameList = nullptr;
+    QComboBox* m_diffList = nullptr;
+    PriorityList* m_priority = nullptr;
+    QLabel* m_priorityLabel = nullptr;
+    QWidget* m_archivesPage = nullptr;
+    QPushButton* m_start = nullptr;
+    QAction* m_hintAction = nullptr;
+    QAction* m_japaneseAction = nullptr;
+    QAction* m_englishAction = nullptr;
+    AddFolderDialog* m_addFolderDialog = nullptr;
+    AboutBox* m_aboutBox = nullptr;
+
+    // Zoom: the window's design at 100 %, recorded once.
+    int m_zoom = 100;
+    QSize m_baseClient;
+    qreal m_basePointSize = 0;
+    std::vector<std::pair<QLayout*, std::array<int, 5>>> m_layoutMetrics; // margins, spacing
+    bool m_zooming = false;
 };
 
 } // namespace vesk
