@@ -1,6 +1,11 @@
 // The settings loader on a file of any bytes, read both as a user's settings file and as the
 // program's own file. What a user's file loads must be stored by SaveSettings and load back
 // the same.
+//
+// Inputs that declare long folder lists are loaded and go no further: each of their
+// thousands of entries costs allocations in every load and save under the sanitizers, and the
+// fuzzer came to favour them, down to tens of executions a second. The limit on the declared
+// count and the save of long lists have tests of their own (SettingsFileTest, IniFileTest).
 
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/ScratchFile.h"
@@ -17,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         "input.vsk", std::string_view(reinterpret_cast<const char*>(data), size));
     static const std::string missingProgramFile = vesk::fuzz::scratchPath("missing.ini");
     static const std::string savedPath = vesk::fuzz::scratchPath("saved.vsk");
+    constexpr size_t kLongFolderList = 2000;
 
     // As the program's own file: only its saveOnExit decides whether anything else is read.
     vesk::Options asProgram;
@@ -25,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vesk::Options loaded;
     if (!vesk::loadSettingsFile(loaded, path, missingProgramFile, true)) {
         return 0;
+    }
+    for (const vesk::SideOptions& side : loaded.Side) {
+        if (side.DirListBox.size() > kLongFolderList) {
+            return 0;
+        }
     }
     // A fresh file each time, so that nothing of the previous input is kept in it.
     vesk::fuzz::writeScratchFile("saved.vsk", "");
