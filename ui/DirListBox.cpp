@@ -420,7 +420,9 @@ void DirListBox::changeEvent(QEvent* event)
 
 bool DirListBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_dirLabel && event->type() == QEvent::Resize) {
+    // The type first: while the label is being destroyed it is no QLabel any more, and
+    // reading the QPointer then would cast it to one.
+    if (event->type() == QEvent::Resize && watched == m_dirLabel) {
         updateDirLabel();
     }
     return QListView::eventFilter(watched, event);
