@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "text/Messages.h"
+#include "ui/DirListBox.h"
 #include "ui/PriorityList.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -291,6 +293,22 @@ private slots:
         QCOMPARE(hintAt(1), QString::fromStdString(longFolder));
     }
 
+    void doubleClickOnTheOpenFolderAddsIt()
+    {
+        MainWindow window(fakeServices({"/", "/tmp"}), nullptr);
+        auto* tree = child<DirListBox>(window, "DirList1");
+        // The first click opened another folder: the double click only moved there.
+        emit tree->rowPressed();
+        tree->setDirectory("/tmp");
+        emit tree->rowDoubleClicked();
+        QVERIFY(window.options().Side[0].DirListBox.empty());
+        QCOMPARE(window.options().Side[0].DirList, std::string("/tmp"));
+        // A double click on the folder already open adds it.
+        emit tree->rowPressed();
+        emit tree->rowDoubleClicked();
+        QCOMPARE(window.options().Side[0].DirListBox, std::vector<std::string>{"/tmp"});
+    }
+
     void addTakesTheTreeFolderOrAsks()
     {
         auto services = fakeServices({"/", "/x", "/y"});
@@ -370,6 +388,76 @@ private slots:
         QVERIFY(window.saveSettings(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // A file the console program saved opens with every option in place and saves back
+    // byte for byte.
+    void aFileSavedByTheConsoleRoundTrips()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/console.vsk");
+        QProcess vesk;
+        vesk.start(QStringLiteral(VESK_PROGRAM),
+                   {QStringLiteral("--save"),
+                    path,
+                    QStringLiteral("-s"),
+                    QStringLiteral("/usr"),
+                    QStringLiteral("-s"),
+                    QStringLiteral("/tmp"),
+                    QStringLiteral("-d"),
+                    QStringLiteral("/var"),
+                    QStringLiteral("-r"),
+                    QStringLiteral("--include"),
+                    QStringLiteral("*.so"),
+                    QStringLiteral("--min-size"),
+                    QStringLiteral("100"),
+                    QStringLiteral("--dest-archives=zip,tar"),
+                    QStringLiteral("--delete"),
+                    QStringLiteral("--trash"),
+                    QStringLiteral("--hidden"),
+                    QStringLiteral("--priority"),
+                    QStringLiteral("dtSmallFile")});
+        QVERIFY(vesk.waitForFinished());
+        QCOMPARE(vesk.exitCode(), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+
+        MainWindow window(fakeServices({"/", "/usr", "/tmp", "/var"}), nullptr);
+        QVERIFY(window.loadSettings(path.toStdString()));
+        // In the file's order until the list is next changed, so the file saves back as it was.
+        QCOMPARE(listTexts(window, "DirListBox1"),
+                 (QStringList{QStringLiteral("/usr"), QStringLiteral("/tmp")}));
+        QCOMPARE(listTexts(window, "DirListBox2"), QStringList{QStringLiteral("/var")});
+        QVERIFY(child<QCheckBox>(window, "SubDirChk1")->isChecked());
+        QCOMPARE(child<QLineEdit>(window, "Fmask2")->text(), QStringLiteral("*.so"));
+        QCOMPARE(child<QLineEdit>(window, "SizeMin")->text(), QStringLiteral("100"));
+        QVERIFY(child<QCheckBox>(window, "ArcChk2")->isChecked());
+        QVERIFY(child<QCheckBox>(window, "ZipChk2")->isChecked());
+        QVERIFY(!child<QCheckBox>(window, "RarChk2")->isChecked());
+        QVERIFY(!child<QCheckBox>(window, "NoDelChk")->isChecked());
+        QVERIFY(child<QCheckBox>(window, "CheckTrash")->isChecked());
+        QVERIFY(child<QCheckBox>(window, "CheckHidden")->isChecked());
+        QCOMPARE(child<PriorityList>(window, "DelChkList")->rules().front(), 5);
+
+        QVERIFY(window.saveSettings(path.toStdString()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
+    void typedCharactersAreFiltered()
+    {
+        MainWindow window(fakeServices({}), nullptr);
+        auto* sizeMin = child<QLineEdit>(window, "SizeMin");
+        sizeMin->clear();
+        QTest::keyClicks(sizeMin, "12a3");
+        QCOMPARE(sizeMin->text(), QStringLiteral("123"));
+        QCOMPARE(window.options().SizeMin, std::string("123"));
+        auto* mask = child<QLineEdit>(window, "noFmask1");
+        QTest::keyClicks(mask, "a b/c");
+        QCOMPARE(mask->text(), QStringLiteral("abc"));
+        QCOMPARE(window.options().Side[0].noFmask, std::string("abc"));
     }
 
     void savingAFileThatCannotBeWrittenSaysSo()
