@@ -1,0 +1,167 @@
+#include "ui/model/ProgressTick.h"
+
+#include "model/TimeText.h"
+#include "text/Messages.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vesk {
+
+namespace {
+
+constexpr uint64_t kLargestTimesHundred = std::numeric_limits<uint64_t>::max() / 100;
+
+// part × 100 / whole for part < whole, rounded down or up, without overflowing for any sizes.
+uint64_t hundredths(uint64_t part, uint64_t whole, bool roundUp)
+{
+    if (part <= kLargestTimesHundred) {
+        const uint64_t scaled = part * 100;
+        return scaled / whole + (roundUp && scaled % whole != 0 ? 1 : 0);
+    }
+    // Only for counts beyond 10^17, where a hundredth of a percent no longer matters.
+    const long double share = static_cast<long double>(part) * 100 / whole;
+    return static_cast<uint64_t>(roundUp ? std::ceil(share) : std::floor(share));
+}
+
+} // namespace
+
+std::string searchingCaption(int32_t count)
+{
+    if (count == 0) {
+        return MessageText(MessageId::kVeskProgress);
+    }
+    return MessageText(MessageId::kSearching, std::to_string(count));
+}
+
+std::string comparingCaption(const ProgressSnapshot& snapshot)
+{
+    if (snapshot.SourceName.empty() && snapshot.DestName.empty()) {
+        return MessageText(MessageId::kComparing);
+    }
+    if (snapshot.BytesCompared != 0 && snapshot.CurrentSize > kPercentMinimumSize) {
+        const uint64_t percent =
+            snapshot.BytesCompared >= snapshot.CurrentSize
+                ? 100
+                : hundredths(snapshot.BytesCompared, snapshot.CurrentSize, true);
+        return MessageText(MessageId::kComparingPercent,
+                           std::to_string(percent),
+                           snapshot.SourceName,
+                           snapshot.DestName);
+    }
+    return MessageText(MessageId::kComparingPair, snapshot.SourceName, snapshot.DestName);
+}
+
+int progressPercent(uint64_t done, uint64_t total)
+{
+    if (done >= total) {
+        return 100;
+    }
+    return static_cast<int>(hundredths(done, total, false));
+}
+
+void ProgressTicker::startRun(const RunDisplaySettings& settings)
+{
+    m_settings = settings;
+    m_stopBlink = false;
+    m_running = true;
+}
+
+TickView ProgressTicker::startView() const
+{
+    TickView view;
+    view.caption = MessageText(MessageId::kSearchingFiles);
+    view.progress = 0;
+    view.elapsed = ElapsedText(LocalClock::duration::zero());
+    return view;
+}
+
+TickView ProgressTicker::tick(const ProgressSnapshot* snapshot, LocalClock::time_point now)
+{
+    TickView view;
+    if (!m_running) {
+        return view;
+    }
+    if (snapshot == nullptr) {
+        m_previousPhase = kPhaseIdle;
+        return view;
+    }
+    const int32_t phase = snapshot->Phase;
+    switch (phase) {
+    case kPhaseScanningSource:
+        view.caption = searchingCaption(snapshot->SourceCount);
+        break;
+    case kPhaseScanningDestination:
+        view.caption = searchingCaption(snapshot->DestCount);
+        break;
+    case kPhaseComparing:
+        if (snapshot->StopRequested) {
+            // Blinks at the tick rate: "Stopping…" on one tick, an empty caption on the next.
+            view.caption = m_stopBlink ? std::string() : MessageText(MessageId::kStopping);
+            m_stopBlink = !m_stopBlink;
+        } else {
+            view.caption = comparingCaption(*snapshot);
+        }
+        if (snapshot->ComparisonsTotal != 0) {
+            view.progress = progressPercent(snapshot->ComparisonsDone, snapshot->ComparisonsTotal);
+        }
+        break;
+    case kPhaseStopped:
+    case kPhaseFinished:
+        // The first tick that sees the end only drains: the worker may have queued its last
+        // items after the progress it published. The second one ends the run.
+        if (m_previousPhase == phase) {
+            view.end = endOf(phase);
+        }
+        break;
+    default:
+        break;
+    }
+    // The elapsed time stops where it was once a stop is requested.
+    if (!snapshot->StopRequested) {
+        view.elapsed = ElapsedText(now - snapshot->StartTime);
+    }
+    if (view.end) {
+        m_running = false;
+    } else {
+        view.drainQueues = true;
+    }
+    m_previousPhase = phase;
+    return view;
+}
+
+RunEnd ProgressTicker::endOf(int32_t phase) const
+{
+    RunEnd end;
+    if (phase == kPhaseStopped) {
+        end.kind = RunEndKind::Stopped;
+        end.finalCaption = MessageText(MessageId::kStoppedCaption);
+        end.clearAutoRun = true;
+        return end;
+    }
+    end.kind = RunEndKind::Finished;
+    end.buildDiffList = diffListWanted();
+    if (end.buildDiffList) {
+        end.buildingCaption = MessageText(MessageId::kBuildingDifferentFiles);
+    }
+    end.finalCaption = MessageText(MessageId::kFinishedCaption);
+    end.progressToFull = true;
+    end.closeProgram = m_settings.AutoRunMode;
+    return end;
+}
+
+std::vector<std::string> ProgressTicker::limitLines(size_t sameRows, size_t diffRows) const
+{
+    std::vector<std::string> lines;
+    if (m_settings.SameListLimit > 0 && sameRows >= static_cast<size_t>(m_settings.SameListLimit)) {
+        lines.push_back(MessageText(MessageId::kSameFilesLimitReached,
+                                    std::to_string(m_settings.SameListLimit)));
+    }
+    if (m_settings.DiffListLimit > 0 && diffRows >= static_cast<size_t>(m_settings.DiffListLimit)) {
+        lines.push_back(MessageText(MessageId::kDifferentFilesLimitReached,
+                                    std::to_string(m_settings.DiffListLimit)));
+    }
+    return lines;
+}
+
+} // namespace vesk
