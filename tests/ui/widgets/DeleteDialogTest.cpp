@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -116,6 +117,21 @@ private slots:
         QCOMPARE(focused, button(dialog, "NoBtn"));
         QCOMPARE(int(result), answer);
         QVERIFY(!dialog.isVisible());
+    }
+
+    void aDialogDeletedWhileShownCancels()
+    {
+        QPointer<DeleteDialog> dialog = new DeleteDialog;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (dialog && dialog->isVisible()) {
+                timer.stop();
+                dialog->deleteLater();
+            }
+        });
+        timer.start(10);
+        QCOMPARE(int(dialog->ask(sampleChoice())), int(WhichToDelete::CancelRun));
+        QVERIFY(dialog.isNull());
     }
 
     void showsBothCopies()
