@@ -3,6 +3,7 @@
 #include "model/TimeText.h"
 #include "text/Messages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,9 +61,10 @@ int progressPercent(uint64_t done, uint64_t total)
     return static_cast<int>(hundredths(done, total, false));
 }
 
-void ProgressTicker::startRun(const RunDisplaySettings& settings)
+void ProgressTicker::startRun(const RunDisplaySettings& settings, LocalClock::time_point startedAt)
 {
     m_settings = settings;
+    m_startedAt = startedAt;
     m_stopBlink = false;
     m_running = true;
 }
@@ -119,7 +121,7 @@ TickView ProgressTicker::tick(const ProgressSnapshot* snapshot, LocalClock::time
     }
     // The elapsed time stops where it was once a stop is requested.
     if (!snapshot->StopRequested) {
-        view.elapsed = ElapsedText(now - snapshot->StartTime);
+        view.elapsed = ElapsedText(now - std::max(snapshot->StartTime, m_startedAt));
     }
     if (view.end) {
         m_running = false;

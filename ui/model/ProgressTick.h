@@ -59,10 +59,13 @@ inline constexpr uint64_t kPercentMinimumSize = 10000;
 class ProgressTicker
 {
 public:
-    // A run begins: its display settings, and the blink starts over. The phase seen last
-    // carries over from the previous run; a run passes through phases 1 to 3 before it ends,
-    // so its first tick never ends it.
-    void startRun(const RunDisplaySettings& settings);
+    // A run begins at `startedAt`: its display settings, and the blink starts over. The phase
+    // seen last carries over from the previous run; a run passes through phases 1 to 3 before
+    // it ends, so its first tick never ends it. The elapsed time counts from the engine's start
+    // time, but never from before `startedAt`: until the worker sets it, the engine still
+    // publishes the previous run's (or none), which would show as hours.
+    void startRun(const RunDisplaySettings& settings,
+                  LocalClock::time_point startedAt = LocalClock::now());
     // What the window shows when a run starts: "Searching files", the bar at 0, "00:00:00".
     TickView startView() const;
 
@@ -91,6 +94,7 @@ private:
     RunEnd endOf(int32_t phase) const;
 
     RunDisplaySettings m_settings;
+    LocalClock::time_point m_startedAt{};
     int32_t m_previousPhase = kPhaseIdle;
     bool m_stopBlink = false;
     bool m_running = false;

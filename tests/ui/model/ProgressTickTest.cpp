@@ -37,7 +37,7 @@ protected:
     // A run that has reached `phase` through the phases before it.
     void runTo(int32_t phase)
     {
-        ticker.startRun(settings);
+        ticker.startRun(settings, kStart);
         for (int32_t p = kPhaseScanningSource; p < phase && p <= kPhaseComparing; ++p) {
             const ProgressSnapshot s = snapshotIn(p);
             ticker.tick(&s, kStart);
@@ -53,7 +53,7 @@ private:
 
 TEST_F(ProgressTickTest, StartShowsSearchingAtZero)
 {
-    ticker.startRun(settings);
+    ticker.startRun(settings, kStart);
     const TickView view = ticker.startView();
     EXPECT_EQ(view.caption, "Searching files");
     EXPECT_EQ(view.progress, 0);
@@ -62,7 +62,7 @@ TEST_F(ProgressTickTest, StartShowsSearchingAtZero)
 
 TEST_F(ProgressTickTest, ScanningCaptionCountsTheSideBeingSearched)
 {
-    ticker.startRun(settings);
+    ticker.startRun(settings, kStart);
     ProgressSnapshot s = snapshotIn(kPhaseScanningSource);
     EXPECT_EQ(ticker.tick(&s, kStart).caption, "Vesk progress");
     s.SourceCount = 7;
@@ -152,6 +152,19 @@ TEST_F(ProgressTickTest, ProgressBarFollowsTheComparisons)
     s.ComparisonsDone = 3;
     EXPECT_EQ(ticker.tick(&s, kStart).progress, 100);
     EXPECT_EQ(progressPercent(uint64_t{1} << 63, std::numeric_limits<uint64_t>::max()), 50);
+}
+
+TEST_F(ProgressTickTest, ElapsedTimeNeverCountsFromAnEarlierRun)
+{
+    // Start publishes phase 1 before the worker sets the run's start time.
+    ticker.startRun(settings, kStart);
+    ProgressSnapshot s = snapshotIn(kPhaseScanningSource);
+    s.StartTime = kStart - std::chrono::hours(5);
+    EXPECT_EQ(ticker.tick(&s, kStart + seconds(2)).elapsed, "00:00:02");
+    s.StartTime = LocalClock::time_point{};
+    EXPECT_EQ(ticker.tick(&s, kStart + seconds(2)).elapsed, "00:00:02");
+    s.StartTime = kStart + seconds(1);
+    EXPECT_EQ(ticker.tick(&s, kStart + seconds(90002)).elapsed, "01:00:01") << "a day wraps";
 }
 
 TEST_F(ProgressTickTest, StopBlinksTheCaptionAndFreezesTheElapsedTime)
@@ -285,7 +298,7 @@ TEST_F(ProgressTickTest, WhatTheEndDoes)
 
 TEST_F(ProgressTickTest, LimitMessagesComeLast)
 {
-    ticker.startRun(settings);
+    ticker.startRun(settings, kStart);
     EXPECT_TRUE(ticker.limitLines(4999, 999).empty());
     const std::string sameLine =
         "The same-files list reached the display limit (5000). Some matches may be hidden.";
