@@ -75,4 +75,31 @@ Status writeAll(int fd, std::string_view data)
     return Success{};
 }
 
+Status appendUtf8File(const std::string& path, std::string_view text)
+{
+    // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the caller.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd.valid()) {
+        return errnoError(path);
+    }
+    struct stat st = {};
+    if (::fstat(fd.get(), &st) != 0) {
+        return errnoError(path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, path};
+    }
+    std::string withMark;
+    if (st.st_size == 0) {
+        withMark.reserve(kUtf8ByteOrderMark.size() + text.size());
+        withMark += kUtf8ByteOrderMark;
+        withMark += text;
+        text = withMark;
+    }
+    if (!writeAll(fd.get(), text).ok() || !fd.close()) {
+        return errnoError(path);
+    }
+    return Success{};
+}
+
 } // namespace vesk

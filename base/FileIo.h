@@ -21,4 +21,13 @@ Result<std::string> readWholeFile(const std::string& path, int64_t maxSize);
 // the errno of the write that failed (context "write"); what came before it stays written.
 Status writeAll(int fd, std::string_view data);
 
+// The UTF-8 byte-order mark that begins the text files the program writes.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Appends `text` to the file at `path`, created when missing, in one open, write and close; a
+// file that is new or empty first gets kUtf8ByteOrderMark. The file is never emptied. Anything
+// but a regular file (a folder, a FIFO) is refused with EINVAL rather than waited on. Fails with
+// the errno of the call that failed and the path; a late write error reported at close counts.
+Status appendUtf8File(const std::string& path, std::string_view text);
+
 } // namespace vesk

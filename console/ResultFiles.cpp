@@ -21,32 +21,7 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Opens `path` with `flags`, writes `data` and closes it.
-Status writeFile(const std::string& path, int flags, const std::string& data)
-{
-    UniqueFd fd(::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0) {
-        return errnoError(path);
-    }
-    std::string contents;
-    if (flags & O_APPEND) {
-        struct stat st = {};
-        if (::fstat(fd.get(), &st) != 0) {
-            return errnoError(path);
-        }
-        if (st.st_size == 0) {
-            contents += kByteOrderMark;
-        }
-    }
-    contents += data;
-    if (!writeAll(fd.get(), contents).ok() || !fd.close()) {
-        return errnoError(path);
-    }
-    return Success{};
-}
-
 void appendHexEscape(std::string& out, const char* prefix, unsigned value)
 {
     char buffer[8];
@@ -85,12 +60,12 @@ Status appendLogLines(const std::string& path, const std::deque<std::string>& li
         data += line;
         data += "\r\n";
     }
-    return writeFile(path, O_APPEND, data);
+    return appendUtf8File(path, data);
 }
 
 Status appendLogText(const std::string& path, const std::string& lines)
 {
-    return writeFile(path, O_APPEND, lines);
+    return appendUtf8File(path, lines);
 }
 
 std::string csvLine(const SamePair& pair)
@@ -366,7 +341,7 @@ Status CsvWriter::open(const std::string& path)
     if (m_fd < 0) {
         return errnoError(path);
     }
-    m_buffer.assign(kByteOrderMark);
+    m_buffer.assign(kUtf8ByteOrderMark);
     return flush();
 }
 

@@ -84,5 +84,19 @@ TEST(FileIoTest, WritesAllOrReportsTheFailedWrite)
     EXPECT_EQ(failed.error().code, ENOSPC);
 }
 
+TEST(FileIoTest, AppendingMarksOnlyAnEmptyFileAsUtf8)
+{
+    TempTree tree;
+    tree.file("old.log", "kept\r\n").file("empty.log", "");
+    EXPECT_TRUE(appendUtf8File(tree.path("old.log"), "new\r\n").ok());
+    EXPECT_EQ(test::readFile(tree.path("old.log")), "kept\r\nnew\r\n");
+    EXPECT_TRUE(appendUtf8File(tree.path("empty.log"), "new\r\n").ok());
+    EXPECT_TRUE(appendUtf8File(tree.path("new.log"), "a").ok());
+    EXPECT_TRUE(appendUtf8File(tree.path("new.log"), "b").ok());
+    EXPECT_EQ(test::readFile(tree.path("empty.log")), std::string(kUtf8ByteOrderMark) + "new\r\n");
+    EXPECT_EQ(test::readFile(tree.path("new.log")), std::string(kUtf8ByteOrderMark) + "ab");
+    EXPECT_FALSE(appendUtf8File(tree.path(""), "x").ok()); // a folder
+}
+
 } // namespace
 } // namespace vesk

@@ -1,10 +1,6 @@
 #include "ui/model/LogPane.h"
 
 #include "base/FileIo.h"
-#include "base/UniqueFd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <utility>
 
@@ -12,7 +8,6 @@ namespace vesk {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
 } // namespace
@@ -31,37 +26,6 @@ LogPaneUpdate planLogLines(size_t shownNow, size_t newCount, size_t limit)
     const size_t room = limit - newCount;
     update.dropFromTop = shownNow > room ? shownNow - room : 0;
     return update;
-}
-
-Status appendToLogFile(const std::string& path, std::string_view lines)
-{
-    // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the window.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (!fd.valid()) {
-        return errnoError(path);
-    }
-    struct stat st = {};
-    if (::fstat(fd.get(), &st) != 0) {
-        return errnoError(path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
-    }
-    std::string data;
-    if (st.st_size == 0) {
-        data.reserve(kByteOrderMark.size() + lines.size());
-        data += kByteOrderMark;
-        data += lines;
-        lines = data;
-    }
-    if (!writeAll(fd.get(), lines).ok()) {
-        return errnoError(path);
-    }
-    // A late write error shows at close.
-    if (!fd.close()) {
-        return errnoError(path);
-    }
-    return Success{};
 }
 
 void LogPane::startRun(std::string logFilePath, size_t lineLimit)
@@ -84,7 +48,7 @@ LogPane::Batch LogPane::add(const std::deque<LogItem>& items)
             item.appendTo(text);
             text += kLineEnd;
         }
-        batch.written = appendToLogFile(m_path, text);
+        batch.written = appendUtf8File(m_path, text);
     }
     batch.shown.reserve(items.size() - batch.update.firstShown);
     for (size_t i = batch.update.firstShown; i < items.size(); ++i) {

@@ -32,12 +32,6 @@ struct LogPaneUpdate
 // batch's last `limit` lines; otherwise the oldest lines go as far as the new ones need room.
 LogPaneUpdate planLogLines(size_t shownNow, size_t newCount, size_t limit);
 
-// Appends `lines` (each already ended by CR LF) to the log file at `path`, created when missing,
-// in one open, write and close; a file that is new or empty first gets the UTF-8 byte-order mark
-// EF BB BF. The file is never emptied. Anything but a regular file (a folder, a FIFO) is
-// refused rather than waited on. Fails with the errno of the call that failed and the path.
-Status appendToLogFile(const std::string& path, std::string_view lines);
-
 class LogPane
 {
 public:

@@ -123,16 +123,6 @@ TEST(LogPaneTest, PairLinesAreWrittenAlsoWhenNotShown)
     SetCurrentLanguage(language);
 }
 
-TEST(LogPaneTest, ByteOrderMarkOnlyInAnEmptyFile)
-{
-    TempTree tree;
-    tree.file("old.log", "kept\r\n").file("empty.log", "");
-    EXPECT_TRUE(appendToLogFile(tree.path("old.log"), "new\r\n").ok());
-    EXPECT_EQ(readFile(tree.path("old.log")), "kept\r\nnew\r\n");
-    EXPECT_TRUE(appendToLogFile(tree.path("empty.log"), "new\r\n").ok());
-    EXPECT_EQ(readFile(tree.path("empty.log")), kBom + "new\r\n");
-}
-
 TEST(LogPaneTest, WithoutALogFileNothingIsWritten)
 {
     LogPane pane;
