@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,45 @@ TEST(SameFilesListTest, RowsOfADeletedArchiveGoWithTheirFolderIgnoringCase)
     EXPECT_EQ(list.row(1).Pair.DeleteFolder, "/d/a.zip2");
     // Runs of rows, from the last to the first.
     EXPECT_EQ(removed, (std::vector<std::pair<size_t, size_t>>{{2, 3}, {0, 0}}));
+}
+
+// A file system of the given paths; deleting is never expected.
+class PathsOnly : public SameFilesDeleter
+{
+public:
+    explicit PathsOnly(std::set<std::string> paths)
+        : m_paths(std::move(paths))
+    {}
+    bool exists(const std::string& path) const override { return m_paths.contains(path); }
+    SafeDelete deleteCopy(const DeleteTarget&, std::string*) override
+    {
+        ADD_FAILURE() << "nothing should be deleted";
+        return SafeDelete::Failed;
+    }
+
+private:
+    std::set<std::string> m_paths;
+};
+
+TEST(SameFilesListTest, AGoneArchiveTakesEveryRowKeepingOneOfItsMembers)
+{
+    SameFilesList list;
+    list.clear(10, true);
+    for (const char* member : {"m1", "m2"}) {
+        SameRow row = handRow(member, 1);
+        row.Keep.Path = "/src/a.zip";
+        row.Keep.MemberPath = member;
+        list.append(row);
+    }
+    list.append(handRow("plain", 1));
+    PathsOnly files({"/dst/m1", "/dst/m2", "/dst/plain", "/src/keep-plain"});
+
+    const std::vector<DeleteTarget> targets = list.snapshot({0, 2});
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_FALSE(list.stillValid(targets[0], files));
+    EXPECT_EQ(deleteNames(list), (std::vector<std::string>{"plain"}));
+    EXPECT_TRUE(list.stillValid(targets[1], files));
+    EXPECT_EQ(list.size(), 1u);
 }
 
 // ---- Deleting, with pairs of a real run and the core's safe deletion ----
