@@ -1,0 +1,113 @@
+#include "ui/model/DiffFilesList.h"
+
+#include "base/Ascii.h"
+#include "base/Paths.h"
+#include "model/FileList.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace vesk {
+
+namespace {
+
+DiffSide sideOf(const FileEntry& entry, uint64_t size)
+{
+    DiffSide side;
+    side.Present = true;
+    side.Size = size;
+    if (!entry.MemberPath.empty()) {
+        side.Name = entry.MemberPath;
+        side.Folder = entry.Path;
+    } else {
+        std::tie(side.Folder, side.Name) = splitFolderAndName(entry.Path);
+    }
+    return side;
+}
+
+// Calls `visit` with each unmatched active entry and its size key, group by group in ascending
+// size order, until it returns false.
+template <typename Visit> void forEachUnmatched(FileList& list, Visit visit)
+{
+    for (const SizeGroup& group : list.groupsBySize()) {
+        for (const FileEntry& entry : group.activeEntries()) {
+            if (!entry.Matched && !visit(entry, group.Size)) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void DiffFilesList::clear()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_sort.reset();
+}
+
+void DiffFilesList::build(FileList& source, FileList& dest, int limit)
+{
+    clear();
+    const size_t cap = static_cast<size_t>(std::max(limit, 0));
+    forEachUnmatched(dest, [&](const FileEntry& entry, uint64_t size) {
+        if (m_rows.size() >= cap) {
+            return false;
+        }
+        m_rows.push_back(DiffRow{.Dest = sideOf(entry, size), .Source = {}});
+        return m_rows.size() < cap;
+    });
+
+    // The destination rows still waiting for a source file, by folded name, first row first;
+    // each list is consumed from its front, so a source file joins the first free namesake.
+    std::unordered_map<std::string, std::vector<size_t>> waiting;
+    for (size_t i = m_rows.size(); i-- > 0;) {
+        waiting[asciiLowered(m_rows[i].Dest.Name)].push_back(i);
+    }
+    forEachUnmatched(source, [&](const FileEntry& entry, uint64_t size) {
+        if (m_rows.size() >= cap) {
+            return false;
+        }
+        DiffSide side = sideOf(entry, size);
+        const auto it = waiting.find(asciiLowered(side.Name));
+        if (it != waiting.end() && !it->second.empty()) {
+            m_rows[it->second.back()].Source = std::move(side);
+            it->second.pop_back();
+        } else {
+            m_rows.push_back(DiffRow{.Dest = {}, .Source = std::move(side)});
+        }
+        return true;
+    });
+}
+
+std::string DiffFilesList::text(size_t row, int column) const
+{
+    return text(m_rows[row], column);
+}
+
+std::string DiffFilesList::text(const DiffRow& row, int column)
+{
+    const DiffSide& side = column < kDiffSourceName ? row.Dest : row.Source;
+    if (!side.Present) {
+        return {};
+    }
+    switch (column % kDiffSourceName) {
+    case kDiffDestName:
+        return side.Name;
+    case kDiffDestFolder:
+        return side.Folder;
+    default:
+        return sizeColumnText(side.Size);
+    }
+}
+
+int DiffFilesList::sortBy(int column)
+{
+    const int direction = m_sort.click(column);
+    sortRowsByColumn(
+        m_rows, column, direction, [](const DiffRow& row, int c) { return text(row, c); });
+    return direction;
+}
+
+} // namespace vesk
