@@ -77,17 +77,17 @@ Status writeAll(int fd, std::string_view data)
 
 Status appendUtf8File(const std::string& path, std::string_view text)
 {
-    // O_NONBLOCK: a FIFO without a reader fails at once instead of hanging the caller.
+    // Opened without blocking, so a FIFO without a reader fails at once (ENXIO) instead of
+    // hanging the caller; the writes then block as usual.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd.valid()) {
         return errnoError(path);
     }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
     struct stat st = {};
-    if (::fstat(fd.get(), &st) != 0) {
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0
+        || ::fstat(fd.get(), &st) != 0) {
         return errnoError(path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
     }
     std::string withMark;
     if (st.st_size == 0) {

@@ -25,9 +25,10 @@ Status writeAll(int fd, std::string_view data);
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Appends `text` to the file at `path`, created when missing, in one open, write and close; a
-// file that is new or empty first gets kUtf8ByteOrderMark. The file is never emptied. Anything
-// but a regular file (a folder, a FIFO) is refused with EINVAL rather than waited on. Fails with
-// the errno of the call that failed and the path; a late write error reported at close counts.
+// file that is new or empty first gets kUtf8ByteOrderMark. The file is never emptied. A FIFO
+// without a reader fails with ENXIO rather than being waited on; a device such as /dev/stdout
+// is written as it is. Fails with the errno of the call that failed and the path; a late write
+// error reported at close counts.
 Status appendUtf8File(const std::string& path, std::string_view text);
 
 } // namespace vesk
