@@ -2,16 +2,22 @@
 
 #include "archive/IArchiveBackend.h"
 #include "archive/LibarchiveApi.h"
+#include "engine/CompareEngine.h"
+#include "engine/RunThread.h"
+#include "files/Trash.h"
+#include "platform/SoundPlayer.h"
 #include "settings/Language.h"
 #include "settings/SettingsFile.h"
 #include "text/Messages.h"
 #include "text/ProgramTexts.h"
 #include "ui/AboutBox.h"
 #include "ui/AddFolderDialog.h"
+#include "ui/DesktopUi.h"
 #include "ui/DirListBox.h"
 #include "ui/DropGroupBox.h"
 #include "ui/KeyValidators.h"
 #include "ui/PriorityList.h"
+#include "ui/ProgressWindow.h"
 #include "ui/ZoomStyle.h"
 #include "ui/model/DroppedPaths.h"
 #include "ui/model/MainWindowTexts.h"
@@ -21,6 +27,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -169,8 +176,43 @@ MainWindow::MainWindow(QWidget* parent)
 MainWindow::MainWindow(Services services, QWidget* parent)
     : QMainWindow(parent)
     , m_services(std::move(services))
+    , m_engine(std::make_unique<CompareEngine>())
+    , m_sound(std::make_unique<SystemSoundPlayer>())
 {
     setObjectName(QStringLiteral("TMain_F"));
+    m_engine->setSoundPlayer(m_sound.get());
+    m_progressWindow = std::make_unique<ProgressWindow>(*m_engine);
+    connect(m_progressWindow.get(),
+            &ProgressWindow::runEnded,
+            this,
+            [this](bool stopped, bool closeProgram) {
+                m_languageMenu->setEnabled(true);
+                if (stopped) {
+                    // A stopped automatic run leaves the program open.
+                    findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->setChecked(false);
+                }
+                if (closeProgram) {
+                    waitForWorker();
+                    close();
+                }
+            });
+    connect(m_progressWindow.get(), &ProgressWindow::logWriteFailed, this, [this] {
+        // The log is incomplete: say so, let the worker run out answering every question
+        // Cancel, and end the program with a failure.
+        QMessageBox::critical(
+            m_progressWindow.get(), qs(kProgramTitle), message(MessageId::kLogWriteFailed));
+        m_engine->RequestStop();
+        while (phaseIsRunning(m_engine->phase())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        waitForWorker();
+        QCoreApplication::exit(kExitLogWriteFailed);
+    });
+    connect(m_progressWindow.get(), &ProgressWindow::closed, this, [this] {
+        m_languageMenu->setEnabled(true);
+        setEnabled(true);
+        show();
+    });
     setWindowTitle(qs(kProgramTitle));
     buildWindow();
     buildMenus();
@@ -181,7 +223,19 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     recordLayout();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // A window destroyed during a run (the program ending) stops the run and waits for it;
+    // every question the worker still asks is answered Cancel without a box.
+    if (m_worker) {
+        m_progressWindow->desktopUi().setDying();
+        m_engine->RequestStop();
+        while (runInProgress()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        waitForWorker();
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building the controls
@@ -208,8 +262,7 @@ void MainWindow::buildWindow()
     buttons->addWidget(m_start);
     buttons->addWidget(exit);
     layout->addLayout(buttons);
-    // Start runs the job with the progress window, which the window does not have yet.
-    m_start->setEnabled(false);
+    connect(m_start, &QPushButton::clicked, this, [this] { start(); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     setCentralWidget(central);
     m_pages->setCurrentIndex(0);
@@ -598,6 +651,7 @@ void MainWindow::buildMenus()
 
     QMenu* language = help->addMenu(QString());
     language->setObjectName(QStringLiteral("LanguageMenu"));
+    m_languageMenu = language;
     auto* group = new QActionGroup(language);
     m_japaneseAction = language->addAction(QString());
     m_japaneseAction->setObjectName(QStringLiteral("JapaneseItem"));
@@ -744,6 +798,80 @@ void MainWindow::showFolderList(int side)
     }
     s.stack->setCurrentWidget(entries.empty() ? static_cast<QWidget*>(s.tree)
                                               : static_cast<QWidget*>(s.list));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+bool MainWindow::runInProgress() const
+{
+    return phaseIsRunning(m_engine->phase()) || !m_progressWindow->hasRunEnded();
+}
+
+void MainWindow::waitForWorker()
+{
+    WaitAndFreeWorker(m_worker, *m_engine);
+}
+
+bool MainWindow::start()
+{
+    if (runInProgress()) {
+        return false;
+    }
+    const auto refuse = [this](const std::string& text) {
+        QMessageBox::warning(this, qs(kProgramTitle), qs(text));
+        return false;
+    };
+    const ArchiveSupport archives =
+        m_services.archiveSupport ? m_services.archiveSupport() : ArchiveSupport{};
+    JobEnvironment environment;
+    environment.SupportedArchiveTypes = archives.typeSupported;
+    environment.AutoRun = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
+    environment.LogFilePath = ProgramLogFile();
+    RunDisplaySettings display;
+    // The previous run's worker has ended (no run is in progress): free it before the job
+    // it read is written again.
+    waitForWorker();
+    CompareJob& job = m_engine->job();
+    job.SearchAttributes = searchAttributeMask(m_options);
+    if (const JobRefusal refusal = buildCompareJob(m_options, environment, job, display);
+        refusal != JobRefusal::None) {
+        return refuse(JobRefusalText(refusal));
+    }
+    if (!m_engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
+        return refuse(MessageText(MessageId::kCompareBufferFailed));
+    }
+    if ((job.searchesArchives(kSource) || job.searchesArchives(kDestination))
+        && m_services.loadArchiveBackend) {
+        if (const std::string reason = m_services.loadArchiveBackend(); !reason.empty()) {
+            return refuse(ProgramTextOf(ProgramText::ArchiveLibraryMissing, reason));
+        }
+    }
+    if (!job.NoDelete && job.UseTrash) {
+        if (const Status trash = trashAvailable(); !trash) {
+            return refuse(trash.error().message());
+        }
+    }
+
+    m_progressWindow->hide();
+    setEnabled(false);
+    hide();
+    m_progressWindow->startRun(display);
+    m_languageMenu->setEnabled(false);
+    m_engine->PrepareStart();
+    m_worker = std::make_unique<RunThread>(*m_engine, m_progressWindow->desktopUi());
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A close during a run stops the run and is refused; the window closes once it has ended.
+    if (m_worker && phaseIsRunning(m_engine->phase())) {
+        m_engine->RequestStop();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------

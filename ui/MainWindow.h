@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,16 @@ namespace vesk {
 
 class AboutBox;
 class AddFolderDialog;
+class CompareEngine;
+class ProgressWindow;
+class RunThread;
+class SystemSoundPlayer;
 class DirListBox;
 class DropGroupBox;
 class PriorityList;
+
+// The program's exit status when the log file could not be written during a run.
+inline constexpr int kExitLogWriteFailed = 1; // as the console program's failure
 
 class MainWindow : public QMainWindow
 {
@@ -83,6 +91,15 @@ public:
     // The window's size at 100 %: the design size, or more when the fonts need it.
     QSize baseClientSize() const { return m_baseClient; }
 
+    // Start: builds the run's job from the options, refuses with a message box when it
+    // cannot run, else swaps the windows and starts the worker. Returns whether it started.
+    bool start();
+    bool runInProgress() const;
+    CompareEngine& engine() { return *m_engine; }
+    ProgressWindow& progressWindow() { return *m_progressWindow; }
+    // Waits for the worker of the last run, once it has ended.
+    void waitForWorker();
+
     // The folder-list commands of a side (0 source, 1 destination), as the context menu runs them.
     void addFolder(int side);
     void removeSelectedFolders(int side);
@@ -92,6 +109,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -157,6 +175,7 @@ private:
     QAction* m_hintAction = nullptr;
     QAction* m_japaneseAction = nullptr;
     QAction* m_englishAction = nullptr;
+    QMenu* m_languageMenu = nullptr;
     AddFolderDialog* m_addFolderDialog = nullptr;
     AboutBox* m_aboutBox = nullptr;
 
@@ -166,6 +185,12 @@ private:
     qreal m_basePointSize = 0;
     std::vector<std::pair<QLayout*, std::array<int, 5>>> m_layoutMetrics; // margins, spacing
     bool m_zooming = false;
+
+    // One engine for the life of the window; the progress window shows its runs.
+    std::unique_ptr<CompareEngine> m_engine;
+    std::unique_ptr<SystemSoundPlayer> m_sound;
+    std::unique_ptr<ProgressWindow> m_progressWindow;
+    std::unique_ptr<RunThread> m_worker;
 };
 
 } // namespace vesk

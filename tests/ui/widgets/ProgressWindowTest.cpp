@@ -1,0 +1,221 @@
+#include "ui/ProgressWindow.h"
+
+#include "engine/CompareEngine.h"
+#include "tests/support/TempTree.h"
+#include "text/Messages.h"
+#include "ui/MainWindow.h"
+#include "ui/SameFilesView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <filesystem>
+
+namespace vesk {
+
+namespace {
+
+using test::TempTree;
+
+RunDisplaySettings displaySettings(int logLines, const std::string& logFile = {})
+{
+    RunDisplaySettings settings;
+    settings.LogLineLimit = logLines;
+    settings.SameListLimit = 5000;
+    settings.DiffListLimit = 500;
+    settings.LogFilePath = logFile;
+    return settings;
+}
+
+QStringList paneLines(ProgressWindow& window)
+{
+    return window.logPane().toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Runs the event loop until `done` holds, at most ten seconds.
+template <typename Done> bool waitFor(Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+class ProgressWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetCurrentLanguage(Language::English); }
+
+    // The window driven by an engine without a worker: phases set by hand, lines queued.
+    void logPaneKeepsTheLastLinesAndTheFileGetsAll()
+    {
+        TempTree tree;
+        const std::string logFile = tree.path("run.log");
+        CompareEngine engine;
+        ProgressWindow window(engine);
+        window.startRun(displaySettings(100, logFile));
+        engine.SetPhase(kPhaseComparing);
+        for (int i = 0; i < 250; ++i) {
+            engine.logQueue().Push(LogItem{"line " + std::to_string(i)});
+        }
+        window.onTick();
+        const QStringList shown = paneLines(window);
+        QCOMPARE(shown.size(), 100);
+        QCOMPARE(shown.front(), QStringLiteral("line 150"));
+        QCOMPARE(shown.back(), QStringLiteral("line 249"));
+        QFile file(QString::fromStdString(logFile));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("\r\n"), 250);
+    }
+
+    void noLogFileWhenTheOptionIsOff()
+    {
+        TempTree tree;
+        CompareEngine engine;
+        ProgressWindow window(engine);
+        window.startRun(displaySettings(100));
+        engine.SetPhase(kPhaseComparing);
+        engine.logQueue().Push(LogItem{"one line"});
+        window.onTick();
+        QCOMPARE(paneLines(window), QStringList{QStringLiteral("one line")});
+        QVERIFY(std::filesystem::is_empty(tree.path("")));
+    }
+
+    void theRunEndsOnTheSecondTickAndACloseDuringItIsRefused()
+    {
+        CompareEngine engine;
+        ProgressWindow window(engine);
+        int ended = 0;
+        connect(&window, &ProgressWindow::runEnded, this, [&ended] { ++ended; });
+        window.startRun(displaySettings(100));
+        engine.SetPhase(kPhaseComparing);
+        window.onTick();
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        QVERIFY(engine.stopRequested());
+
+        engine.SetPhase(kPhaseStopped);
+        window.onTick();
+        QCOMPARE(ended, 0);
+        QVERIFY(!window.hasRunEnded());
+        window.onTick();
+        QCOMPARE(ended, 1);
+        QVERIFY(window.hasRunEnded());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Stopped"));
+        QCOMPARE(window.findChild<QPushButton*>(QStringLiteral("CloseBtn"))->text(),
+                 QStringLiteral("Close"));
+        QVERIFY(window.close());
+    }
+
+    // A whole run from the main window through the real worker thread and the blocking
+    // question path: the delete confirmation is answered, the copy goes, the list is saved.
+    void aRunFromTheWindow()
+    {
+        TempTree tree;
+        tree.file("src/photo.jpg", "same bytes").file("dst/photo copy.jpg", "same bytes");
+        tree.file("src/other.txt", "kept").file("dst/other copy.txt", "kept");
+        tree.file("src2/a.txt", "listed").file("dst2/a copy.txt", "listed");
+
+        MainWindow window;
+        Options options = window.options();
+        options.Side[0].DirListBox = {tree.path("src")};
+        options.Side[1].DirListBox = {tree.path("dst")};
+        options.NoDelChk = false;
+        options.DelChk = true;
+        window.setOptions(options);
+
+        // The photo's destination copy goes; both copies of the other file stay.
+        int asked = 0;
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, this, [&asked] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                return;
+            }
+            ++asked;
+            bool photo = false;
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                photo = photo || label->text().contains(QStringLiteral("photo"));
+            }
+            const char* button = photo ? "DelBtn2" : "NoBtn";
+            if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+                const bool yes = box->text().contains(QStringLiteral("photo"));
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else {
+                dialog->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+            }
+        });
+        answers.start(20);
+        QVERIFY(window.start());
+        QVERIFY(!window.isVisible());
+        QVERIFY(window.progressWindow().isVisible());
+        QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
+        answers.stop();
+        QCOMPARE(asked, 2);
+        QVERIFY(!std::filesystem::exists(tree.path("dst/photo copy.jpg")));
+        QVERIFY(std::filesystem::exists(tree.path("src/photo.jpg")));
+        QVERIFY(std::filesystem::exists(tree.path("dst/other copy.txt")));
+        QCOMPARE(window.progressWindow().windowTitle(), QStringLiteral("Finished"));
+        // The pair kept by the user is in the same-files list.
+        QCOMPARE(window.progressWindow().sameFiles().rowCount(), 1);
+        window.progressWindow().close();
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isEnabled());
+
+        // A second run that only lists; its list saved as CSV and read back.
+        options.Side[0].DirListBox = {tree.path("src2")};
+        options.Side[1].DirListBox = {tree.path("dst2")};
+        options.NoDelChk = true;
+        window.setOptions(options);
+        QVERIFY(window.start());
+        QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
+        QVERIFY(std::filesystem::exists(tree.path("dst2/a copy.txt")));
+        QCOMPARE(window.progressWindow().sameFiles().rowCount(), 1);
+        const std::string csv = tree.path("list.csv");
+        QVERIFY(window.progressWindow().sameFiles().saveCsv(csv));
+        QFile file(QString::fromStdString(csv));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("a copy.txt"), text.constData());
+        QVERIFY(text.startsWith("\xEF\xBB\xBF"));
+        window.progressWindow().close();
+    }
+
+    void aRunThatCannotStartSaysWhy()
+    {
+        MainWindow window;
+        Options options = window.options();
+        options.Side[0].DirList.clear(); // the Computer level
+        window.setOptions(options);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QVERIFY(!window.start());
+        QCOMPARE(shown, QString::fromStdString(MessageText(MessageId::kMyComputerAsSource)));
+        QVERIFY(!window.progressWindow().isVisible());
+    }
+};
+
+} // namespace vesk
+
+QTEST_MAIN(vesk::ProgressWindowTest)
+#include "ProgressWindowTest.moc"
