@@ -47,6 +47,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -203,7 +204,8 @@ MainWindow::MainWindow(Services services, QWidget* parent)
             m_progressWindow.get(), qs(kProgramTitle), message(MessageId::kLogWriteFailed));
         m_engine->RequestStop();
         while (phaseIsRunning(m_engine->phase())) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
         }
         waitForWorker();
         QCoreApplication::exit(kExitLogWriteFailed);
@@ -231,7 +233,8 @@ MainWindow::~MainWindow()
         m_progressWindow->desktopUi().setDying();
         m_engine->RequestStop();
         while (runInProgress()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents();
+            QThread::msleep(10);
         }
         waitForWorker();
     }
