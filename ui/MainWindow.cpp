@@ -53,6 +53,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vesk {
 
@@ -210,6 +211,16 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         waitForWorker();
         QCoreApplication::exit(kExitLogWriteFailed);
     });
+    // While a run keeps the main window hidden, bringing the program forward shows the
+    // progress window.
+    connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && !isEnabled() && m_progressWindow) {
+                m_progressWindow->showNormal();
+                m_progressWindow->raise();
+                m_progressWindow->activateWindow();
+            }
+        });
     connect(m_progressWindow.get(), &ProgressWindow::closed, this, [this] {
         m_languageMenu->setEnabled(true);
         setEnabled(true);
@@ -856,6 +867,13 @@ bool MainWindow::start()
         }
     }
 
+    if (!display.LogFilePath.empty()) {
+        // The log goes beside the program's settings file, whose folder may not exist yet; a
+        // folder that cannot be made shows as a failed write of the log.
+        std::error_code ignored;
+        std::filesystem::create_directories(
+            std::filesystem::path(display.LogFilePath).parent_path(), ignored);
+    }
     m_progressWindow->hide();
     setEnabled(false);
     hide();
@@ -950,6 +968,7 @@ bool MainWindow::loadSettings(const std::string& path)
         return false;
     }
     setOptions(loaded);
+    m_progressWindow->applyLayout(loaded);
     setWindowTitle(qs(SettingsCaption(path)));
     return true;
 }
@@ -957,11 +976,10 @@ bool MainWindow::loadSettings(const std::string& path)
 bool MainWindow::saveSettings(const std::string& path)
 {
     Options saved = m_options;
-    const QSize client = centralWidget()->size();
+    m_progressWindow->storeLayout(saved);
     saved.ZoomPercent = m_zoom;
     saved.MainWinWidth = scaled(kBaseClientWidth, m_zoom);
     saved.MainWinHeight = scaled(kBaseClientHeight, m_zoom);
-    (void)client;
     const Status status = SaveSettings(saved, path);
     if (!status) {
         QMessageBox::warning(this, qs(kProgramTitle), qs(status.error().message()));

@@ -139,6 +139,35 @@ void ProgressWindow::retranslate()
     m_diffFiles->retranslate();
 }
 
+void ProgressWindow::applyLayout(const Options& options)
+{
+    QFont font = m_sameFiles->listFont();
+    if (!options.progressWindowFontName.empty()) {
+        font.setFamily(qs(options.progressWindowFontName));
+    }
+    if (options.progressWindowFontSize > 0) {
+        font.setPointSize(options.progressWindowFontSize);
+    }
+    m_sameFiles->setListFont(font);
+    m_diffFiles->setListFont(font);
+    if (options.progressWindowWidth > 0 && options.progressWindowHeight > 0) {
+        resize(options.progressWindowWidth, options.progressWindowHeight);
+    }
+    m_sameFiles->setColumnWidths(options.progressWindowColumnWidths);
+    m_diffFiles->setColumnWidths(options.DiffColWidth);
+}
+
+void ProgressWindow::storeLayout(Options& options) const
+{
+    const QFont font = m_sameFiles->listFont();
+    options.progressWindowFontName = font.family().toStdString();
+    options.progressWindowFontSize = font.pointSize();
+    options.progressWindowWidth = width();
+    options.progressWindowHeight = height();
+    options.progressWindowColumnWidths = m_sameFiles->columnWidths();
+    options.DiffColWidth = m_diffFiles->columnWidths();
+}
+
 void ProgressWindow::updatePageCaptions()
 {
     m_pages->setTabText(

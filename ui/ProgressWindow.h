@@ -55,6 +55,10 @@ public:
     // Sets every text in the language in force.
     void retranslate();
 
+    // The list font, the window's size and the column widths, as a settings file keeps them.
+    void applyLayout(const Options& options);
+    void storeLayout(Options& options) const;
+
 signals:
     // The run ended (stopped or finished) at the second tick that saw it end. `closeProgram`:
     // an automatic run finished and the program ends.

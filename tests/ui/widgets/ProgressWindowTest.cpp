@@ -137,7 +137,11 @@ private slots:
         options.Side[1].DirListBox = {tree.path("dst")};
         options.NoDelChk = false;
         options.DelChk = true;
+        options.CheckLog = true;
         window.setOptions(options);
+        // The log goes beside the program's settings file, in a folder the run makes.
+        const std::string logFile = ProgramLogFile();
+        std::filesystem::remove_all(std::filesystem::path(logFile).parent_path());
 
         // The photo's destination copy goes; both copies of the other file stay.
         int asked = 0;
@@ -171,6 +175,11 @@ private slots:
         QVERIFY(std::filesystem::exists(tree.path("src/photo.jpg")));
         QVERIFY(std::filesystem::exists(tree.path("dst/other copy.txt")));
         QCOMPARE(window.progressWindow().windowTitle(), QStringLiteral("Finished"));
+        QFile log(QString::fromStdString(logFile));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logText = log.readAll();
+        QVERIFY(logText.startsWith("\xEF\xBB\xBF"));
+        QVERIFY2(logText.contains("photo copy.jpg"), logText.constData());
         // The pair kept by the user is in the same-files list.
         QCOMPARE(window.progressWindow().sameFiles().rowCount(), 1);
         window.progressWindow().close();
@@ -181,6 +190,7 @@ private slots:
         options.Side[0].DirListBox = {tree.path("src2")};
         options.Side[1].DirListBox = {tree.path("dst2")};
         options.NoDelChk = true;
+        options.CheckLog = false;
         window.setOptions(options);
         QVERIFY(window.start());
         QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
