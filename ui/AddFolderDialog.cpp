@@ -3,6 +3,7 @@
 #include "settings/SettingsFile.h"
 #include "text/Messages.h"
 #include "ui/DirListBox.h"
+#include "ui/DisplayText.h"
 #include "ui/model/Zoom.h"
 
 #include <QBoxLayout>
@@ -23,11 +24,6 @@ constexpr int kButtonGap = 5;
 constexpr int kButtonsRightInset = 2;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
-
-QString message(MessageId id)
-{
-    return QString::fromStdString(MessageText(id));
-}
 
 } // namespace
 
@@ -110,10 +106,10 @@ void AddFolderDialog::scaleDialog(int percent)
 
 void AddFolderDialog::retranslate()
 {
-    setWindowTitle(message(MessageId::kAddFolderTitle));
-    m_ok->setText(message(MessageId::kAddButton));
-    m_cancel->setText(message(MessageId::kBackButton));
-    m_list->setMyComputerCaption(message(MessageId::kMyComputer));
+    setWindowTitle(uiMessage(MessageId::kAddFolderTitle));
+    m_ok->setText(uiMessage(MessageId::kAddButton));
+    m_cancel->setText(uiMessage(MessageId::kBackButton));
+    m_list->setMyComputerCaption(uiMessage(MessageId::kMyComputer));
 }
 
 void AddFolderDialog::showEvent(QShowEvent* event)
@@ -128,7 +124,7 @@ void AddFolderDialog::onAdd()
         QMessageBox box(
             QMessageBox::Information,
             QString::fromUtf8(kProgramTitle.data(), static_cast<qsizetype>(kProgramTitle.size())),
-            message(MessageId::kCannotAddMyComputer),
+            uiMessage(MessageId::kCannotAddMyComputer),
             QMessageBox::Ok,
             this);
         box.exec();

@@ -2,6 +2,7 @@
 
 #include "model/TimeText.h"
 #include "text/Messages.h"
+#include "ui/DisplayText.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -29,17 +30,6 @@ constexpr int kUpperTops[] = {36, 40, 56, 76, 92, 112, 128, 144};
 constexpr const char* kLowerNames[] = {
     "Bevel2", "Label4", "Fname2", "Label2", "Dname2", "Label8", "Date2", "DelBtn2"};
 constexpr int kLowerTops[] = {180, 188, 204, 224, 240, 256, 272, 288};
-
-QString text(MessageId id)
-{
-    return QString::fromStdString(MessageText(id));
-}
-
-// Raw bytes for display only; the dialog never turns them back into a path.
-QString display(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 QLabel* makeLabel(QWidget* parent, const char* name)
 {
@@ -111,11 +101,11 @@ DeleteDialog::Side DeleteDialog::makeSide(const char* const* names, int result)
 
 void DeleteDialog::setChoice(const DeleteChoice& choice)
 {
-    m_upper.name->setText(display(choice.KeepName));
-    m_upper.folder->setText(display(choice.KeepFolder));
+    m_upper.name->setText(displayText(choice.KeepName));
+    m_upper.folder->setText(displayText(choice.KeepFolder));
     m_upper.time->setText(QString::fromStdString(FileTimeText(choice.KeepTime)));
-    m_lower.name->setText(display(choice.DeleteName));
-    m_lower.folder->setText(display(choice.DeleteFolder));
+    m_lower.name->setText(displayText(choice.DeleteName));
+    m_lower.folder->setText(displayText(choice.DeleteFolder));
     m_lower.time->setText(QString::fromStdString(FileTimeText(choice.DeleteTime)));
     relayout();
 }
@@ -131,17 +121,17 @@ WhichToDelete DeleteDialog::ask(const DeleteChoice& choice)
 
 void DeleteDialog::retranslate()
 {
-    setWindowTitle(text(MessageId::kConfirmDelete));
-    m_comparedEqual->setText(text(MessageId::kComparedEqual));
-    m_question->setText(text(MessageId::kWhichToDelete));
+    setWindowTitle(uiMessage(MessageId::kConfirmDelete));
+    m_comparedEqual->setText(uiMessage(MessageId::kComparedEqual));
+    m_question->setText(uiMessage(MessageId::kWhichToDelete));
     for (const Side* side : {&m_upper, &m_lower}) {
-        side->fileHeading->setText(text(MessageId::kFileLabel));
-        side->folderHeading->setText(text(MessageId::kFolderLabel));
-        side->timeHeading->setText(text(MessageId::kModifiedLabel));
-        side->deleteButton->setText(text(MessageId::kDeleteButton));
+        side->fileHeading->setText(uiMessage(MessageId::kFileLabel));
+        side->folderHeading->setText(uiMessage(MessageId::kFolderLabel));
+        side->timeHeading->setText(uiMessage(MessageId::kModifiedLabel));
+        side->deleteButton->setText(uiMessage(MessageId::kDeleteButton));
     }
-    m_keepBoth->setText(text(MessageId::kKeepBoth));
-    m_cancel->setText(text(MessageId::kCancel));
+    m_keepBoth->setText(uiMessage(MessageId::kKeepBoth));
+    m_cancel->setText(uiMessage(MessageId::kCancel));
     relayout();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/DiffFilesView.h"
 
 #include "text/Messages.h"
+#include "ui/DisplayText.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -15,11 +16,6 @@
 namespace vesk {
 
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool isSizeColumn(int column)
 {
@@ -51,7 +47,7 @@ public:
             return {};
         }
         if (role == Qt::DisplayRole) {
-            return qs(m_list.text(static_cast<size_t>(index.row()), index.column()));
+            return displayText(m_list.text(static_cast<size_t>(index.row()), index.column()));
         }
         if (role == Qt::TextAlignmentRole && isSizeColumn(index.column())) {
             return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
@@ -76,7 +72,7 @@ public:
                                                                   MessageId::kSourceColumn,
                                                                   MessageId::kFolderColumn,
                                                                   MessageId::kSizeColumn};
-        return qs(MessageText(kCaptions[section]));
+        return displayText(MessageText(kCaptions[section]));
     }
 
     void reset(const std::function<void()>& change)
@@ -186,7 +182,7 @@ void DiffFilesView::setColumnWidths(const std::array<int, kDiffColumnCount>& wid
 void DiffFilesView::retranslate()
 {
     m_model->captionsChanged();
-    m_placeholder->item(0)->setText(qs(MessageText(MessageId::kNoDifferentFiles)));
+    m_placeholder->item(0)->setText(displayText(MessageText(MessageId::kNoDifferentFiles)));
 }
 
 void DiffFilesView::sortByColumn(int column)

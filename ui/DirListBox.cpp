@@ -1,5 +1,6 @@
 #include "ui/DirListBox.h"
 
+#include "ui/DisplayText.h"
 #include "ui/model/Zoom.h"
 
 #include <QAbstractListModel>
@@ -24,11 +25,6 @@ namespace {
 
 constexpr int kLevelRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
-
-QString displayText(const std::string& bytes)
-{
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // Tooltips take text that looks like markup as rich text; a folder name is shown as it is.
 QString plainToolTip(const QString& text)

@@ -14,6 +14,7 @@
 #include "ui/AddFolderDialog.h"
 #include "ui/DesktopUi.h"
 #include "ui/DirListBox.h"
+#include "ui/DisplayText.h"
 #include "ui/DropGroupBox.h"
 #include "ui/KeyValidators.h"
 #include "ui/PriorityList.h"
@@ -59,16 +60,6 @@ namespace vesk {
 
 namespace {
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString message(MessageId id)
-{
-    return qs(MessageText(id));
-}
-
 // A file name a Qt dialog returned, as the bytes the file system knows it by.
 std::string pathBytes(const QString& path)
 {
@@ -79,7 +70,7 @@ std::string pathBytes(const QString& path)
 // The open and save dialogs' filter: the table's "Vesk settings (*.vsk)|*.vsk" in Qt's form.
 QString settingsFilter()
 {
-    const QString filter = message(MessageId::kSettingsFileFilter);
+    const QString filter = uiMessage(MessageId::kSettingsFileFilter);
     return filter.left(filter.indexOf(QLatin1Char('|')));
 }
 
@@ -93,7 +84,7 @@ void setCheckedQuietly(QCheckBox* box, bool checked)
 
 void setTextQuietly(QLineEdit* edit, const std::string& text)
 {
-    const QString shown = qs(text);
+    const QString shown = displayText(text);
     if (edit->text() != shown) {
         const QSignalBlocker block(edit);
         edit->setText(shown);
@@ -201,8 +192,9 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     connect(m_progressWindow.get(), &ProgressWindow::logWriteFailed, this, [this] {
         // The log is incomplete: say so, let the worker run out answering every question
         // Cancel, and end the program with a failure.
-        QMessageBox::critical(
-            m_progressWindow.get(), qs(kProgramTitle), message(MessageId::kLogWriteFailed));
+        QMessageBox::critical(m_progressWindow.get(),
+                              displayText(kProgramTitle),
+                              uiMessage(MessageId::kLogWriteFailed));
         m_engine->RequestStop();
         while (phaseIsRunning(m_engine->phase())) {
             QCoreApplication::processEvents();
@@ -226,7 +218,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         setEnabled(true);
         show();
     });
-    setWindowTitle(qs(kProgramTitle));
+    setWindowTitle(displayText(kProgramTitle));
     buildWindow();
     buildMenus();
     retranslate();
@@ -678,7 +670,8 @@ void MainWindow::buildMenus()
     const auto choose = [this](Language chosen) {
         const Status saved = changeLanguage(chosen, [this] { retranslate(); });
         if (!saved) {
-            QMessageBox::warning(this, qs(kProgramTitle), qs(saved.error().message()));
+            QMessageBox::warning(
+                this, displayText(kProgramTitle), displayText(saved.error().message()));
         }
     };
     connect(m_japaneseAction, &QAction::triggered, this, [choose] { choose(Language::Japanese); });
@@ -714,9 +707,10 @@ void MainWindow::archiveBoxToggled(int side, bool checked)
     }
     if (checked && m_services.loadArchiveBackend) {
         if (const std::string reason = m_services.loadArchiveBackend(); !reason.empty()) {
-            QMessageBox::warning(this,
-                                 qs(kProgramTitle),
-                                 qs(ProgramTextOf(ProgramText::ArchiveLibraryMissing, reason)));
+            QMessageBox::warning(
+                this,
+                displayText(kProgramTitle),
+                displayText(ProgramTextOf(ProgramText::ArchiveLibraryMissing, reason)));
             checked = false;
         }
     }
@@ -806,7 +800,7 @@ void MainWindow::showFolderList(int side)
         const QSignalBlocker block(s.list);
         s.list->clear();
         for (const std::string& entry : entries) {
-            auto* item = new QListWidgetItem(qs(entry), s.list);
+            auto* item = new QListWidgetItem(displayText(entry), s.list);
             item->setData(Qt::UserRole, QByteArray::fromStdString(entry));
         }
     }
@@ -833,7 +827,7 @@ bool MainWindow::start()
         return false;
     }
     const auto refuse = [this](const std::string& text) {
-        QMessageBox::warning(this, qs(kProgramTitle), qs(text));
+        QMessageBox::warning(this, displayText(kProgramTitle), displayText(text));
         return false;
     };
     const ArchiveSupport archives =
@@ -964,12 +958,13 @@ bool MainWindow::loadSettings(const std::string& path)
     const Result<SettingsLoadReport> report =
         loadSettingsFile(loaded, path, ProgramIniFile(), archives.loaded);
     if (!report) {
-        QMessageBox::warning(this, qs(kProgramTitle), qs(report.error().message()));
+        QMessageBox::warning(
+            this, displayText(kProgramTitle), displayText(report.error().message()));
         return false;
     }
     setOptions(loaded);
     m_progressWindow->applyLayout(loaded);
-    setWindowTitle(qs(SettingsCaption(path)));
+    setWindowTitle(displayText(SettingsCaption(path)));
     return true;
 }
 
@@ -982,10 +977,11 @@ bool MainWindow::saveSettings(const std::string& path)
     saved.MainWinHeight = scaled(kBaseClientHeight, m_zoom);
     const Status status = SaveSettings(saved, path);
     if (!status) {
-        QMessageBox::warning(this, qs(kProgramTitle), qs(status.error().message()));
+        QMessageBox::warning(
+            this, displayText(kProgramTitle), displayText(status.error().message()));
         return false;
     }
-    setWindowTitle(qs(SettingsCaption(path)));
+    setWindowTitle(displayText(SettingsCaption(path)));
     return true;
 }
 
@@ -996,8 +992,8 @@ void MainWindow::retranslate()
 {
     const bool english = CurrentLanguage() == Language::English;
     for (const ControlCaption& caption : mainWindowCaptions()) {
-        const QString name = qs(caption.objectName);
-        const QString text = message(caption.id);
+        const QString name = displayText(caption.objectName);
+        const QString text = uiMessage(caption.id);
         if (auto* tab = findChild<QWidget*>(name); tab && m_pages->indexOf(tab) >= 0) {
             m_pages->setTabText(m_pages->indexOf(tab), text);
         } else if (auto* check = findChild<QCheckBox*>(name)) {
@@ -1018,7 +1014,7 @@ void MainWindow::retranslate()
     m_japaneseAction->setChecked(CurrentLanguage() == Language::Japanese);
     m_englishAction->setChecked(CurrentLanguage() == Language::English);
     for (SideControls& s : m_sides) {
-        s.tree->setMyComputerCaption(message(MessageId::kMyComputer));
+        s.tree->setMyComputerCaption(uiMessage(MessageId::kMyComputer));
     }
     m_priority->retranslate();
     applyHints();
@@ -1033,12 +1029,12 @@ void MainWindow::retranslate()
 void MainWindow::applyHints()
 {
     for (const ControlHint& hint : mainWindowHints()) {
-        if (auto* widget = findChild<QWidget*>(qs(hint.objectName))) {
-            widget->setToolTip(m_options.HintChk ? qs(hintText(hint)) : QString());
+        if (auto* widget = findChild<QWidget*>(displayText(hint.objectName))) {
+            widget->setToolTip(m_options.HintChk ? displayText(hintText(hint)) : QString());
         }
     }
-    if (auto* details = findChild<QWidget*>(qs(kAlwaysHintedControl))) {
-        details->setToolTip(message(kAlwaysHintedMessage));
+    if (auto* details = findChild<QWidget*>(displayText(kAlwaysHintedControl))) {
+        details->setToolTip(uiMessage(kAlwaysHintedMessage));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/DeleteDialog.h"
 #include "ui/DesktopUi.h"
 #include "ui/DiffFilesView.h"
+#include "ui/DisplayText.h"
 #include "ui/SameFilesView.h"
 
 #include <QApplication>
@@ -30,16 +31,6 @@
 namespace vesk {
 
 namespace {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString message(MessageId id)
-{
-    return qs(MessageText(id));
-}
 
 constexpr int kTickMilliseconds = 50;
 
@@ -130,11 +121,12 @@ ProgressWindow::~ProgressWindow() = default;
 void ProgressWindow::retranslate()
 {
     if (m_runEnded) {
-        setWindowTitle(message(MessageId::kVeskProgress));
+        setWindowTitle(uiMessage(MessageId::kVeskProgress));
     }
-    m_pages->setTabText(0, message(MessageId::kLogTab));
+    m_pages->setTabText(0, uiMessage(MessageId::kLogTab));
     updatePageCaptions();
-    m_closeButton->setText(message(m_runEnded ? MessageId::kCloseButton : MessageId::kStopButton));
+    m_closeButton->setText(
+        uiMessage(m_runEnded ? MessageId::kCloseButton : MessageId::kStopButton));
     m_sameFiles->retranslate();
     m_diffFiles->retranslate();
 }
@@ -143,7 +135,7 @@ void ProgressWindow::applyLayout(const Options& options)
 {
     QFont font = m_sameFiles->listFont();
     if (!options.progressWindowFontName.empty()) {
-        font.setFamily(qs(options.progressWindowFontName));
+        font.setFamily(displayText(options.progressWindowFontName));
     }
     if (options.progressWindowFontSize > 0) {
         font.setPointSize(options.progressWindowFontSize);
@@ -170,11 +162,12 @@ void ProgressWindow::storeLayout(Options& options) const
 
 void ProgressWindow::updatePageCaptions()
 {
-    m_pages->setTabText(
-        1, qs(MessageText(MessageId::kSameFilesCountTab, std::to_string(m_sameFiles->rowCount()))));
+    m_pages->setTabText(1,
+                        displayText(MessageText(MessageId::kSameFilesCountTab,
+                                                std::to_string(m_sameFiles->rowCount()))));
     m_pages->setTabText(2,
-                        qs(MessageText(MessageId::kDifferentFilesCountTab,
-                                       std::to_string(m_diffFiles->rowCount()))));
+                        displayText(MessageText(MessageId::kDifferentFilesCountTab,
+                                                std::to_string(m_diffFiles->rowCount()))));
 }
 
 void ProgressWindow::startRun(const RunDisplaySettings& settings)
@@ -187,12 +180,12 @@ void ProgressWindow::startRun(const RunDisplaySettings& settings)
     m_pages->setTabVisible(2, m_ticker.diffListWanted());
     m_log->clear();
     m_pages->setCurrentIndex(0);
-    m_pages->setTabText(1, message(MessageId::kSameFilesTab));
-    m_pages->setTabText(2, message(MessageId::kDifferentFilesTab));
+    m_pages->setTabText(1, uiMessage(MessageId::kSameFilesTab));
+    m_pages->setTabText(2, uiMessage(MessageId::kDifferentFilesTab));
     m_pages->setEnabled(false);
     apply(m_ticker.startView());
     m_runEnded = false;
-    m_closeButton->setText(message(MessageId::kStopButton));
+    m_closeButton->setText(uiMessage(MessageId::kStopButton));
     show();
     raise();
     activateWindow();
@@ -209,13 +202,13 @@ void ProgressWindow::setCaption(const QString& caption)
 void ProgressWindow::apply(const TickView& view)
 {
     if (view.caption) {
-        setCaption(qs(*view.caption));
+        setCaption(displayText(*view.caption));
     }
     if (view.progress) {
         m_progress->setValue(*view.progress);
     }
     if (view.elapsed) {
-        m_elapsed->setText(qs(*view.elapsed));
+        m_elapsed->setText(displayText(*view.elapsed));
     }
 }
 
@@ -274,7 +267,7 @@ void ProgressWindow::showLogBatch(const LogPane::Batch& batch)
         cursor.removeSelectedText();
     }
     for (const std::string& line : batch.shown) {
-        m_log->appendPlainText(qs(line));
+        m_log->appendPlainText(displayText(line));
     }
     m_log->verticalScrollBar()->setValue(m_log->verticalScrollBar()->maximum());
 }
@@ -290,18 +283,18 @@ void ProgressWindow::endRun(const RunEnd& end)
     m_pages->setEnabled(true);
     updatePageCaptions();
     if (end.buildDiffList) {
-        setCaption(qs(end.buildingCaption));
+        setCaption(displayText(end.buildingCaption));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_diffFiles->build(m_engine.sourceList(), m_engine.destList(), m_settings.DiffListLimit);
         updatePageCaptions();
     }
     m_engine.ReleaseResults();
-    setCaption(qs(end.finalCaption));
+    setCaption(displayText(end.finalCaption));
     if (end.progressToFull) {
         m_progress->setValue(100);
     }
     m_runEnded = true;
-    m_closeButton->setText(message(MessageId::kCloseButton));
+    m_closeButton->setText(uiMessage(MessageId::kCloseButton));
     for (std::string& line : m_ticker.limitLines(static_cast<size_t>(m_sameFiles->rowCount()),
                                                  static_cast<size_t>(m_diffFiles->rowCount()))) {
         showLogBatch(m_logPane.addLine(std::move(line)));

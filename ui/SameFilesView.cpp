@@ -5,6 +5,7 @@
 #include "model/TimeText.h"
 #include "settings/SettingsFile.h"
 #include "text/Messages.h"
+#include "ui/DisplayText.h"
 #include "ui/model/SameFilesCsv.h"
 
 #include <QAbstractTableModel>
@@ -30,16 +31,6 @@
 namespace vesk {
 
 namespace {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString message(MessageId id)
-{
-    return qs(MessageText(id));
-}
 
 // The placeholder's line; the same in both languages.
 const char* const kNoSameFiles = "同じファイルはありません";
@@ -103,7 +94,7 @@ public:
         const size_t row = static_cast<size_t>(index.row());
         switch (role) {
         case Qt::DisplayRole:
-            return qs(m_list.text(row, index.column()));
+            return displayText(m_list.text(row, index.column()));
         case Qt::DecorationRole:
             if (index.column() == kSameDeleteName) {
                 return m_list.swappable(row) ? m_mirrorImage : m_plainImage;
@@ -137,7 +128,7 @@ public:
                                                                   MessageId::kSourceColumn,
                                                                   MessageId::kFolderColumn,
                                                                   MessageId::kModifiedColumn};
-        return section >= 0 && section < kSameColumnCount ? message(kCaptions[section])
+        return section >= 0 && section < kSameColumnCount ? uiMessage(kCaptions[section])
                                                           : QVariant();
     }
 
@@ -190,7 +181,7 @@ SameFilesView::Services SameFilesView::Services::system(QWidget& view)
     services.askYesNoCancel = [parent](const QString& question) {
         const auto button =
             QMessageBox::question(parent,
-                                  qs(kProgramTitle),
+                                  displayText(kProgramTitle),
                                   question,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                   QMessageBox::Yes);
@@ -200,14 +191,14 @@ SameFilesView::Services SameFilesView::Services::system(QWidget& view)
     };
     services.askYesNo = [parent](const QString& question) {
         return QMessageBox::question(parent,
-                                     qs(kProgramTitle),
+                                     displayText(kProgramTitle),
                                      question,
                                      QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::Yes)
                == QMessageBox::Yes;
     };
     services.showError = [parent](const QString& text) {
-        QMessageBox::critical(parent, qs(kProgramTitle), text);
+        QMessageBox::critical(parent, displayText(kProgramTitle), text);
     };
     services.chooseCsvPath = [parent] {
         // The filter's text is the same in both languages.
@@ -448,14 +439,14 @@ void SameFilesView::setColumnWidths(const std::array<int, kSameColumnCount>& wid
 void SameFilesView::retranslate()
 {
     m_model->captionsChanged();
-    m_openButton->setText(message(MessageId::kOpenToolButton));
-    m_deleteAllButton->setText(message(MessageId::kDeleteAllToolButton));
-    m_saveButton->setText(message(MessageId::kSaveToFileToolButton));
-    m_fontButton->setText(message(MessageId::kChangeFontToolButton));
-    m_openAction->setText(message(MessageId::kOpenMenuItem));
-    m_deleteAllAction->setText(message(MessageId::kDeleteAllMenuItem));
-    m_swapAction->setText(message(MessageId::kSwapSidesMenuItem));
-    m_selectAllAction->setText(message(MessageId::kSelectAllMenuItem));
+    m_openButton->setText(uiMessage(MessageId::kOpenToolButton));
+    m_deleteAllButton->setText(uiMessage(MessageId::kDeleteAllToolButton));
+    m_saveButton->setText(uiMessage(MessageId::kSaveToFileToolButton));
+    m_fontButton->setText(uiMessage(MessageId::kChangeFontToolButton));
+    m_openAction->setText(uiMessage(MessageId::kOpenMenuItem));
+    m_deleteAllAction->setText(uiMessage(MessageId::kDeleteAllMenuItem));
+    m_swapAction->setText(uiMessage(MessageId::kSwapSidesMenuItem));
+    m_selectAllAction->setText(uiMessage(MessageId::kSelectAllMenuItem));
     updateCommands(); // the delete captions
 }
 
@@ -479,8 +470,8 @@ void SameFilesView::updateCommands()
     m_openAction->setEnabled(commands.open);
     m_deleteButton->setEnabled(commands.remove);
     m_deleteAction->setEnabled(commands.remove);
-    m_deleteButton->setText(message(commands.removeToolCaption));
-    m_deleteAction->setText(message(commands.removeMenuCaption));
+    m_deleteButton->setText(uiMessage(commands.removeToolCaption));
+    m_deleteAction->setText(uiMessage(commands.removeMenuCaption));
     m_deleteAllButton->setEnabled(commands.removeAll);
     m_deleteAllAction->setVisible(commands.removeAll);
     m_deleteAllAction->setEnabled(commands.removeAll);
@@ -523,10 +514,10 @@ DeletePrompts SameFilesView::prompts()
 {
     DeletePrompts prompts;
     prompts.askEach = [this](const std::string& question) {
-        return m_services.askYesNoCancel(qs(question));
+        return m_services.askYesNoCancel(displayText(question));
     };
     prompts.askAll = [this](const std::string& question) {
-        return m_services.askYesNo(qs(question));
+        return m_services.askYesNo(displayText(question));
     };
     prompts.log = [this](const std::string& line) { emit logLine(line); };
     return prompts;
@@ -601,8 +592,8 @@ bool SameFilesView::saveCsv(const std::string& path)
 {
     const Status saved = saveSameFilesCsv(m_list, csvPathFor(path));
     if (!saved) {
-        m_services.showError(message(MessageId::kFileWriteFailed) + QStringLiteral("\n")
-                             + qs(saved.error().message()));
+        m_services.showError(uiMessage(MessageId::kFileWriteFailed) + QStringLiteral("\n")
+                             + displayText(saved.error().message()));
         return false;
     }
     return true;

@@ -1,0 +1,12 @@
+#include "ui/DisplayText.h"
+
+#include "text/Messages.h"
+
+namespace vesk {
+
+QString uiMessage(MessageId id)
+{
+    return displayText(MessageText(id));
+}
+
+} // namespace vesk
