@@ -2,6 +2,7 @@
 
 #include "archive/TempFolder.h"
 #include "base/Ascii.h"
+#include "engine/PairingModes.h"
 #include "files/EmptyFolders.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace vesk {
 
@@ -26,68 +28,6 @@ void CompareEngine::log(const std::string& line)
 {
     if (m_host) {
         m_host->Log(line);
-    }
-}
-
-void CompareEngine::logPair(const PairRecord& pair)
-{
-    if (m_host && ReportPairLines) {
-        m_host->LogPair(*pair.Keep, *pair.Other);
-    }
-}
-
-void CompareEngine::reportNotDeleted(SafeDelete outcome,
-                                     const std::string& victim,
-                                     const std::string& keep,
-                                     const std::string& error)
-{
-    std::string line;
-    switch (outcome) {
-    case SafeDelete::Deleted:
-    case SafeDelete::SameFile:
-        return; // nothing to report: deleted, or one file met twice
-    case SafeDelete::MayBeOneFile:
-        line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
-        break;
-    case SafeDelete::VictimChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
-        break;
-    case SafeDelete::TwinChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
-        break;
-    case SafeDelete::Failed:
-        line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
-        break;
-    }
-    noteNotDeleted(std::move(line));
-}
-
-void CompareEngine::noteNotDeleted(std::string line)
-{
-    log(line);
-    ++m_notDeletedCount;
-    if (m_notDeletedLines.size() < kNotDeletedLinesKept) {
-        m_notDeletedLines.push_back(std::move(line));
-    }
-}
-
-void CompareEngine::reportLeftOut(const CommonGroup& group)
-{
-    // The checksum pass (on helper threads, which have no host) takes files it cannot read out
-    // of the pairing: each is reported here, once per path, before the group is paired.
-    std::vector<const std::string*> reported;
-    FileEntry* heads[] = {group.source.First, m_destMirrorsSource ? nullptr : group.dest.First};
-    for (FileEntry* head : heads) {
-        for (FileEntry* e = head; e; e = e->Next) {
-            if (e->LeftOut == 0
-                || std::any_of(reported.begin(), reported.end(), [e](const std::string* path) {
-                       return *path == e->Path;
-                   })) {
-                continue;
-            }
-            reported.push_back(&e->Path);
-            log(ContentComparer::LeftOutLine(*e));
-        }
     }
 }
 
@@ -167,15 +107,6 @@ void CompareEngine::stopRun()
 {
     m_stop.request();
     PublishProgress();
-}
-
-bool CompareEngine::confirmDeletion(const std::string& question)
-{
-    const Answer answer = m_host->AskYesNoCancel(question);
-    if (answer == Answer::Cancel) {
-        stopRun();
-    }
-    return answer == Answer::Yes;
 }
 
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
@@ -268,7 +199,6 @@ void CompareEngine::RunJob()
     ResetCurrentPair();
     m_deletedArchiveQueue.Clear();
     m_deletedPairQueue.Clear();
-    m_memberTwins.clear();
     m_worker.record().forgetArchiveListings();
     m_notDeletedCount = 0;
     m_notDeletedLines.clear();
@@ -276,7 +206,6 @@ void CompareEngine::RunJob()
     m_comparisonsTotal = 0;
     m_currentSize = 0;
     m_destMirrorsSource = false;
-    m_archiveStylePairs = false;
 
     // 2. Run settings of the FileWorker.
     m_worker.deleter().useTrash = job.UseTrash;
@@ -355,36 +284,41 @@ void CompareEngine::RunJob()
             m_sourceSideIsFile = true;
             SetPhase(kPhaseComparing);
             if (m_sourceList.Total() >= 1 && destTotal() >= 1) {
-                // 15-16. Count, then pair with the strategy of the two sides.
+                // 15-16. Count, then pair with the mode the two sides call for.
                 CountComparisons();
                 PublishProgress();
-                // The archive modes show their pairs in archive style; whole archives paired
-                // like files keep the plain one.
-                m_archiveStylePairs =
-                    (searchSource != searchDest) || (searchSource && job.ArcMembersIndividually);
-                if (searchSource && !searchDest) {
-                    PairSourceArchives();
-                    m_sourceSideIsFile = false;
-                    PublishProgress();
-                } else if (!searchSource && searchDest) {
-                    PairDestinationArchives();
-                } else if (searchSource && job.ArcMembersIndividually) {
-                    PairArchiveMembers();
-                } else {
-                    // Plain files, or whole archives paired like files.
-                    PairPlainFiles();
-                }
+                runPairing(searchSource, searchDest);
             }
         }
     }
     finishRun(start);
 }
 
+void CompareEngine::runPairing(bool searchSource, bool searchDest)
+{
+    std::unique_ptr<PairingMode> mode;
+    if (searchSource && !searchDest) {
+        mode = std::make_unique<SourceArchivePairing>();
+    } else if (!searchSource && searchDest) {
+        mode = std::make_unique<DestinationArchivePairing>();
+    } else if (searchSource && m_job.ArcMembersIndividually) {
+        mode = std::make_unique<MemberPairing>();
+    } else {
+        // Plain files, or whole archives paired like files.
+        mode = std::make_unique<PlainFilePairing>();
+    }
+    PairingContext context(*this, mode->style());
+    mode->run(context);
+    if (!mode->keptCopiesAreFiles()) {
+        m_sourceSideIsFile = false;
+        PublishProgress();
+    }
+}
+
 void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
 {
     const CompareJob& job = m_job;
-    // 17. The archive caches and every temporary file of the run go, however it ended.
-    m_memberTwins.clear();
+    // 17. Every temporary file of the run goes, however it ended.
     CleanUpTemporaryFiles();
     m_worker.WorkFolder = {};
 
