@@ -209,8 +209,8 @@ void CompareEngine::RunJob()
 
     // 2. Run settings of the FileWorker.
     m_worker.deleter().useTrash = job.UseTrash;
-    m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
-    m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
+    m_worker.setIncludeSfx(job.ArcIncludeSfx);
+    m_worker.setWholeArchives(searchSource && searchDest && !job.ArcMembersIndividually);
     m_worker.record().setLocalOffset(LocalUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
@@ -221,8 +221,8 @@ void CompareEngine::RunJob()
     log(MessageText(MessageId::kStarted, DateTimeText(start)));
 
     // 5. A run that searches archives needs its work folders; without them it ends at once.
-    m_worker.WorkFolder = {};
-    if ((searchSource || searchDest) && !PrepareWorkFolders(m_worker.WorkFolder, m_host)) {
+    m_workFolders = {};
+    if ((searchSource || searchDest) && !PrepareWorkFolders(m_workFolders, m_host)) {
         finishRun(start);
         return;
     }
@@ -244,7 +244,7 @@ void CompareEngine::RunJob()
     ResetCurrentPair();
     m_sourceList.Clear();
     m_destList.Clear();
-    m_worker.Scan = ScanSettings::ofSide(job, kSource);
+    m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
     if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
@@ -255,7 +255,7 @@ void CompareEngine::RunJob()
         // 9-11. Count the source, then fill the destination.
         log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
-        m_worker.Scan = ScanSettings::ofSide(job, kDestination);
+        m_worker.setScanSettings(ScanSettings::ofSide(job, kDestination));
         if (job.SameOptions) {
             // Plain files are paired group by group against copies made as each group comes
             // up; the archive modes walk a copy of the whole list.
@@ -276,7 +276,7 @@ void CompareEngine::RunJob()
         }
 
         // 12. Count the destination.
-        m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
+        m_worker.setIgnoreArchiveErrors(job.ArcIgnoreErrors);
         if (!m_stop.requested()) {
             log(MessageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
@@ -320,13 +320,13 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     const CompareJob& job = m_job;
     // 17. Every temporary file of the run goes, however it ended.
     CleanUpTemporaryFiles();
-    m_worker.WorkFolder = {};
+    m_workFolders = {};
 
     // 18. Offer to remove destination folders left empty.
     // Never a folder the user named as a root of either side.
     std::vector<std::string> namedFolders = job.SourceFolders;
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
-    EmptyFolders emptyFolders(m_worker.Scan, m_stop);
+    EmptyFolders emptyFolders(m_worker.scanSettings(), m_stop);
     if (searched && !m_stop.requested() && job.DeleteEmptyFolders
         && emptyFolders.hasEmptySubfolder(job.DestFolders, namedFolders) && m_host
         && m_host->AskDeleteEmptyFolders() == Answer::Yes) {

@@ -18,6 +18,7 @@
 #include "model/Queues.h"
 #include "model/Records.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -166,6 +167,9 @@ private:
 
     CompareJob m_job;
     FileWorker m_worker;
+    // The two work folders of the run (each ending in "/"), made when a side searches
+    // archives; empty otherwise.
+    std::array<std::string, 2> m_workFolders;
     FileList m_sourceList;
     FileList m_destList;
     // With one set of folders and no archives the destination side is the source list itself:

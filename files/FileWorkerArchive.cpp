@@ -2,8 +2,8 @@
 // keeps what it extracted for the rest of the size group), comparing a reader or a plain file
 // with a member, and comparing two whole archives member by member.
 //
-// A member that cannot be extracted counts as different. Unless ArcIgnoreErrors is set the user
-// is asked whether to go on, and No requests a stop of the run.
+// A member that cannot be extracted counts as different. Unless archive errors are to be
+// ignored the user is asked whether to go on, and No requests a stop of the run.
 // An archive whose member could not be read is given up (ArchiveKind -3) for the rest of the
 // run.
 
@@ -59,7 +59,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     }
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
-    if (!ArcIgnoreErrors && !m_stop->requested() && m_host
+    if (!m_ignoreArchiveErrors && !m_stop->requested() && m_host
         && m_host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         m_stop->request();
     }

@@ -34,7 +34,7 @@ protected:
     ChecksumsTest()
     {
         worker.setHost(&host);
-        worker.Scan.SizeMin = 0;
+        worker.setScanSettings(ScanSettings{.SizeMin = 0});
         EXPECT_TRUE(worker.comparer().AllocateBuffer(1048576));
     }
 
@@ -117,7 +117,7 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     const std::string data = pattern(kLarge, 3);
     tree.file("src/a", data);
     FileWorker w;
-    w.Scan.SizeMin = 0;
+    w.setScanSettings(ScanSettings{.SizeMin = 0});
     w.ScanFolders({tree.dir("src")}, source);
     w.ScanFolders({tree.dir("src")}, dest);
     ASSERT_TRUE(w.comparer().AllocateBuffer(1048576));

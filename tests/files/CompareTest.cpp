@@ -71,8 +71,7 @@ protected:
     CompareTest()
     {
         worker.setHost(&host);
-        worker.Scan.SizeMin = 0;
-        worker.Scan.IncludeSubfolders = true;
+        worker.setScanSettings(ScanSettings{.SizeMin = 0, .IncludeSubfolders = true});
         EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
     }
 
