@@ -44,8 +44,8 @@ void CompareEngine::PublishProgress()
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
     m_published.Phase = m_phase;
-    m_published.Activity = m_worker.comparer().Activity;
-    m_published.BytesCompared = m_worker.comparer().BytesCompared;
+    m_published.Activity = m_worker.comparer().activity();
+    m_published.BytesCompared = m_worker.comparer().bytesCompared();
     m_published.SourceCount = m_sourceList.Total();
     m_published.DestCount = destTotal();
     m_published.CurrentSize = m_currentSize;

@@ -125,7 +125,7 @@ public:
 
     // A reader over a member of the archive of `entry`, extracted as `kind`; null when there is
     // none. Nothing is asked or logged when the member path is empty or kind is not an archive
-    // kind (-3: the archive was given up). Activity is 1 during the extraction.
+    // kind (-3: the archive was given up). The comparer's activity is 1 during the extraction.
     std::unique_ptr<ByteReader>
     OpenMember(const FileEntry& entry, const std::string& memberPath, int kind);
     // An open reader against a member of entry2's archive; memberCache is that member's

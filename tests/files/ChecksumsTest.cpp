@@ -89,10 +89,10 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
         EXPECT_EQ(std::memcmp(e->HeadCache, data.data(), 2048), 0);
     }
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
-    const uint8_t* const poolNext = worker.comparer().PoolNext;
+    const uint8_t* const poolNext = worker.comparer().poolNext();
     const uint8_t* const headA = src("a").HeadCache;
     EXPECT_TRUE(worker.comparer().ComparePlainFiles(src("a"), dst("b"), kLarge));
-    EXPECT_EQ(worker.comparer().PoolNext, poolNext);
+    EXPECT_EQ(worker.comparer().poolNext(), poolNext);
     EXPECT_EQ(src("a").HeadCache, headA);
 }
 
