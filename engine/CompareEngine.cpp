@@ -2,6 +2,7 @@
 
 #include "archive/TempFolder.h"
 #include "base/Ascii.h"
+#include "engine/PairingModes.h"
 #include "files/EmptyFolders.h"
 #include "model/IVeskHost.h"
 #include "model/TimeText.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace vesk {
 
@@ -29,68 +31,6 @@ void CompareEngine::log(const std::string& line)
     }
 }
 
-void CompareEngine::logPair(const PairRecord& pair)
-{
-    if (m_host && ReportPairLines) {
-        m_host->LogPair(*pair.Keep, *pair.Other);
-    }
-}
-
-void CompareEngine::reportNotDeleted(SafeDelete outcome,
-                                     const std::string& victim,
-                                     const std::string& keep,
-                                     const std::string& error)
-{
-    std::string line;
-    switch (outcome) {
-    case SafeDelete::Deleted:
-    case SafeDelete::SameFile:
-        return; // nothing to report: deleted, or one file met twice
-    case SafeDelete::MayBeOneFile:
-        line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
-        break;
-    case SafeDelete::VictimChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
-        break;
-    case SafeDelete::TwinChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
-        break;
-    case SafeDelete::Failed:
-        line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
-        break;
-    }
-    noteNotDeleted(std::move(line));
-}
-
-void CompareEngine::noteNotDeleted(std::string line)
-{
-    log(line);
-    ++m_notDeletedCount;
-    if (m_notDeletedLines.size() < kNotDeletedLinesKept) {
-        m_notDeletedLines.push_back(std::move(line));
-    }
-}
-
-void CompareEngine::reportLeftOut(const CommonGroup& group)
-{
-    // The checksum pass (on helper threads, which have no host) takes files it cannot read out
-    // of the pairing: each is reported here, once per path, before the group is paired.
-    std::vector<const std::string*> reported;
-    FileEntry* heads[] = {group.source.First, m_destMirrorsSource ? nullptr : group.dest.First};
-    for (FileEntry* head : heads) {
-        for (FileEntry* e = head; e; e = e->Next) {
-            if (e->LeftOut == 0
-                || std::any_of(reported.begin(), reported.end(), [e](const std::string* path) {
-                       return *path == e->Path;
-                   })) {
-                continue;
-            }
-            reported.push_back(&e->Path);
-            log(ContentComparer::LeftOutLine(*e));
-        }
-    }
-}
-
 void CompareEngine::SetPhase(int32_t phase)
 {
     m_phase = phase;
@@ -104,8 +44,8 @@ void CompareEngine::PublishProgress()
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
     m_published.Phase = m_phase;
-    m_published.Activity = m_worker.comparer().Activity;
-    m_published.BytesCompared = m_worker.comparer().BytesCompared;
+    m_published.Activity = m_worker.comparer().activity();
+    m_published.BytesCompared = m_worker.comparer().bytesCompared();
     m_published.SourceCount = m_sourceList.Total();
     m_published.DestCount = destTotal();
     m_published.CurrentSize = m_currentSize;
@@ -167,15 +107,6 @@ void CompareEngine::stopRun()
 {
     m_stop.request();
     PublishProgress();
-}
-
-bool CompareEngine::confirmDeletion(const std::string& question)
-{
-    const Answer answer = m_host->AskYesNoCancel(question);
-    if (answer == Answer::Cancel) {
-        stopRun();
-    }
-    return answer == Answer::Yes;
 }
 
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
@@ -268,7 +199,6 @@ void CompareEngine::RunJob()
     ResetCurrentPair();
     m_deletedArchiveQueue.Clear();
     m_deletedPairQueue.Clear();
-    m_memberTwins.clear();
     m_worker.record().forgetArchiveListings();
     m_notDeletedCount = 0;
     m_notDeletedLines.clear();
@@ -276,12 +206,11 @@ void CompareEngine::RunJob()
     m_comparisonsTotal = 0;
     m_currentSize = 0;
     m_destMirrorsSource = false;
-    m_archiveStylePairs = false;
 
     // 2. Run settings of the FileWorker.
     m_worker.deleter().useTrash = job.UseTrash;
-    m_worker.ArcIncludeSfx = job.ArcIncludeSfx;
-    m_worker.WholeArchives = searchSource && searchDest && !job.ArcMembersIndividually;
+    m_worker.setIncludeSfx(job.ArcIncludeSfx);
+    m_worker.setWholeArchives(searchSource && searchDest && !job.ArcMembersIndividually);
     m_worker.record().setLocalOffset(LocalUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
@@ -292,8 +221,8 @@ void CompareEngine::RunJob()
     log(MessageText(MessageId::kStarted, DateTimeText(start)));
 
     // 5. A run that searches archives needs its work folders; without them it ends at once.
-    m_worker.WorkFolder = {};
-    if ((searchSource || searchDest) && !PrepareWorkFolders(m_worker.WorkFolder, m_host)) {
+    m_workFolders = {};
+    if ((searchSource || searchDest) && !PrepareWorkFolders(m_workFolders, m_host)) {
         finishRun(start);
         return;
     }
@@ -315,7 +244,7 @@ void CompareEngine::RunJob()
     ResetCurrentPair();
     m_sourceList.Clear();
     m_destList.Clear();
-    m_worker.Scan = ScanSettings::ofSide(job, kSource);
+    m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
     if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
@@ -326,7 +255,7 @@ void CompareEngine::RunJob()
         // 9-11. Count the source, then fill the destination.
         log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
-        m_worker.Scan = ScanSettings::ofSide(job, kDestination);
+        m_worker.setScanSettings(ScanSettings::ofSide(job, kDestination));
         if (job.SameOptions) {
             // Plain files are paired group by group against copies made as each group comes
             // up; the archive modes walk a copy of the whole list.
@@ -347,7 +276,7 @@ void CompareEngine::RunJob()
         }
 
         // 12. Count the destination.
-        m_worker.ArcIgnoreErrors = job.ArcIgnoreErrors;
+        m_worker.setIgnoreArchiveErrors(job.ArcIgnoreErrors);
         if (!m_stop.requested()) {
             log(MessageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
@@ -355,44 +284,49 @@ void CompareEngine::RunJob()
             m_sourceSideIsFile = true;
             SetPhase(kPhaseComparing);
             if (m_sourceList.Total() >= 1 && destTotal() >= 1) {
-                // 15-16. Count, then pair with the strategy of the two sides.
+                // 15-16. Count, then pair with the mode the two sides call for.
                 CountComparisons();
                 PublishProgress();
-                // The archive modes show their pairs in archive style; whole archives paired
-                // like files keep the plain one.
-                m_archiveStylePairs =
-                    (searchSource != searchDest) || (searchSource && job.ArcMembersIndividually);
-                if (searchSource && !searchDest) {
-                    PairSourceArchives();
-                    m_sourceSideIsFile = false;
-                    PublishProgress();
-                } else if (!searchSource && searchDest) {
-                    PairDestinationArchives();
-                } else if (searchSource && job.ArcMembersIndividually) {
-                    PairArchiveMembers();
-                } else {
-                    // Plain files, or whole archives paired like files.
-                    PairPlainFiles();
-                }
+                runPairing(searchSource, searchDest);
             }
         }
     }
     finishRun(start);
 }
 
+void CompareEngine::runPairing(bool searchSource, bool searchDest)
+{
+    std::unique_ptr<PairingMode> mode;
+    if (searchSource && !searchDest) {
+        mode = std::make_unique<SourceArchivePairing>();
+    } else if (!searchSource && searchDest) {
+        mode = std::make_unique<DestinationArchivePairing>();
+    } else if (searchSource && m_job.ArcMembersIndividually) {
+        mode = std::make_unique<MemberPairing>();
+    } else {
+        // Plain files, or whole archives paired like files.
+        mode = std::make_unique<PlainFilePairing>();
+    }
+    PairingContext context(*this, mode->style());
+    mode->run(context);
+    if (!mode->keptCopiesAreFiles()) {
+        m_sourceSideIsFile = false;
+        PublishProgress();
+    }
+}
+
 void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
 {
     const CompareJob& job = m_job;
-    // 17. The archive caches and every temporary file of the run go, however it ended.
-    m_memberTwins.clear();
+    // 17. Every temporary file of the run goes, however it ended.
     CleanUpTemporaryFiles();
-    m_worker.WorkFolder = {};
+    m_workFolders = {};
 
     // 18. Offer to remove destination folders left empty.
     // Never a folder the user named as a root of either side.
     std::vector<std::string> namedFolders = job.SourceFolders;
     namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
-    EmptyFolders emptyFolders(m_worker.Scan, m_stop);
+    EmptyFolders emptyFolders(m_worker.scanSettings(), m_stop);
     if (searched && !m_stop.requested() && job.DeleteEmptyFolders
         && emptyFolders.hasEmptySubfolder(job.DestFolders, namedFolders) && m_host
         && m_host->AskDeleteEmptyFolders() == Answer::Yes) {

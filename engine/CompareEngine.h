@@ -1,7 +1,8 @@
 #pragma once
 
 // The CompareEngine runs one CompareJob at a time on the worker thread: it scans both sides
-// into FileLists, counts the comparisons, pairs the lists and closes the run. It owns the job,
+// into FileLists, counts the comparisons, pairs the lists with the mode the sides call for
+// (PairingModes.h, which see the run through a PairingContext) and closes the run. It owns the job,
 // the FileWorker, both lists, the published progress record and the three queues.
 //
 // The user-interface thread touches it in four ways only: it writes the job before a worker
@@ -17,16 +18,14 @@
 #include "model/Queues.h"
 #include "model/Records.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vesk {
 
-class ChecksumsAhead;
 class IVeskHost;
 
 // Plays the sound of the end of a run. The default does nothing; front ends plug in theirs.
@@ -52,6 +51,15 @@ struct PairingShortcuts
     // With one set of folders and no archives, the destination side is copied group by group
     // as the walk reaches each group instead of as a whole before the walk.
     bool copyGroupByGroup = true;
+};
+
+// A size both lists hold, with the group of each list. The copies of the groups are taken when
+// the walk reaches the size; no entry is added to either while it is paired.
+struct CommonGroup
+{
+    uint64_t size = 0;
+    SizeGroup source;
+    SizeGroup dest;
 };
 
 class CompareEngine
@@ -81,33 +89,9 @@ public:
     // The number of pairs of equal size between the two lists.
     void CountComparisons();
 
-    // The pairing of plain files and whole archives: every identical pair between the lists
-    // goes to HandleMatch. Returns when done or when a stop is requested.
-    void PairPlainFiles();
-    // a is the source entry and b the destination entry found identical; a2 is the source
-    // list's entry for b's file or null, b2 the destination list's entry for a's file or null.
-    // Deletes, asks or queues the pair for the same-files list. Returns the deleted entry, or
-    // null when nothing was deleted.
-    FileEntry* HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size);
-
-    // ---- Archive modes (ArchiveModes.cpp) ----
-    // Members of source archives against plain destination files; a destination file found in
-    // a source archive is deleted (or asked about, or listed).
-    void PairSourceArchives();
-    // Plain source files against members of destination archives; nothing is deleted during
-    // the pairing, then DeleteFullyMatchedArchives unless the run was cancelled.
-    void PairDestinationArchives();
-    // Deletes each destination archive all of whose members were found on the source: only
-    // when its listing was complete and took every file, the archive is still the file listed,
-    // and the source files its members matched are still as scanned. Deleted archives go to
-    // DeletedArchiveQueue.
-    void DeleteFullyMatchedArchives();
-    // Members of source archives against members of destination archives: results only.
-    void PairArchiveMembers();
     // Whether the kept copy of every queued pair is a plain file (false after the
-    // source-archive mode, whose kept copies are members).
+    // source-archive pairing, whose kept copies are members).
     bool sourceSideIsFile() const { return m_sourceSideIsFile.load(); }
-    // ---- end of archive modes ----
 
     // The ContentComparer's compare buffer; false when the memory cannot be had. Runs ask for
     // kCompareBufferSize bytes before they start.
@@ -159,72 +143,23 @@ public:
     uint64_t comparisonsDone() const { return m_comparisonsDone.load(); }
 
 private:
-    class GroupIndex;
-    // A size both lists hold, with the group of each list. The copies of the groups are taken
-    // when the walk reaches the size; no entry is added to either while it is paired.
-    struct CommonGroup
-    {
-        uint64_t size = 0;
-        SizeGroup source;
-        SizeGroup dest;
-    };
-    void pairGroup(const CommonGroup& group, GroupIndex& index);
-    // The classes of identical files of a group, walked in `walkOrder`, as pairs of the copy
-    // the rules keep with each other copy (see ReportEveryPair).
-    void reportClasses(const std::vector<FileEntry*>& walkOrder, GroupIndex& index, uint64_t size);
+    // The pairing modes see the run through it (see PairingContext.h).
+    friend class PairingContext;
+
     // Calls `visit` for each size both sides hold, in ascending order, with the groups of both
     // lists (the source group as both while the destination mirrors it). Ends early on a stop
     // request.
     void forEachCommonGroup(const std::function<void(const CommonGroup& group)>& visit);
-    // The checksum preparation of the groups the pairing walk will meet.
-    std::unique_ptr<ChecksumsAhead> checksumsAhead();
-    // Fills the destination list with copies of the source group and returns their group.
-    SizeGroup mirrorSourceGroup(const SizeGroup& source);
-    // Empties the destination list of those copies.
-    void dropMirroredGroup(const SizeGroup& source);
     // Entries of the destination side: its list, or the source list's when it mirrors it.
     int32_t destTotal() const
     {
         return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
     }
     void log(const std::string& line);
-    // Whether an identical pair is a mirror pair: both its entries are listed on both sides,
-    // so the pair is reported once (in the plain-file pairing the delete-priority rules then
-    // decide which copy is kept).
-    enum class PairKind
-    {
-        OneWay,
-        Mirror
-    };
-    // The record of an identical pair, the one place records are made: `keep` the copy kept
-    // (or that would be), `other` the one deleted (or that would be). The archive modes show
-    // a plain file's folder in their style (m_archiveStylePairs).
-    PairRecord
-    pairRecord(const FileEntry* keep, const FileEntry* other, uint64_t size, PairKind kind) const
-    {
-        return PairRecord{.Keep = keep,
-                          .Other = other,
-                          .Size = size,
-                          .MirrorPair = kind == PairKind::Mirror,
-                          .ArchiveStyle = m_archiveStylePairs};
-    }
-    // The log line of an identical pair.
-    void logPair(const PairRecord& pair);
-    // Logs why a deletion the run was asked to do did not happen and counts it. `outcome` is
-    // what SafeDeleter::deleteIfUnchanged answered for deleting `victim` in favour of `keep`;
-    // `error` the system's reason of a failure.
-    void reportNotDeleted(SafeDelete outcome,
-                          const std::string& victim,
-                          const std::string& keep,
-                          const std::string& error);
-    // Logs a line saying why a deletion the run was asked to do did not happen, and counts it.
-    void noteNotDeleted(std::string line);
     // Stops the run from the worker thread (a question was cancelled) and publishes the stop.
     void stopRun();
-    // Asks the Yes/No/Cancel question whether to delete: true for Yes; Cancel stops the run.
-    bool confirmDeletion(const std::string& question) EXCLUDES(m_lock);
-    // Logs the entries of the group that the checksum pass took out of the pairing.
-    void reportLeftOut(const CommonGroup& group);
+    // Pairs the lists with the mode the sides call for (see PairingModes.h).
+    void runPairing(bool searchSource, bool searchDest);
     void finishSound();
     // Steps 17 to 21 of a run: clean-up, the empty-folder question (only when both sides were
     // `searched`), the closing lines, the sound and the final phase.
@@ -232,6 +167,9 @@ private:
 
     CompareJob m_job;
     FileWorker m_worker;
+    // The two work folders of the run (each ending in "/"), made when a side searches
+    // archives; empty otherwise.
+    std::array<std::string, 2> m_workFolders;
     FileList m_sourceList;
     FileList m_destList;
     // With one set of folders and no archives the destination side is the source list itself:
@@ -258,20 +196,6 @@ private:
     // Start of the run, as ticks of LocalClock (read by a stop request at any time).
     std::atomic<LocalClock::rep> m_startTicks{0};
 
-    // The pairing walk over the size groups both lists hold: each group's buffer layout and
-    // checksums are prepared (its destination copy made, when mirroring), the step runs on
-    // the group, then the member cache is cleared. And, per destination
-    // archive, its members matched in destination-archive mode with the source file each
-    // matched and the size.
-    using GroupStep = std::function<void(const CommonGroup& group)>;
-    void walkCommonGroups(const GroupStep& step);
-    struct MemberTwin
-    {
-        FileEntry* member;
-        FileEntry* source;
-        uint64_t size;
-    };
-    std::unordered_map<std::string, std::vector<MemberTwin>> m_memberTwins;
     std::atomic<bool> m_sourceSideIsFile{true};
     std::atomic<uint64_t> m_notDeletedCount{0};
     std::vector<std::string> m_notDeletedLines; // written by the worker only

@@ -93,7 +93,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     bool keep = true;
     if (m_pool && m_pool->usableHead(entry->HeadCache, &entry->HeadCache)) {
         // The entry's own cached head, refreshed in place; the pointer leads into the pool.
-        buffer = m_pool->BufferA + (entry->HeadCache - m_pool->BufferA);
+        buffer = m_pool->bufferA() + (entry->HeadCache - m_pool->bufferA());
     } else {
         entry->HeadCache = nullptr;
         buffer = m_pool && head <= m_pool->headSize() ? m_pool->TakeHeadSlot() : nullptr;

@@ -1,10 +1,10 @@
 // Byte comparison of two inputs of one size group.
 //
 // The compare buffer is allocated once and laid out per size group (PrepareGroup): two block
-// buffers of MaxBlock bytes, a spare head and a pool of heads. The first block ("head") of
+// buffers of maxBlock bytes, a spare head and a pool of heads. The first block ("head") of
 // every input is read once per group and kept in the pool, so an entry compared with many
 // others costs one head read, and most different files are told apart by their heads alone.
-// Later blocks grow by a factor of four up to MaxBlock, and no memory is allocated while
+// Later blocks grow by a factor of four up to maxBlock, and no memory is allocated while
 // comparing.
 //
 // Two inputs are read at once only when they are files on different physical disks; on one
@@ -73,7 +73,7 @@ void hintSequential(const FileReader& reader, uint64_t size)
     }
 }
 
-// Activity is 2 while a comparison runs and 0 after it, however it ends.
+// activity is 2 while a comparison runs and 0 after it, however it ends.
 class ComparingActivity
 {
 public:
@@ -94,15 +94,15 @@ private:
 
 bool ContentComparer::AllocateBuffer(uint64_t bytes)
 {
-    if (bytes == BufferSize && (bytes == 0 || m_buffer)) {
+    if (bytes == m_bufferSize && (bytes == 0 || m_buffer)) {
         return true;
     }
     m_buffer.reset();
-    BufferSize = 0;
-    HalfSize = 0;
-    BlockSize = 0;
-    MaxBlock = 0;
-    BufferA = BufferB = SpareHead = PoolNext = nullptr;
+    m_bufferSize = 0;
+    m_halfSize = 0;
+    m_blockSize = 0;
+    m_maxBlock = 0;
+    m_bufferA = m_bufferB = m_spareHead = m_poolNext = nullptr;
     m_headSize = 0;
     m_spareOwner = nullptr;
     if (bytes == 0) {
@@ -115,9 +115,9 @@ bool ContentComparer::AllocateBuffer(uint64_t bytes)
     if (!m_buffer) {
         return false;
     }
-    BufferSize = bytes;
-    HalfSize = bytes / 2;
-    BufferA = BufferB = SpareHead = PoolNext = m_buffer.get();
+    m_bufferSize = bytes;
+    m_halfSize = bytes / 2;
+    m_bufferA = m_bufferB = m_spareHead = m_poolNext = m_buffer.get();
     return true;
 }
 
@@ -130,41 +130,41 @@ void ContentComparer::ReleaseBuffer()
 void ContentComparer::PrepareGroup(uint64_t size, int64_t count)
 {
     const uint64_t head = headSizeOf(size);
-    BlockSize = head;
+    m_blockSize = head;
     m_headSize = head;
     m_spareOwner = nullptr;
     if (!m_buffer) {
-        MaxBlock = 0;
-        BufferB = SpareHead = PoolNext = nullptr;
+        m_maxBlock = 0;
+        m_bufferB = m_spareHead = m_poolNext = nullptr;
         return;
     }
     // The spare head always needs its room, so at least one head is reserved.
     const uint64_t heads = static_cast<uint64_t>(std::max<int64_t>(count, 1)) * head;
     uint64_t m = size;
-    if (size > BufferSize || heads + 2 * size > BufferSize) {
-        if (heads < HalfSize) {
-            m = std::min(size, (BufferSize - heads) / 2);
+    if (size > m_bufferSize || heads + 2 * size > m_bufferSize) {
+        if (heads < m_halfSize) {
+            m = std::min(size, (m_bufferSize - heads) / 2);
         } else {
-            m = std::min(size, HalfSize / 2);
+            m = std::min(size, m_halfSize / 2);
         }
     }
-    MaxBlock = m;
-    BufferB = BufferA + m;
-    SpareHead = BufferA + 2 * m;
-    PoolNext = SpareHead + head;
+    m_maxBlock = m;
+    m_bufferB = m_bufferA + m;
+    m_spareHead = m_bufferA + 2 * m;
+    m_poolNext = m_spareHead + head;
 }
 
 uint8_t* ContentComparer::TakeHeadSlot()
 {
-    if (!m_buffer || PoolNext == nullptr) {
+    if (!m_buffer || m_poolNext == nullptr) {
         return nullptr;
     }
-    const uint64_t used = static_cast<uint64_t>(PoolNext - BufferA);
-    if (used + m_headSize > BufferSize) {
+    const uint64_t used = static_cast<uint64_t>(m_poolNext - m_bufferA);
+    if (used + m_headSize > m_bufferSize) {
         return nullptr;
     }
-    uint8_t* slot = PoolNext;
-    PoolNext += m_headSize;
+    uint8_t* slot = m_poolNext;
+    m_poolNext += m_headSize;
     return slot;
 }
 
@@ -179,11 +179,11 @@ DiskId ContentComparer::DiskIdentity(const FileEntry& entry, int handle)
         return {};
     }
     const uint64_t volume = static_cast<uint64_t>(st.st_dev);
-    if (const DiskId* cached = VolumeCache.find(volume)) {
+    if (const DiskId* cached = m_volumeCache.find(volume)) {
         return *cached;
     }
     const DiskId answer = diskOfVolume(volume);
-    VolumeCache.add(volume, answer);
+    m_volumeCache.add(volume, answer);
     return answer;
 }
 
@@ -192,14 +192,14 @@ bool ContentComparer::usableHead(const uint8_t* head, const uint8_t* const* owne
     if (head == nullptr || !m_buffer || m_headSize == 0) {
         return false;
     }
-    // SpareHead is refilled for every new first input, so a pointer to it left in another
+    // spareHead is refilled for every new first input, so a pointer to it left in another
     // entry no longer shows that entry's head.
     const auto p = reinterpret_cast<uintptr_t>(head);
-    const auto spare = reinterpret_cast<uintptr_t>(SpareHead);
+    const auto spare = reinterpret_cast<uintptr_t>(m_spareHead);
     if (p == spare) {
         return m_spareOwner == owner;
     }
-    const auto next = reinterpret_cast<uintptr_t>(PoolNext);
+    const auto next = reinterpret_cast<uintptr_t>(m_poolNext);
     return p > spare && p + m_headSize <= next && (p - spare) % m_headSize == 0;
 }
 
@@ -240,7 +240,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
     const bool useSpare = pair.useSpare;
     const uint64_t head = headSizeOf(size);
     // Without a buffer laid out for this size there is nowhere to read to.
-    if (!m_buffer || head > m_headSize || MaxBlock < head) {
+    if (!m_buffer || head > m_headSize || m_maxBlock < head) {
         return CompareOutcome::Different;
     }
 
@@ -249,26 +249,26 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
     // Reading both at once pays only past the head, and never on one volume (the scan's
     // device numbers say so without asking the system).
     bool parallel = pair.allowParallel && h1 != -1 && h2 != -1 && size > head;
-    if (parallel && !ForceParallelReads && entry1.Device != 0 && entry1.Device == entry2.Device) {
+    if (parallel && !m_forceParallelReads && entry1.Device != 0 && entry1.Device == entry2.Device) {
         parallel = false;
     }
-    if (parallel && !ForceParallelReads) {
+    if (parallel && !m_forceParallelReads) {
         parallel = !sameDisk(DiskIdentity(entry1, h1), DiskIdentity(entry2, h2));
     }
 
-    ComparingActivity activity(Activity);
-    BlockSize = head;
-    BytesCompared = 0;
+    ComparingActivity activity(m_activity);
+    m_blockSize = head;
+    m_bytesCompared = 0;
     publishProgress();
 
     // Heads: cached ones are used as they are, the others are read once.
     const uint8_t* head1 = usableHead(cache1, &cache1) ? cache1 : nullptr;
     if (head1 == nullptr) {
-        uint8_t* slot = useSpare ? SpareHead : TakeHeadSlot();
+        uint8_t* slot = useSpare ? m_spareHead : TakeHeadSlot();
         if (useSpare) {
             m_spareOwner = nullptr; // overwritten now
         }
-        uint8_t* target = slot ? slot : BufferA;
+        uint8_t* target = slot ? slot : m_bufferA;
         cache1 = slot;
         uint32_t got = 0;
         if (!reader1 || !reader1->Seek(0)
@@ -287,7 +287,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
     const uint8_t* head2 = usableHead(cache2, &cache2) ? cache2 : nullptr;
     if (head2 == nullptr) {
         uint8_t* slot = TakeHeadSlot();
-        uint8_t* target = slot ? slot : BufferB;
+        uint8_t* target = slot ? slot : m_bufferB;
         cache2 = slot;
         uint32_t got = 0;
         if (!reader2 || !reader2->Seek(0)
@@ -304,7 +304,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         return CompareOutcome::Different;
     }
     uint64_t done = head;
-    BytesCompared = done;
+    m_bytesCompared = done;
     if (done == size) {
         return CompareOutcome::Identical;
     }
@@ -316,15 +316,15 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
     }
     while (true) {
-        const uint32_t want = static_cast<uint32_t>(std::min(BlockSize, size - done));
+        const uint32_t want = static_cast<uint32_t>(std::min(m_blockSize, size - done));
         uint32_t got1 = 0;
         uint32_t got2 = 0;
         if (parallel) {
             int32_t threadGot = 0;
             bool busy = false;
             std::unique_ptr<BlockReadThread> thread =
-                BlockReadThread::StartRead(h1, BufferA, want, threadGot, busy);
-            if (!readFull(*reader2, BufferB, want, got2)) {
+                BlockReadThread::StartRead(h1, m_bufferA, want, threadGot, busy);
+            if (!readFull(*reader2, m_bufferB, want, got2)) {
                 thread.reset();
                 return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
             }
@@ -336,28 +336,28 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
             got1 = static_cast<uint32_t>(threadGot);
             if (got1 > 0 && got1 < want) { // a short read: fetch the rest here
                 uint32_t more = 0;
-                if (!readFull(*reader1, BufferA + got1, want - got1, more)) {
+                if (!readFull(*reader1, m_bufferA + got1, want - got1, more)) {
                     return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
                 }
                 got1 += more;
             }
         } else {
-            if (!readFull(*reader1, BufferA, want, got1)) {
+            if (!readFull(*reader1, m_bufferA, want, got1)) {
                 return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
             }
-            if (!readFull(*reader2, BufferB, want, got2)) {
+            if (!readFull(*reader2, m_bufferB, want, got2)) {
                 return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
             }
         }
-        if (got2 == 0 || got1 != got2 || std::memcmp(BufferA, BufferB, got1) != 0
+        if (got2 == 0 || got1 != got2 || std::memcmp(m_bufferA, m_bufferB, got1) != 0
             || m_stop->requested()) {
             return CompareOutcome::Different;
         }
         done += got1;
-        BytesCompared = done;
+        m_bytesCompared = done;
         publishProgress();
-        if (BlockSize < MaxBlock) {
-            BlockSize = std::min(4 * BlockSize, MaxBlock);
+        if (m_blockSize < m_maxBlock) {
+            m_blockSize = std::min(4 * m_blockSize, m_maxBlock);
         }
         if (done >= size) {
             return CompareOutcome::Identical;

@@ -37,32 +37,34 @@ public:
     // The stop token read between blocks; must outlive the comparer.
     void setStopToken(const StopToken& token) { m_stop = &token; }
 
-    // 1 while an archive member is extracted (set by its extractor), 2 while a comparison runs.
-    std::atomic<int32_t> Activity{0};
-    // Bytes of the comparison in progress compared so far.
-    std::atomic<uint64_t> BytesCompared{0};
+    // 1 while an archive member is extracted (set by its extractor), 2 while a comparison runs,
+    // 0 otherwise. Read by the progress of any thread.
+    int32_t activity() const { return m_activity.load(); }
+    void setActivity(int32_t activity) { m_activity = activity; }
+    // Bytes of the comparison in progress compared so far. Read by the progress of any thread.
+    uint64_t bytesCompared() const { return m_bytesCompared.load(); }
 
-    // The compare buffer is laid out anew for each size group as BufferA (blocks of the first
-    // input, MaxBlock bytes), BufferB (blocks of the second input, MaxBlock bytes), SpareHead
+    // The compare buffer is laid out anew for each size group as bufferA (blocks of the first
+    // input, maxBlock bytes), bufferB (blocks of the second input, maxBlock bytes), spareHead
     // (the first block of the current first input, one head) and the pool of cached heads up to
     // the end. A head is the first min(size, 2048) bytes. Entries' HeadCache pointers point
     // into it and stay valid only for the group they were taken in.
-    uint64_t BufferSize = 0;
-    uint64_t HalfSize = 0;
-    uint8_t* BufferA = nullptr; // the buffer start; null without a buffer
-    uint8_t* BufferB = nullptr;
-    uint8_t* SpareHead = nullptr;
-    uint8_t* PoolNext = nullptr; // next free byte of the head pool
-    uint64_t BlockSize = 0;      // read size of the comparison in progress
-    uint64_t MaxBlock = 0;       // ceiling of BlockSize for the group
+    uint64_t bufferSize() const { return m_bufferSize; }
+    uint64_t halfSize() const { return m_halfSize; }
+    uint8_t* bufferA() const { return m_bufferA; } // the buffer start; null without a buffer
+    uint8_t* bufferB() const { return m_bufferB; }
+    uint8_t* spareHead() const { return m_spareHead; }
+    uint8_t* poolNext() const { return m_poolNext; }   // next free byte of the head pool
+    uint64_t blockSize() const { return m_blockSize; } // read size of the comparison in progress
+    uint64_t maxBlock() const { return m_maxBlock; }   // ceiling of blockSize for the group
     // Disk identities of the volumes met so far; never emptied.
-    VolumeIdentityCache VolumeCache;
+    const VolumeIdentityCache& volumeCache() const { return m_volumeCache; }
     // For tests: read both inputs at once whenever the readers allow it, whatever their disks.
-    bool ForceParallelReads = false;
+    void setForceParallelReads(bool force) { m_forceParallelReads = force; }
 
     // Allocates the compare buffer of `bytes` (kept when it already has that size); 0 frees it.
     // False when the memory cannot be had or `bytes` is too small for the layout (below
-    // kMinBufferSize); the buffer is then gone and BufferSize is 0.
+    // kMinBufferSize); the buffer is then gone and bufferSize() is 0.
     static constexpr uint64_t kMinBufferSize = 8192;
     bool AllocateBuffer(uint64_t bytes);
     void ReleaseBuffer();
@@ -72,7 +74,7 @@ public:
     // The next free head slot of the pool, or nullptr when the pool is full.
     uint8_t* TakeHeadSlot();
     // The disk holding the entry's file: asked of `handle` when it is an open descriptor, else
-    // of the entry's Path. Remembered per volume in VolumeCache.
+    // of the entry's Path. Remembered per volume in volumeCache().
     DiskId DiskIdentity(const FileEntry& entry, int handle);
 
     // One input of CompareReaders: its reader, the HeadCache field its head goes by, and its
@@ -88,7 +90,7 @@ public:
         CompareInput first;
         CompareInput second;
         uint64_t size = 0;
-        bool useSpare = false;      // the first input's head goes to SpareHead, not the pool
+        bool useSpare = false;      // the first input's head goes to spareHead, not the pool
         bool allowParallel = false; // both inputs are read at once when on different disks
     };
     enum class CompareOutcome
@@ -99,10 +101,10 @@ public:
         SecondUnreadable
     };
     // Compares `size` bytes of two readers from their starts. A set cache is used instead of
-    // reading the head, a null one receives the head slot read into (SpareHead for the first
+    // reading the head, a null one receives the head slot read into (spareHead for the first
     // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
-    // read" with that entry's Path and clears its cache. Activity is 2 during the call,
-    // BytesCompared and the host's progress follow each block.
+    // read" with that entry's Path and clears its cache. activity() is 2 during the call,
+    // bytesCompared() and the host's progress follow each block.
     CompareOutcome CompareReaders(const ReaderPair& pair);
     // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
     // (Active cleared) and is reported once, instead of being tried again against every other
@@ -128,7 +130,7 @@ public:
     // The head size of the group laid out by PrepareGroup (0 before any).
     uint64_t headSize() const { return m_headSize; }
 
-    // Whether a HeadCache value may be used: a slot of the current pool, or SpareHead for the
+    // Whether a HeadCache value may be used: a slot of the current pool, or spareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
     // Takes the entry out of the pairing for `reason`, with its log line when `report`.
@@ -159,8 +161,20 @@ private:
     StopToken m_ownStop;
     const StopToken* m_stop = &m_ownStop;
     std::unique_ptr<uint8_t[]> m_buffer;
+    std::atomic<int32_t> m_activity{0};
+    std::atomic<uint64_t> m_bytesCompared{0};
+    uint64_t m_bufferSize = 0;
+    uint64_t m_halfSize = 0;
+    uint8_t* m_bufferA = nullptr;
+    uint8_t* m_bufferB = nullptr;
+    uint8_t* m_spareHead = nullptr;
+    uint8_t* m_poolNext = nullptr;
+    uint64_t m_blockSize = 0;
+    uint64_t m_maxBlock = 0;
+    VolumeIdentityCache m_volumeCache;
+    bool m_forceParallelReads = false;
     uint64_t m_headSize = 0;                      // head size of the prepared group
-    const uint8_t* const* m_spareOwner = nullptr; // cache field whose head is in SpareHead
+    const uint8_t* const* m_spareOwner = nullptr; // cache field whose head is in m_spareHead
 };
 
 } // namespace vesk

@@ -1,5 +1,5 @@
 // Archives met by the scan: each archive file of an enabled kind is listed through the archive
-// backend, and its members (or, with WholeArchives, the archive as one entry with its member
+// backend, and its members (or, with whole archives, the archive as one entry with its member
 // list) take the place of the file in the list.
 //
 // Next to the entries, the scan remembers for every archive it listed whether the listing was
@@ -58,7 +58,7 @@ void FileWorker::AddArchive(const std::string& path,
         // A self-extracting candidate: the first enabled kind the backend accepts.
         IArchiveBackend& backend = archiveBackend();
         for (int k = 0; k < kArchiveKindCount; ++k) {
-            if (Scan.ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
+            if (m_scan.ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
                 ScanArchive(path, list, k, modified, device, inode, changed);
                 return;
             }
@@ -87,11 +87,11 @@ void FileWorker::ScanArchive(const std::string& path,
     }
 
     FileEntry whole;
-    if (WholeArchives) {
+    if (m_wholeArchives) {
         whole.Path = path;
         whole.ArchiveKind = kind;
-        whole.DirLength = CurrentDirLength;
-        whole.RootLength = CurrentRootLength;
+        whole.DirLength = m_currentDirLength;
+        whole.RootLength = m_currentRootLength;
         whole.Modified = modified;
         whole.Device = device;
         whole.Inode = inode;
@@ -108,14 +108,14 @@ void FileWorker::ScanArchive(const std::string& path,
             break;
         }
         const std::string_view name = memberName(item.Path);
-        if (name.empty() || !MatchMaskList(Scan.ArcIncludeMask, name)
-            || MatchMaskList(Scan.ArcExcludeMask, name)) {
+        if (name.empty() || !MatchMaskList(m_scan.ArcIncludeMask, name)
+            || MatchMaskList(m_scan.ArcExcludeMask, name)) {
             everyFileTaken = false;
             continue;
         }
         // The lzh format records a CRC-16, never a CRC-32.
         const bool trusted = kind != kArchiveLzh && item.CrcValid;
-        if (WholeArchives) {
+        if (m_wholeArchives) {
             ArchiveMember member;
             member.Name = item.Path;
             member.Size = item.Size;
@@ -129,8 +129,8 @@ void FileWorker::ScanArchive(const std::string& path,
         entry.Path = path;
         entry.MemberPath = item.Path;
         entry.ArchiveKind = kind;
-        entry.DirLength = CurrentDirLength;
-        entry.RootLength = CurrentRootLength;
+        entry.DirLength = m_currentDirLength;
+        entry.RootLength = m_currentRootLength;
         entry.Modified = modified;
         entry.Device = device;
         entry.Inode = inode;
@@ -169,7 +169,7 @@ void FileWorker::ScanArchive(const std::string& path,
     }
     m_record.addArchiveListing(path, listing);
 
-    if (WholeArchives) {
+    if (m_wholeArchives) {
         list.Add(sum, std::move(whole));
         if (m_host) {
             m_host->ReportScanCount(list.Total());

@@ -14,7 +14,6 @@
 #include "files/ScanSettings.h"
 #include "model/FileList.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,16 +37,15 @@ public:
     FileWorker& operator=(const FileWorker&) = delete;
 
     // The settings of the side being scanned, given by the engine before each scan.
-    ScanSettings Scan;
+    void setScanSettings(const ScanSettings& settings) { m_scan = settings; }
+    const ScanSettings& scanSettings() const { return m_scan; }
 
-    // Run settings.
-    bool ArcIncludeSfx = false;
-    bool ArcIgnoreErrors = false;
-    bool WholeArchives = false;
-
-    // Stamps written into each entry during a scan.
-    int32_t CurrentDirLength = 0;
-    int32_t CurrentRootLength = 0;
+    // Run settings, all off by default. Self-extracting candidates (.exe) are opened as
+    // archives; an extraction error is logged without asking whether to go on; an archive is
+    // listed as one whole-archive entry instead of one entry per member.
+    void setIncludeSfx(bool include) { m_includeSfx = include; }
+    void setIgnoreArchiveErrors(bool ignore) { m_ignoreArchiveErrors = ignore; }
+    void setWholeArchives(bool whole) { m_wholeArchives = whole; }
 
     // Where log lines, questions and progress go; none by default.
     void setHost(IVeskHost* host)
@@ -73,7 +71,7 @@ public:
     // logged and skipped. Returns how many roots could be listed.
     int ScanFolders(const std::vector<std::string>& folders, FileList& list);
 
-    // Scans one folder and, with Scan.IncludeSubfolders, its subfolders. False when the folder
+    // Scans one folder and, with IncludeSubfolders set, its subfolders. False when the folder
     // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
     // is skipped silently. Symbolic links are never followed (a root given as one is entered);
     // only regular files are taken. A file or subfolder whose path is too long for the system's
@@ -112,14 +110,10 @@ public:
     //
     // Member paths are only ever handed to the archive backend; no path on disk is built from
     // one. A member that cannot be extracted is reported with "Failed to extract" and, unless
-    // ArcIgnoreErrors is set, the host is first asked whether to go on: No requests a stop.
-
-    // The two work folders of the run (each ending in "/"), made by the engine when a side
-    // searches archives; empty otherwise.
-    std::array<std::string, 2> WorkFolder;
+    // archive errors are ignored, the host is first asked whether to go on: No requests a stop.
 
     // Lists one archive of `kind` through the archive backend and adds what passes the member
-    // masks: one entry per member, or with WholeArchives one whole-archive entry. An archive
+    // masks: one entry per member, or with whole archives one whole-archive entry. An archive
     // that cannot be opened is logged ("Cannot open archive") and adds nothing.
     void ScanArchive(const std::string& path,
                      FileList& list,
@@ -131,7 +125,7 @@ public:
 
     // A reader over a member of the archive of `entry`, extracted as `kind`; null when there is
     // none. Nothing is asked or logged when the member path is empty or kind is not an archive
-    // kind (-3: the archive was given up). Activity is 1 during the extraction.
+    // kind (-3: the archive was given up). The comparer's activity is 1 during the extraction.
     std::unique_ptr<ByteReader>
     OpenMember(const FileEntry& entry, const std::string& memberPath, int kind);
     // An open reader against a member of entry2's archive; memberCache is that member's
@@ -184,6 +178,13 @@ private:
     ContentComparer m_comparer{m_record};
     Checksums m_checksums{m_record, &m_comparer};
     IVeskHost* m_host = nullptr;
+    ScanSettings m_scan;
+    bool m_includeSfx = false;
+    bool m_ignoreArchiveErrors = false;
+    bool m_wholeArchives = false;
+    // Stamps written into each entry during a scan.
+    int32_t m_currentDirLength = 0;
+    int32_t m_currentRootLength = 0;
     std::string m_nameArena; // names of the folder being read
     std::vector<DirectoryItem> m_items;
 

@@ -2,8 +2,8 @@
 // keeps what it extracted for the rest of the size group), comparing a reader or a plain file
 // with a member, and comparing two whole archives member by member.
 //
-// A member that cannot be extracted counts as different. Unless ArcIgnoreErrors is set the user
-// is asked whether to go on, and No requests a stop of the run.
+// A member that cannot be extracted counts as different. Unless archive errors are to be
+// ignored the user is asked whether to go on, and No requests a stop of the run.
 // An archive whose member could not be read is given up (ArchiveKind -3) for the rest of the
 // run.
 
@@ -21,21 +21,21 @@ namespace vesk {
 
 namespace {
 
-// Activity is 1 while a member is extracted and 0 after it.
+// The comparer's activity is 1 while a member is extracted and 0 after it.
 class ExtractingActivity
 {
 public:
-    explicit ExtractingActivity(std::atomic<int32_t>& activity)
-        : m_activity(activity)
+    explicit ExtractingActivity(ContentComparer& comparer)
+        : m_comparer(comparer)
     {
-        m_activity = kActivityExtracting;
+        m_comparer.setActivity(kActivityExtracting);
     }
-    ~ExtractingActivity() { m_activity = kActivityNone; }
+    ~ExtractingActivity() { m_comparer.setActivity(kActivityNone); }
     ExtractingActivity(const ExtractingActivity&) = delete;
     ExtractingActivity& operator=(const ExtractingActivity&) = delete;
 
 private:
-    std::atomic<int32_t>& m_activity;
+    ContentComparer& m_comparer;
 };
 
 } // namespace
@@ -48,7 +48,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     }
     std::unique_ptr<ByteReader> reader;
     {
-        ExtractingActivity activity(m_comparer.Activity);
+        ExtractingActivity activity(m_comparer);
         if (m_host) {
             m_host->PublishProgress();
         }
@@ -59,7 +59,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     }
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
-    if (!ArcIgnoreErrors && !m_stop->requested() && m_host
+    if (!m_ignoreArchiveErrors && !m_stop->requested() && m_host
         && m_host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         m_stop->request();
     }
@@ -80,14 +80,14 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
         return false;
     }
     if (size == 0) {
-        // Two empty inputs are equal once the member is known to extract; the SpareHead mark
+        // Two empty inputs are equal once the member is known to extract; the spare-head mark
         // records that it did.
         if (memberCache == nullptr) {
             if (!OpenMember(entry2, memberPath, entry2.ArchiveKind)) {
                 entry2.ArchiveKind = kArchiveGivenUp;
                 return false;
             }
-            memberCache = m_comparer.SpareHead;
+            memberCache = m_comparer.spareHead();
         }
         return reader1 != nullptr;
     }

@@ -61,7 +61,7 @@ int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& l
 {
     int listed = 0;
     for (const std::string& root : folders) {
-        CurrentRootLength = static_cast<int32_t>(root.size());
+        m_currentRootLength = static_cast<int32_t>(root.size());
         if (scanTree(root, list) != TreeScan::RootNotListed) {
             ++listed;
         }
@@ -127,13 +127,13 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         }
         return false;
     }
-    CurrentDirLength = static_cast<int32_t>(folder.size());
+    m_currentDirLength = static_cast<int32_t>(folder.size());
 
     // Read the whole folder first, then sort its names.
     m_nameArena.clear();
     m_items.clear();
-    const bool wantHidden = (Scan.SearchAttributes & kAttrHidden) != 0;
-    const bool anyArchiveType = Scan.anyArchiveType();
+    const bool wantHidden = (m_scan.SearchAttributes & kAttrHidden) != 0;
+    const bool anyArchiveType = m_scan.anyArchiveType();
     while (dirent* ent = readdir(dir.get())) {
         const std::string_view name(ent->d_name);
         if (name == "." || name == "..") {
@@ -146,7 +146,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) {
             continue; // links, FIFOs, sockets and devices
         }
-        if (type == DT_DIR && !Scan.IncludeSubfolders) {
+        if (type == DT_DIR && !m_scan.IncludeSubfolders) {
             continue;
         }
         m_items.push_back(
@@ -181,13 +181,13 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
         }
         if (isDir) {
-            if (Scan.IncludeSubfolders) {
+            if (m_scan.IncludeSubfolders) {
                 pending.push_back(folder);
                 pending.back().append(name).push_back('/');
             }
             continue;
         }
-        if (!MatchMaskList(Scan.IncludeMask, name) || MatchMaskList(Scan.ExcludeMask, name)) {
+        if (!MatchMaskList(m_scan.IncludeMask, name) || MatchMaskList(m_scan.ExcludeMask, name)) {
             continue;
         }
         if (!haveStat) {
@@ -197,7 +197,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
         }
         const uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (size < Scan.SizeMin || size > Scan.SizeMax) {
+        if (size < m_scan.SizeMin || size > m_scan.SizeMax) {
             continue;
         }
         const uint64_t modified =
@@ -215,8 +215,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         FileEntry entry;
         entry.Path = path;
         entry.ArchiveKind = kPlainFile;
-        entry.DirLength = CurrentDirLength;
-        entry.RootLength = CurrentRootLength;
+        entry.DirLength = m_currentDirLength;
+        entry.RootLength = m_currentRootLength;
         entry.Modified = modified;
         entry.Device = st.st_dev;
         entry.Inode = st.st_ino;
@@ -241,19 +241,19 @@ int FileWorker::ArchiveKindOf(const std::string& path) const
         asciiUppered(slash == std::string::npos ? path : path.substr(slash + 1));
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (Scan.ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
+    if (m_scan.ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
         return kArchiveLzh;
     }
-    if (Scan.ArchiveTypes[kArchiveZip] && ext == "ZIP") {
+    if (m_scan.ArchiveTypes[kArchiveZip] && ext == "ZIP") {
         return kArchiveZip;
     }
-    if (Scan.ArchiveTypes[kArchiveRar] && ext == "RAR") {
+    if (m_scan.ArchiveTypes[kArchiveRar] && ext == "RAR") {
         return kArchiveRar;
     }
-    if (Scan.ArchiveTypes[kArchiveCab] && ext == "CAB") {
+    if (m_scan.ArchiveTypes[kArchiveCab] && ext == "CAB") {
         return kArchiveCab;
     }
-    if (Scan.ArchiveTypes[kArchiveTar]) {
+    if (m_scan.ArchiveTypes[kArchiveTar]) {
         static const char* const kTarExtensions[] = {"TAR", "TGZ", "TBZ", "TBZ2", "TXZ", "TAZ"};
         for (const char* tarExt : kTarExtensions) {
             if (ext == tarExt) {
@@ -269,10 +269,10 @@ int FileWorker::ArchiveKindOf(const std::string& path) const
             }
         }
     }
-    if (Scan.ArchiveTypes[kArchive7z] && ext == "7Z") {
+    if (m_scan.ArchiveTypes[kArchive7z] && ext == "7Z") {
         return kArchive7z;
     }
-    if (ArcIncludeSfx && ext == "EXE") {
+    if (m_includeSfx && ext == "EXE") {
         return kSfxCandidate;
     }
     return kPlainFile;

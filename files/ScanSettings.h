@@ -22,9 +22,9 @@ struct ScanSettings
     bool IncludeSubfolders = false;
     std::array<bool, kArchiveKindCount> ArchiveTypes{}; // by archive kind
     std::string IncludeMask = "*;";
-    std::string ExcludeMask;
+    std::string ExcludeMask{};
     std::string ArcIncludeMask = "*;";
-    std::string ArcExcludeMask;
+    std::string ArcExcludeMask{};
 
     bool anyArchiveType() const
     {

@@ -38,10 +38,10 @@ int main(int argc, char** argv)
         root += '/';
     }
     vesk::FileWorker worker;
-    worker.Scan.IncludeSubfolders = true;
-    worker.Scan.SizeMin = 0;
-    worker.Scan.SizeMax = ~0ull;
-    worker.Scan.SearchAttributes = 0x31 | 0x02;
+    worker.setScanSettings(vesk::ScanSettings{.SearchAttributes = 0x31 | 0x02,
+                                              .SizeMin = 0,
+                                              .SizeMax = ~0ull,
+                                              .IncludeSubfolders = true});
     vesk::FileList list;
 
     const long before = residentBytes();

@@ -52,7 +52,7 @@ void makeTree(TempTree& tree)
 
 void scan(TempTree& tree, FileWorker& worker, Sides& sides)
 {
-    worker.Scan.IncludeSubfolders = true;
+    worker.setScanSettings(ScanSettings{.IncludeSubfolders = true});
     worker.ScanFolders({tree.root()}, sides.source);
     worker.ScanFolders({tree.root()}, sides.dest);
 }

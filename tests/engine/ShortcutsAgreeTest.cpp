@@ -90,7 +90,7 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
     engine.shortcuts.checksums = shortcutMask & 1;
     engine.shortcuts.checksumIndex = shortcutMask & 2;
     engine.shortcuts.transitiveEquality = shortcutMask & 4;
-    engine.worker().comparer().ForceParallelReads = shortcutMask & 8;
+    engine.worker().comparer().setForceParallelReads(shortcutMask & 8);
     engine.shortcuts.checksumHelpers = (shortcutMask & 16) ? 2 : 0;
     engine.shortcuts.copyGroupByGroup = shortcutMask & 32;
     test::runJob(engine, host);

@@ -52,19 +52,20 @@ protected:
     {
         SetCurrentLanguage(Language::English);
         worker.setHost(&host);
-        worker.Scan.SizeMin = 0;
+        settings.SizeMin = 0;
     }
 
     void enable(std::initializer_list<int> kinds)
     {
-        worker.Scan.ArchiveTypes = {};
+        settings.ArchiveTypes = {};
         for (int kind : kinds) {
-            worker.Scan.ArchiveTypes[static_cast<size_t>(kind)] = true;
+            settings.ArchiveTypes[static_cast<size_t>(kind)] = true;
         }
     }
 
     std::vector<std::string> scan()
     {
+        worker.setScanSettings(settings);
         worker.ScanFolders({tree.dir("src")}, list);
         return entriesOf(list);
     }
@@ -72,6 +73,7 @@ protected:
     TempTree tree;
     FakeHost host;
     FileWorker worker;
+    ScanSettings settings; // given to the worker by scan()
     FileList list;
 };
 
@@ -121,8 +123,8 @@ TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
     writeArchive(
         archive, "zip", {{"x/keep.txt", kAlpha}, {"x/drop.txt", kAlpha}, {"p.jpg", kBravo}});
     enable({kArchiveZip});
-    worker.Scan.ArcIncludeMask = "*.TXT;";
-    worker.Scan.ArcExcludeMask = "DROP.*;";
+    settings.ArcIncludeMask = "*.TXT;";
+    settings.ArcExcludeMask = "DROP.*;";
 
     EXPECT_EQ(scan(), std::vector<std::string>{"x/keep.txt:24"});
     EXPECT_TRUE(worker.record().archiveListingComplete(archive));
@@ -136,8 +138,8 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     writeArchive(a, "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}, {"c.jpg", kBravo}});
     writeArchive(empty, "zip", {{"only.jpg", kBravo}});
     enable({kArchiveZip});
-    worker.WholeArchives = true;
-    worker.Scan.ArcIncludeMask = "*.TXT;";
+    worker.setWholeArchives(true);
+    settings.ArcIncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan(), (std::vector<std::string>{"*" + empty + ":0", "*" + a + ":36"}));
     EXPECT_EQ(list.Total(), 2); // the members taken: two of a.zip, none of none.zip
@@ -158,7 +160,7 @@ TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)
     enable({kArchiveLzh, kArchiveZip});
 
     EXPECT_TRUE(scan().empty());
-    worker.ArcIncludeSfx = true;
+    worker.setIncludeSfx(true);
     list.Clear();
     EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
     EXPECT_EQ(list.activeEntries().begin()->ArchiveKind, kArchiveZip);

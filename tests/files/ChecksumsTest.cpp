@@ -34,7 +34,7 @@ protected:
     ChecksumsTest()
     {
         worker.setHost(&host);
-        worker.Scan.SizeMin = 0;
+        worker.setScanSettings(ScanSettings{.SizeMin = 0});
         EXPECT_TRUE(worker.comparer().AllocateBuffer(1048576));
     }
 
@@ -89,10 +89,10 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
         EXPECT_EQ(std::memcmp(e->HeadCache, data.data(), 2048), 0);
     }
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
-    const uint8_t* const poolNext = worker.comparer().PoolNext;
+    const uint8_t* const poolNext = worker.comparer().poolNext();
     const uint8_t* const headA = src("a").HeadCache;
     EXPECT_TRUE(worker.comparer().ComparePlainFiles(src("a"), dst("b"), kLarge));
-    EXPECT_EQ(worker.comparer().PoolNext, poolNext);
+    EXPECT_EQ(worker.comparer().poolNext(), poolNext);
     EXPECT_EQ(src("a").HeadCache, headA);
 }
 
@@ -117,7 +117,7 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     const std::string data = pattern(kLarge, 3);
     tree.file("src/a", data);
     FileWorker w;
-    w.Scan.SizeMin = 0;
+    w.setScanSettings(ScanSettings{.SizeMin = 0});
     w.ScanFolders({tree.dir("src")}, source);
     w.ScanFolders({tree.dir("src")}, dest);
     ASSERT_TRUE(w.comparer().AllocateBuffer(1048576));

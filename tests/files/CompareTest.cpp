@@ -71,8 +71,7 @@ protected:
     CompareTest()
     {
         worker.setHost(&host);
-        worker.Scan.SizeMin = 0;
-        worker.Scan.IncludeSubfolders = true;
+        worker.setScanSettings(ScanSettings{.SizeMin = 0, .IncludeSubfolders = true});
         EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
     }
 
@@ -136,25 +135,25 @@ TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
         SCOPED_TRACE(std::to_string(c.size) + " x " + std::to_string(c.count));
         worker.comparer().PrepareGroup(c.size, c.count);
         const uint64_t head = std::min<uint64_t>(c.size, 2048);
-        EXPECT_EQ(worker.comparer().MaxBlock, c.maxBlock);
-        EXPECT_EQ(worker.comparer().BlockSize, head);
-        EXPECT_EQ(worker.comparer().BufferB - worker.comparer().BufferA,
+        EXPECT_EQ(worker.comparer().maxBlock(), c.maxBlock);
+        EXPECT_EQ(worker.comparer().blockSize(), head);
+        EXPECT_EQ(worker.comparer().bufferB() - worker.comparer().bufferA(),
                   static_cast<ptrdiff_t>(c.maxBlock));
-        EXPECT_EQ(worker.comparer().SpareHead - worker.comparer().BufferA,
+        EXPECT_EQ(worker.comparer().spareHead() - worker.comparer().bufferA(),
                   static_cast<ptrdiff_t>(2 * c.maxBlock));
-        EXPECT_EQ(worker.comparer().PoolNext - worker.comparer().SpareHead,
+        EXPECT_EQ(worker.comparer().poolNext() - worker.comparer().spareHead(),
                   static_cast<ptrdiff_t>(head));
 
         // Slots follow one another up to the end of the buffer and never beyond.
-        uint8_t* expected = worker.comparer().PoolNext;
+        uint8_t* expected = worker.comparer().poolNext();
         int64_t slots = 0;
         while (uint8_t* slot = worker.comparer().TakeHeadSlot()) {
             EXPECT_EQ(slot, expected);
             expected += head;
             ++slots;
         }
-        EXPECT_LE(static_cast<uint64_t>(expected - worker.comparer().BufferA), kMiB);
-        EXPECT_GT(static_cast<uint64_t>(expected - worker.comparer().BufferA) + head, kMiB);
+        EXPECT_LE(static_cast<uint64_t>(expected - worker.comparer().bufferA()), kMiB);
+        EXPECT_GT(static_cast<uint64_t>(expected - worker.comparer().bufferA()) + head, kMiB);
         if (c.count > 0 && c.count * head + 2 * c.maxBlock <= kMiB) {
             EXPECT_GE(slots, c.count - 1); // every head beside the spare one has a slot
         }
@@ -163,22 +162,22 @@ TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
 
 TEST_F(CompareTest, AllocateBufferKeepsFreesAndRefusesTooSmall)
 {
-    uint8_t* const start = worker.comparer().BufferA;
+    uint8_t* const start = worker.comparer().bufferA();
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
-    EXPECT_EQ(worker.comparer().BufferA, start); // same size: kept
-    EXPECT_EQ(worker.comparer().HalfSize, kMiB / 2);
+    EXPECT_EQ(worker.comparer().bufferA(), start); // same size: kept
+    EXPECT_EQ(worker.comparer().halfSize(), kMiB / 2);
 
     EXPECT_FALSE(worker.comparer().AllocateBuffer(4096)); // cannot hold two blocks and two heads
-    EXPECT_EQ(worker.comparer().BufferSize, 0u);
-    EXPECT_EQ(worker.comparer().BufferA, nullptr);
+    EXPECT_EQ(worker.comparer().bufferSize(), 0u);
+    EXPECT_EQ(worker.comparer().bufferA(), nullptr);
 
     EXPECT_TRUE(worker.comparer().AllocateBuffer(8192));
-    EXPECT_EQ(worker.comparer().BufferSize, 8192u);
+    EXPECT_EQ(worker.comparer().bufferSize(), 8192u);
     worker.comparer().ReleaseBuffer();
-    EXPECT_EQ(worker.comparer().BufferSize, 0u);
-    EXPECT_EQ(worker.comparer().BufferA, nullptr);
-    EXPECT_EQ(worker.comparer().PoolNext, nullptr);
+    EXPECT_EQ(worker.comparer().bufferSize(), 0u);
+    EXPECT_EQ(worker.comparer().bufferA(), nullptr);
+    EXPECT_EQ(worker.comparer().poolNext(), nullptr);
 
     // Without a buffer nothing can be compared, and nothing crashes.
     worker.comparer().PrepareGroup(5000, 2);
@@ -230,9 +229,9 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
                   c.same ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads, c.reads);
         EXPECT_EQ(r2.reads, c.reads);
-        EXPECT_EQ(worker.comparer().Activity, 0);
+        EXPECT_EQ(worker.comparer().activity(), 0);
         if (c.same) {
-            EXPECT_EQ(worker.comparer().BytesCompared, c.a.size());
+            EXPECT_EQ(worker.comparer().bytesCompared(), c.a.size());
         }
         // Once at the start, then after every block past the head that matched.
         const bool differsAfterHead = !c.same && c.reads.size() > 1;
@@ -247,9 +246,9 @@ TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
     RecordingReader first1(data);
     RecordingReader first2(data);
     ASSERT_EQ(compareReaders(first1, first2, 5000), Outcome::Identical);
-    EXPECT_EQ(entry1.HeadCache, worker.comparer().SpareHead); // first input: the spare head
-    ASSERT_NE(entry2.HeadCache, nullptr);                     // second input: a pool slot
-    EXPECT_NE(entry2.HeadCache, worker.comparer().SpareHead);
+    EXPECT_EQ(entry1.HeadCache, worker.comparer().spareHead()); // first input: the spare head
+    ASSERT_NE(entry2.HeadCache, nullptr);                       // second input: a pool slot
+    EXPECT_NE(entry2.HeadCache, worker.comparer().spareHead());
 
     RecordingReader again1(data);
     RecordingReader again2(data);
@@ -290,7 +289,7 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
                   std::vector<std::string>{MessageText(MessageId::kReadFailed, c.path)});
         EXPECT_EQ(c.outcome == Outcome::FirstUnreadable ? entry1.HeadCache : entry2.HeadCache,
                   nullptr);
-        EXPECT_EQ(worker.comparer().Activity, 0);
+        EXPECT_EQ(worker.comparer().activity(), 0);
     }
 }
 
@@ -310,7 +309,7 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
 {
     ASSERT_TRUE(worker.comparer().AllocateBuffer(8192));
     worker.comparer().PrepareGroup(3000, 10); // blocks of 2048, a spare head and one pool slot
-    ASSERT_EQ(worker.comparer().MaxBlock, 2048u);
+    ASSERT_EQ(worker.comparer().maxBlock(), 2048u);
     const std::string a = pattern(3000, 6);
     const std::string other = withByte(a, 2999, 'x');
 
@@ -328,7 +327,7 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
                   seconds[i].second ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads.front(), i == 0 ? 2048u : 952u); // the first head stays in the spare
     }
-    EXPECT_EQ(entry1.HeadCache, worker.comparer().SpareHead);
+    EXPECT_EQ(entry1.HeadCache, worker.comparer().spareHead());
     EXPECT_NE(dests[0].HeadCache, nullptr); // took the only slot
     EXPECT_EQ(dests[1].HeadCache, nullptr);
     EXPECT_EQ(dests[3].HeadCache, nullptr);
@@ -368,7 +367,7 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
     };
     EXPECT_FALSE(run(ex, x, ew, y));
     EXPECT_TRUE(run(ey, y, ew, y));
-    ASSERT_EQ(ex.HeadCache, worker.comparer().SpareHead);
+    ASSERT_EQ(ex.HeadCache, worker.comparer().spareHead());
     EXPECT_FALSE(run(ex, x, ez, z));
     EXPECT_EQ(headReads, 1u);
     // The input whose head is in the spare slot keeps using it.
@@ -392,20 +391,20 @@ TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
     const std::pair<const char*, bool> cases[] = {
         {"b/same", true}, {"b/last", false}, {"b/middle", false}, {"b/head", false}};
     for (bool parallel : {false, true}) {
-        worker.comparer().ForceParallelReads = parallel;
+        worker.comparer().setForceParallelReads(parallel);
         // One size group: one source file against every destination file.
         for (const char* rel : {"a/same", "b/same", "b/last", "b/middle", "b/head"}) {
             entry(rel).HeadCache = nullptr;
         }
         worker.comparer().PrepareGroup(200000, 5);
-        ASSERT_EQ(worker.comparer().MaxBlock, 27648u);
+        ASSERT_EQ(worker.comparer().maxBlock(), 27648u);
         for (const auto& [rel, same] : cases) {
             SCOPED_TRACE(std::string(rel) + (parallel ? " parallel" : " sequential"));
             EXPECT_EQ(compare("a/same", rel, 200000), same);
             if (same) {
-                EXPECT_EQ(worker.comparer().BytesCompared, 200000u);
+                EXPECT_EQ(worker.comparer().bytesCompared(), 200000u);
             }
-            EXPECT_EQ(worker.comparer().Activity, 0);
+            EXPECT_EQ(worker.comparer().activity(), 0);
         }
     }
     EXPECT_TRUE(host.lines.empty());
@@ -505,7 +504,7 @@ TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
     worker.comparer().PrepareGroup(700000, 3);
     bool written = false;
     host.onPublish = [&] {
-        if (!written && worker.comparer().BytesCompared > 0) {
+        if (!written && worker.comparer().bytesCompared() > 0) {
             written = true;
             tree.file("b/file", data);
         }
@@ -562,11 +561,11 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
     tree.file("a/x", "1").file("b/y", "2");
     scan();
     const DiskId x = worker.comparer().DiskIdentity(entry("a/x"), -1);
-    EXPECT_EQ(worker.comparer().VolumeCache.count(), 1u);
+    EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     FileReader reader;
     ASSERT_TRUE(reader.Open(entry("b/y").Path));
     EXPECT_TRUE(sameDisk(x, worker.comparer().DiskIdentity(entry("b/y"), reader.Handle())));
-    EXPECT_EQ(worker.comparer().VolumeCache.count(), 1u);
+    EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     struct stat st
     {
     };

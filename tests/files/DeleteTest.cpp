@@ -285,7 +285,7 @@ protected:
     // Scans both folders and returns the entries recorded for the victim and its twin.
     void scan()
     {
-        worker.Scan.SizeMin = 0;
+        worker.setScanSettings(ScanSettings{.SizeMin = 0});
         worker.ScanFolders({tree.dir("dst"), tree.dir("src")}, list);
         for (FileEntry& e : list.activeEntries()) {
             (e.Path == tree.path("dst/victim.bin") ? victim : twin) = &e;

@@ -41,11 +41,13 @@ protected:
     ScanFolderTest()
     {
         worker.setHost(&host);
-        worker.Scan.SizeMin = 0;
+        settings.SizeMin = 0;
+        worker.setScanSettings(settings);
     }
 
     std::vector<std::string> scan(const std::vector<std::string>& roots)
     {
+        worker.setScanSettings(settings);
         worker.ScanFolders(roots, list);
         return entriesOf(list);
     }
@@ -53,6 +55,7 @@ protected:
     TempTree tree;
     FakeHost host;
     FileWorker worker;
+    ScanSettings settings; // given to the worker by scan()
     FileList list;
 };
 
@@ -63,7 +66,7 @@ TEST_F(ScanFolderTest, TakesRegularFilesOnlyAndNeverFollowsLinks)
         .symlink("src/link-to-file", "a.bin")
         .symlink("src/link-to-dir", "../outside")
         .fifo("src/pipe");
-    worker.Scan.IncludeSubfolders = true;
+    settings.IncludeSubfolders = true;
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"a.bin:3"}));
 }
@@ -83,7 +86,7 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"top:1"}));
 
     list.Clear();
-    worker.Scan.IncludeSubfolders = true;
+    settings.IncludeSubfolders = true;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{"sub/deep/inner:2", "sub/mid:3", "top:1"}));
 }
@@ -91,11 +94,11 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
 TEST_F(ScanFolderTest, HiddenFilesAndFoldersOnlyWithTheHiddenAttribute)
 {
     tree.file("src/.hidden", "1").file("src/.dir/inner", "22").file("src/shown", "333");
-    worker.Scan.IncludeSubfolders = true;
+    settings.IncludeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"shown:3"}));
 
     list.Clear();
-    worker.Scan.SearchAttributes = 0x31 | 0x02;
+    settings.SearchAttributes = 0x31 | 0x02;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{".dir/inner:2", ".hidden:1", "shown:3"}));
 }
@@ -126,10 +129,10 @@ TEST_F(ScanFolderTest, MasksAndSizeRangeFilterFiles)
         .file("src/c.log", "cccccc");
     for (const Case& c : cases) {
         list.Clear();
-        worker.Scan.IncludeMask = c.include;
-        worker.Scan.ExcludeMask = c.exclude;
-        worker.Scan.SizeMin = c.sizeMin;
-        worker.Scan.SizeMax = c.sizeMax;
+        settings.IncludeMask = c.include;
+        settings.ExcludeMask = c.exclude;
+        settings.SizeMin = c.sizeMin;
+        settings.SizeMax = c.sizeMax;
         EXPECT_EQ(sorted(scan({tree.dir("src")})), c.expected)
             << "include " << c.include << " exclude " << c.exclude;
     }
@@ -139,7 +142,7 @@ TEST_F(ScanFolderTest, NonUtf8NamesAreKeptByteForByte)
 {
     const std::string name = "caf\xe9-\xff.txt"; // Latin-1 bytes, not UTF-8
     tree.file("src/" + name, "x");
-    worker.Scan.IncludeMask = "*.TXT;";
+    settings.IncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{name + ":1"}));
     EXPECT_EQ(list.activeEntries().begin()->Path, tree.dir("src") + name);
@@ -148,7 +151,7 @@ TEST_F(ScanFolderTest, NonUtf8NamesAreKeptByteForByte)
 TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
 {
     tree.file("root/sub/f", "abc").setMtime("root/sub/f", 1700000000);
-    worker.Scan.IncludeSubfolders = true;
+    settings.IncludeSubfolders = true;
     scan({tree.dir("root")});
 
     ASSERT_FALSE(list.activeEntries().begin() == std::default_sentinel);
@@ -185,7 +188,7 @@ TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
 TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
 {
     tree.file("one/a", "1").file("one/b", "2").file("one/sub/c", "3").file("two/d", "4");
-    worker.Scan.IncludeSubfolders = true;
+    settings.IncludeSubfolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
             worker.stopToken().request();
@@ -204,13 +207,14 @@ TEST_F(ScanFolderTest, DeepTreesDoNotExhaustTheStack)
         rel += "/d";
     }
     tree.file(rel + "/leaf", "x");
-    worker.Scan.IncludeSubfolders = true;
+    settings.IncludeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("deep")}).size(), 1u);
 }
 
 TEST_F(ScanFolderTest, ArchiveKindsByExtension)
 {
-    worker.Scan.ArchiveTypes = {true, true, true, true, true, true};
+    settings.ArchiveTypes = {true, true, true, true, true, true};
+    worker.setScanSettings(settings);
     const std::pair<const char*, int> cases[] = {
         {"/x/a.lzh", 0},    {"/x/a.LHA", 0},  {"/x/a.zip", 1},    {"/x/a.rar", 2},
         {"/x/a.cab", 3},    {"/x/a.tar", 4},  {"/x/a.tgz", 4},    {"/x/a.tbz2", 4},
@@ -221,10 +225,11 @@ TEST_F(ScanFolderTest, ArchiveKindsByExtension)
     for (const auto& [path, kind] : cases) {
         EXPECT_EQ(worker.ArchiveKindOf(path), kind) << path;
     }
-    worker.ArcIncludeSfx = true;
+    worker.setIncludeSfx(true);
     EXPECT_EQ(worker.ArchiveKindOf("/x/setup.EXE"), kSfxCandidate);
-    worker.Scan.ArchiveTypes = {};
-    worker.Scan.ArchiveTypes[kArchiveZip] = true;
+    settings.ArchiveTypes = {};
+    settings.ArchiveTypes[kArchiveZip] = true;
+    worker.setScanSettings(settings);
     EXPECT_EQ(worker.ArchiveKindOf("/x/a.rar"), kPlainFile); // kind not enabled
 }
 
@@ -232,7 +237,7 @@ TEST_F(ScanFolderTest, SideSearchingArchivesListsNoPlainFiles)
 {
     SetCurrentLanguage(Language::English);
     tree.file("src/notes.txt", "text").file("src/data.zip", "not really a zip");
-    worker.Scan.ArchiveTypes[kArchiveZip] = true;
+    settings.ArchiveTypes[kArchiveZip] = true;
 
     EXPECT_TRUE(scan({tree.dir("src")}).empty());
 }

@@ -1,6 +1,6 @@
 // Pairing of plain files (and of whole archives): the two lists are merge-walked by size key
 // and, within each common size group, every active source entry meets every active
-// destination entry of the group in group order. Identical pairs go to HandleMatch.
+// destination entry of the group in group order. Identical pairs go to handleMatch.
 //
 // What keeps a group cheap, without changing which pairs are reported or in what order:
 // - Checksums rule most pairs out. Instead of testing every pair, the destination group is
@@ -13,10 +13,8 @@
 // - Two entries with the same device and inode are the same file: marked matched, never
 //   compared, never deleted.
 
-#include "archive/IArchiveBackend.h"
 #include "base/Ascii.h"
-#include "engine/ChecksumsAhead.h"
-#include "engine/CompareEngine.h"
+#include "engine/PairingModes.h"
 #include "model/DeletePriority.h"
 #include "model/IVeskHost.h"
 #include "text/MessageIds.h"
@@ -41,7 +39,7 @@ bool sameFile(const FileEntry& a, const FileEntry& b)
 } // namespace
 
 // Per-group state: the destination group indexed by checksum, and the equality classes.
-class CompareEngine::GroupIndex
+class PlainFilePairing::GroupIndex
 {
 public:
     void build(const SizeGroup& dest, const PairingShortcuts& enabled)
@@ -240,138 +238,19 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_different;
 };
 
-void CompareEngine::PairPlainFiles()
+void PlainFilePairing::run(PairingContext& context)
 {
     GroupIndex index;
-    walkCommonGroups([&](const CommonGroup& group) { pairGroup(group, index); });
+    context.walkCommonGroups([&](const CommonGroup& group) { pairGroup(context, group, index); });
 }
 
-void CompareEngine::walkCommonGroups(const GroupStep& step)
+void PlainFilePairing::pairGroup(PairingContext& context,
+                                 const CommonGroup& group,
+                                 GroupIndex& index)
 {
-    m_comparisonsDone = 0;
-    std::unique_ptr<ChecksumsAhead> ahead = shortcuts.checksums ? checksumsAhead() : nullptr;
-    size_t nextAhead = 0;
-    // Members extracted for whole archives are kept for one group step only.
-    IArchiveBackend& backend = archiveBackend();
-    uint32_t skippedSincePublish = 0;
-    forEachCommonGroup([&](const CommonGroup& common) {
-        const uint64_t size = common.size;
-        if (m_destMirrorsSource && common.source.Count < 2) {
-            // One set of folders, and a file alone in its size: it would only meet itself, so
-            // there is nothing to read or report. Its one counted comparison is done. (Most
-            // files of a big tree are alone in their size; copying each into a group of its
-            // own cost more than the rest of the pairing.)
-            m_comparisonsDone = m_comparisonsDone
-                                + static_cast<uint64_t>(common.source.Count)
-                                      * static_cast<uint64_t>(common.source.Count);
-            if (++skippedSincePublish >= 4096) {
-                skippedSincePublish = 0;
-                PublishProgress();
-            }
-            return;
-        }
-        m_currentSize = size;
-        // The pairs of the group, as CountComparisons counted them.
-        const uint64_t groupStart = m_comparisonsDone;
-        const uint64_t groupPairs =
-            static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
-        m_worker.comparer().PrepareGroup(size, common.dest.Count + 1);
-        if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
-            ahead->Reach(nextAhead++, m_worker.checksums());
-            reportLeftOut(common);
-        }
-        CommonGroup group = common;
-        if (m_destMirrorsSource) {
-            group.dest = mirrorSourceGroup(common.source);
-        }
-        step(group);
-        backend.ClearMemberCache();
-        if (m_destMirrorsSource) {
-            dropMirroredGroup(common.source);
-        }
-        // Pairs never looked at (entries deleted or left out on the way) are done as well.
-        if (!m_stop.requested()) {
-            m_comparisonsDone = std::max<uint64_t>(m_comparisonsDone, groupStart + groupPairs);
-            PublishProgress();
-        }
-    });
-}
-
-SizeGroup CompareEngine::mirrorSourceGroup(const SizeGroup& source)
-{
-    m_destList.Clear();
-    // A copy goes in front of its group, so copying in group order gives the destination group
-    // the order a copy of the whole list would give it. The checksums come along; so do the
-    // heads read for this group.
-    for (FileEntry& e : source.activeEntries()) {
-        m_destList.AppendCopy(source.Size, e).HeadCache = e.HeadCache;
-    }
-    const SizeGroup* copies = m_destList.findGroup(source.Size);
-    return copies ? *copies : SizeGroup{source.Size, 0, nullptr};
-}
-
-void CompareEngine::dropMirroredGroup(const SizeGroup& source)
-{
-    // Nothing may keep pointing at the copies: the current pair shows the copy's original (the
-    // source entry of the same path) instead, and the known-equal lists go with the group.
-    {
-        // Under the engine lock, so a progress reader on another thread is never left holding
-        // a copy's address.
-        MutexLock lock(m_lock);
-        const FileEntry* current = m_currentDest.load();
-        for (FileEntry& e : source.entries()) {
-            e.KnownEqual.reset();
-            if (current && e.Path == current->Path) {
-                m_currentDest = &e;
-                current = nullptr;
-            }
-        }
-    }
-    m_destList.Clear();
-}
-
-namespace {
-
-// Whether both groups list one and the same plain file and nothing else (every file of a
-// unique size, when both sides are one set of folders): such a group has nothing to read.
-bool oneFileOnly(const FileEntry* sourceHead, const FileEntry* destHead)
-{
-    const FileEntry* first = sourceHead;
-    if (!first || !first->isPlainFile()) {
-        return false;
-    }
-    for (const FileEntry* head : {sourceHead, destHead}) {
-        for (const FileEntry* e = head; e; e = e->Next) {
-            if (!e->isPlainFile() || e->Device != first->Device || e->Inode != first->Inode) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-} // namespace
-
-std::unique_ptr<ChecksumsAhead> CompareEngine::checksumsAhead()
-{
-    // The groups whose checksums the walk will want, in walk order. A mirrored destination
-    // group will be a copy of the source group: preparing the source group as both sides gives
-    // the copies' checksums and the same full-CRC decisions.
-    std::vector<ChecksumsAhead::Group> groups;
-    forEachCommonGroup([&](const CommonGroup& group) {
-        if (!oneFileOnly(group.source.First, group.dest.First)) {
-            groups.push_back({group.source.First, group.dest.First, group.size});
-        }
-    });
-    const unsigned helpers = shortcuts.checksumHelpers >= 0
-                                 ? static_cast<unsigned>(shortcuts.checksumHelpers)
-                                 : ChecksumsAhead::HelpersForThisMachine();
-    return std::make_unique<ChecksumsAhead>(
-        std::move(groups), m_worker.record().localOffset(), helpers);
-}
-
-void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
-{
+    const CompareJob& job = context.job();
+    const PairingShortcuts& shortcuts = context.shortcuts();
+    ContentComparer& comparer = context.worker().comparer();
     const uint64_t size = group.size;
     index.build(group.dest, shortcuts);
     // Entries of each side by file identity, to find a file's entries in the other list. One
@@ -422,7 +301,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
     // is the mirror of a pair handled then. Otherwise (hard links, two roots reaching one
     // file, names that must agree) the mirrors are kept in the entries' known-equal lists.
     const bool plainMirror = [&] {
-        if (!m_destMirrorsSource || m_job.NameMatch != kNameMatchAny
+        if (!context.destMirrorsSource() || job.NameMatch != kNameMatchAny
             || sourceByIdentity.size() != index.destCount()) {
             return false;
         }
@@ -477,10 +356,10 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
     // A listing run that wants no pair one by one (ReportEveryPair off) within one set of
     // folders: the pairs of a group are not handled as they are found; each class of identical
     // files is reported at the end of the group instead (reportClasses), in the walk order.
-    const bool classesOnly = plainMirror && m_job.NoDelete && !ReportEveryPair;
+    const bool classesOnly = plainMirror && job.NoDelete && !context.reportEveryPair();
     std::vector<FileEntry*> walkOrder;
 
-    const int32_t nameMatch = m_job.NameMatch;
+    const int32_t nameMatch = job.NameMatch;
     // The engine's progress record is published after every pair that read a file or was
     // reported, and after every kPublishEvery pairs decided without either.
     constexpr uint32_t kPublishEvery = 256;
@@ -489,11 +368,11 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
     uint64_t activeDest = 0;
     bool recount = true;
     for (FileEntry& sourceEntry : group.source.activeEntries()) {
-        if (m_stop.requested()) {
+        if (context.stopRequested()) {
             break;
         }
         FileEntry* const a = &sourceEntry;
-        m_currentSource = a;
+        context.setCurrentSource(a);
         if (recount) {
             activeDest = 0;
             for (size_t i = 0; i < index.destCount(); ++i) {
@@ -501,7 +380,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
             }
             recount = false;
         }
-        const uint64_t doneBefore = m_comparisonsDone;
+        const uint64_t doneBefore = context.comparisonsDone();
         bool aDeleted = false;
         uint64_t visited = 0;
         const uint32_t classA = index.classOf(*a);
@@ -519,27 +398,23 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                 if (copyOfA != UINT32_MAX) {
                     walked[copyOfA] = 1;
                 }
-                m_comparisonsDone.store(m_comparisonsDone.load(std::memory_order_relaxed)
-                                            + activeDest,
-                                        std::memory_order_release);
+                context.countCompared(activeDest);
                 if (++sincePublish >= kPublishEvery) {
                     sincePublish = 0;
-                    PublishProgress();
+                    context.publishProgress();
                 }
                 continue;
             }
         }
         for (uint32_t candidate : index.candidates(*a)) {
-            if (m_stop.requested()) {
+            if (context.stopRequested()) {
                 break;
             }
             FileEntry* b = index.dest(candidate);
             if (!b->Active) {
                 continue;
             }
-            // Only this thread writes these two: plain stores, which readers see at the next
-            // publication (taken under the engine's lock) or sooner.
-            m_currentDest.store(b, std::memory_order_release);
+            context.setCurrentDest(b);
             ++visited;
             bool worked = false; // a file was read, or the pair reported
             const bool namesAgree =
@@ -568,7 +443,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
                     worked = true;
-                    identical = m_worker.comparer().ComparePlainFiles(*a, *b, size);
+                    identical = comparer.ComparePlainFiles(*a, *b, size);
                     for (const FileEntry* x : {a, b}) {
                         if (x->LeftOut != 0) {
                             followLeftOut(*x);
@@ -581,7 +456,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                 } else if (a->isWholeArchive() && b->isWholeArchive()) {
                     worked = true;
                     // An extraction error answered No stops the run (published below).
-                    identical = m_worker.CompareWholeArchives(*a, *b);
+                    identical = context.worker().CompareWholeArchives(*a, *b);
                 }
                 if (identical && classesOnly) {
                     a->Matched = true;
@@ -614,7 +489,7 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                             }
                         }
                     }
-                    if (const FileEntry* deleted = HandleMatch(a, b, a2, b2, size)) {
+                    if (const FileEntry* deleted = handleMatch(context, a, b, a2, b2, size)) {
                         forgetDeleted(*deleted);
                         recount = true;
                     }
@@ -625,11 +500,10 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
                     }
                 }
             }
-            m_comparisonsDone.store(m_comparisonsDone.load(std::memory_order_relaxed) + 1,
-                                    std::memory_order_release);
+            context.countCompared();
             if (worked || ++sincePublish >= kPublishEvery) {
                 sincePublish = 0;
-                PublishProgress();
+                context.publishProgress();
             }
             if (a->LeftOut != 0) {
                 break; // its file cannot be compared with anything
@@ -638,24 +512,26 @@ void CompareEngine::pairGroup(const CommonGroup& group, GroupIndex& index)
         if (copyOfA != UINT32_MAX) {
             walked[copyOfA] = 1;
         }
-        if (classesOnly && a->Active && a->LeftOut == 0 && !m_stop.requested()) {
+        if (classesOnly && a->Active && a->LeftOut == 0 && !context.stopRequested()) {
             index.markWalked(*a);
         }
         // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
         // done without being looked at.
-        if (!aDeleted && !m_stop.requested()) {
-            m_comparisonsDone = std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited);
-            PublishProgress();
+        if (!aDeleted && !context.stopRequested()) {
+            context.setComparisonsDone(
+                std::max<uint64_t>(doneBefore + activeDest, doneBefore + visited));
+            context.publishProgress();
         }
     }
     if (classesOnly) {
-        reportClasses(walkOrder, index, size);
+        reportClasses(context, walkOrder, index, size);
     }
 }
 
-void CompareEngine::reportClasses(const std::vector<FileEntry*>& walkOrder,
-                                  GroupIndex& index,
-                                  uint64_t size)
+void PlainFilePairing::reportClasses(PairingContext& context,
+                                     const std::vector<FileEntry*>& walkOrder,
+                                     GroupIndex& index,
+                                     uint64_t size)
 {
     // Handled one by one, the pairs of a class of identical files would name as kept copy, in
     // every pair it is part of, only the file the rules keep against all the others: of those
@@ -682,28 +558,35 @@ void CompareEngine::reportClasses(const std::vector<FileEntry*>& walkOrder,
         FileEntry* kept = files.front();
         for (FileEntry* e : files) {
             if (e != kept
-                && ChooseCopyToDelete(*kept, *e, m_job.DeletePriority) != CopyToDelete::B) {
+                && ChooseCopyToDelete(*kept, *e, context.job().DeletePriority) != CopyToDelete::B) {
                 kept = e;
             }
         }
         for (FileEntry* e : files) {
-            if (e != kept && m_host) {
-                m_host->AddSamePair(pairRecord(kept, e, size, PairKind::Mirror));
+            if (e != kept) {
+                context.addSamePair(context.pairRecord(kept, e, size, PairKind::Mirror));
             }
         }
     }
 }
 
-FileEntry*
-CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry* b2, uint64_t size)
+FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
+                                         FileEntry* a,
+                                         FileEntry* b,
+                                         FileEntry* a2,
+                                         FileEntry* b2,
+                                         uint64_t size)
 {
+    const CompareJob& job = context.job();
+    IVeskHost* const host = context.host();
+    ScanRecord& record = context.worker().record();
     // 1. Roles: mirror pairs follow the delete-priority rules, other pairs lose the
     // destination copy.
     const bool mirror = b2 != nullptr;
     const PairKind kind = mirror ? PairKind::Mirror : PairKind::OneWay;
     FileEntry* keep = a;
     FileEntry* victim = b;
-    if (mirror && ChooseCopyToDelete(*a, *b, m_job.DeletePriority) != CopyToDelete::B) {
+    if (mirror && ChooseCopyToDelete(*a, *b, job.DeletePriority) != CopyToDelete::B) {
         keep = b;
         victim = a;
     }
@@ -712,33 +595,33 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     // is a copy dropped with its group; its original in the source list (a2, the source entry
     // of b's file with b's path) stands for it.
     auto lasting = [&](const FileEntry* e) -> const FileEntry* {
-        return m_destMirrorsSource && e == b && a2 ? a2 : e;
+        return context.destMirrorsSource() && e == b && a2 ? a2 : e;
     };
-    const PairRecord pair = pairRecord(lasting(keep), lasting(victim), size, kind);
+    const PairRecord pair = context.pairRecord(lasting(keep), lasting(victim), size, kind);
 
     // 3. The log line.
-    logPair(pair);
+    context.logPair(pair);
 
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
-    auto wholeArchiveMayGo = [this](const FileEntry* e) {
-        return !e->isWholeArchive() || m_worker.record().archiveWhollyListed(e->Path);
+    auto wholeArchiveMayGo = [&record](const FileEntry* e) {
+        return !e->isWholeArchive() || record.archiveWhollyListed(e->Path);
     };
-    bool deleteNow = !m_job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
-    if (!m_job.NoDelete && !deleteNow) {
+    bool deleteNow = !job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
+    if (!job.NoDelete && !deleteNow) {
         // Say why the archive stays: the first of the pair not wholly looked at.
         const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
-        log(ProgramTextOf(m_worker.record().archiveListingComplete(partial->Path)
-                              ? ProgramText::ArchiveKeptMasked
-                              : ProgramText::ArchiveKeptIncomplete,
-                          victim->Path,
-                          partial->Path));
+        context.log(ProgramTextOf(record.archiveListingComplete(partial->Path)
+                                      ? ProgramText::ArchiveKeptMasked
+                                      : ProgramText::ArchiveKeptIncomplete,
+                                  victim->Path,
+                                  partial->Path));
     }
-    if (deleteNow && m_job.ConfirmDelete && m_host) {
+    if (deleteNow && job.ConfirmDelete && host) {
         if (!mirror) {
             // The question starts with a line feed.
-            deleteNow = confirmDeletion(std::string(1, '\n')
-                                        + MessageText(MessageId::kAskDelete, victim->Path));
+            deleteNow = context.confirmDeletion(std::string(1, '\n')
+                                                + MessageText(MessageId::kAskDelete, victim->Path));
         } else {
             const SamePair shown = samePairOf(pair);
             DeleteChoice choice{shown.KeepName,
@@ -747,7 +630,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
                                 shown.DeleteFolder,
                                 shown.KeepTime,
                                 shown.DeleteTime};
-            switch (m_host->AskWhichToDelete(choice)) {
+            switch (host->AskWhichToDelete(choice)) {
             case WhichToDelete::KeepCopy:
                 std::swap(keep, victim);
                 break;
@@ -758,7 +641,7 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
                 break;
             case WhichToDelete::CancelRun:
             default:
-                stopRun();
+                context.stopRun();
                 deleteNow = false;
                 break;
             }
@@ -768,12 +651,12 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
     SafeDelete outcome = SafeDelete::SameFile;
     std::string error;
     if (deleteNow) {
-        outcome = m_worker.deleter().deleteIfUnchanged(*victim, size, *keep, &error);
+        outcome = context.worker().deleter().deleteIfUnchanged(*victim, size, *keep, &error);
     }
     if (outcome == SafeDelete::Deleted) {
         victim->Active = false;
-        log(MessageText(MessageId::kDeleted, victim->Path));
-        m_deletedPairQueue.Push(pairRecord(lasting(keep), lasting(victim), size, kind));
+        context.log(MessageText(MessageId::kDeleted, victim->Path));
+        context.pushDeletedPair(context.pairRecord(lasting(keep), lasting(victim), size, kind));
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;
             if (other) {
@@ -783,11 +666,9 @@ CompareEngine::HandleMatch(FileEntry* a, FileEntry* b, FileEntry* a2, FileEntry*
         return victim;
     }
     if (deleteNow) {
-        reportNotDeleted(outcome, victim->Path, keep->Path, error);
+        context.reportNotDeleted(outcome, victim->Path, keep->Path, error);
     }
-    if (m_host) {
-        m_host->AddSamePair(pair);
-    }
+    context.addSamePair(pair);
     return nullptr;
 }
 

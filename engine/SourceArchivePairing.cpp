@@ -1,0 +1,95 @@
+// Members of source archives against plain destination files. Members carry the CRC their
+// archive records, so most of them are ruled out without being extracted; a member that may
+// equal a file of its group is extracted once and read against each of them. A destination
+// file found inside a source archive is deleted (the member stays), but only while it and the
+// member's archive are still the files scanned, and never through a damaged archive. Member
+// paths are only handed to the archive backend; no path on disk is ever built from one.
+
+#include "base/ByteReader.h"
+#include "engine/PairingModes.h"
+#include "model/IVeskHost.h"
+#include "text/MessageIds.h"
+#include "text/Messages.h"
+
+namespace vesk {
+
+void SourceArchivePairing::run(PairingContext& context)
+{
+    const CompareJob& job = context.job();
+    const PairingShortcuts& shortcuts = context.shortcuts();
+    FileWorker& worker = context.worker();
+    // Every active destination entry of the group counts as compared with the source entry.
+    auto countAll = [&context](const SizeGroup& dest) {
+        for ([[maybe_unused]] FileEntry& b : dest.activeEntries()) {
+            context.countCompared();
+        }
+        context.publishProgress();
+    };
+    context.walkCommonGroups([&](const CommonGroup& group) {
+        const uint64_t size = group.size;
+        for (FileEntry& sourceEntry : group.source.activeEntries()) {
+            if (context.stopRequested()) {
+                break;
+            }
+            FileEntry* const a = &sourceEntry;
+            context.setCurrentSource(a);
+            // 1. Members no destination file can equal are not extracted.
+            if (!a->isMember()
+                || (shortcuts.checksums && !Checksums::AnyCandidate(a, &group.dest))) {
+                countAll(group.dest);
+                continue;
+            }
+            std::unique_ptr<ByteReader> reader =
+                worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
+            if (!reader) {
+                // Reported by OpenMember; the member counts as different from every file.
+                countAll(group.dest);
+            }
+            // A damaged archive never leads to a deletion, even through its sound members.
+            const bool mayDelete = !job.NoDelete && worker.record().archiveListingComplete(a->Path);
+            // 2. The member against each destination file of the group.
+            for (FileEntry& destEntry : group.dest.activeEntries()) {
+                if (!reader || context.stopRequested()) {
+                    break;
+                }
+                FileEntry* const b = &destEntry;
+                context.setCurrentDest(b);
+                if (b->isPlainFile() && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
+                    && worker.comparer().CompareReaderWithFile(
+                        reader.get(), a->HeadCache, *a, *b, size)) {
+                    a->Matched = true;
+                    b->Matched = true;
+                    const PairRecord pair = context.pairRecord(a, b, size, PairKind::OneWay);
+                    context.logPair(pair);
+                    bool deleteNow = mayDelete;
+                    if (deleteNow && job.ConfirmDelete && context.host()) {
+                        deleteNow = context.confirmDeletion(
+                            std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
+                    }
+                    // The member's archive is the twin: it must still be the file scanned.
+                    SafeDelete outcome = SafeDelete::SameFile;
+                    std::string error;
+                    if (deleteNow) {
+                        outcome = worker.deleter().deleteIfUnchanged(*b, size, *a, &error);
+                    }
+                    if (outcome == SafeDelete::Deleted) {
+                        context.log(MessageText(MessageId::kDeleted, b->Path));
+                        b->Active = false;
+                        context.pushDeletedPair(pair);
+                    } else {
+                        if (deleteNow) {
+                            context.reportNotDeleted(outcome, b->Path, a->Path, error);
+                        }
+                        context.addSamePair(pair);
+                    }
+                }
+                context.countCompared();
+                context.publishProgress();
+            }
+            // 3. The reader goes before the group's member cache is cleared.
+            reader.reset();
+        }
+    });
+}
+
+} // namespace vesk
