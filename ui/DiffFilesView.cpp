@@ -2,6 +2,7 @@
 
 #include "text/Messages.h"
 #include "ui/DisplayText.h"
+#include "ui/HeaderWidths.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -165,18 +166,12 @@ void DiffFilesView::setListFont(const QFont& font)
 
 std::array<int, kDiffColumnCount> DiffFilesView::columnWidths() const
 {
-    std::array<int, kDiffColumnCount> widths{};
-    for (int c = 0; c < kDiffColumnCount; ++c) {
-        widths[static_cast<size_t>(c)] = m_tree->header()->sectionSize(c);
-    }
-    return widths;
+    return headerWidths<kDiffColumnCount>(*m_tree->header());
 }
 
 void DiffFilesView::setColumnWidths(const std::array<int, kDiffColumnCount>& widths)
 {
-    for (int c = 0; c < kDiffColumnCount; ++c) {
-        m_tree->header()->resizeSection(c, std::max(widths[static_cast<size_t>(c)], 0));
-    }
+    setHeaderWidths(*m_tree->header(), widths);
 }
 
 void DiffFilesView::retranslate()

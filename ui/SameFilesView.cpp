@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "text/Messages.h"
 #include "ui/DisplayText.h"
+#include "ui/HeaderWidths.h"
 #include "ui/model/SameFilesCsv.h"
 
 #include <QAbstractTableModel>
@@ -422,18 +423,12 @@ QFont SameFilesView::listFont() const
 
 std::array<int, kSameColumnCount> SameFilesView::columnWidths() const
 {
-    std::array<int, kSameColumnCount> widths{};
-    for (int c = 0; c < kSameColumnCount; ++c) {
-        widths[static_cast<size_t>(c)] = m_tree->header()->sectionSize(c);
-    }
-    return widths;
+    return headerWidths<kSameColumnCount>(*m_tree->header());
 }
 
 void SameFilesView::setColumnWidths(const std::array<int, kSameColumnCount>& widths)
 {
-    for (int c = 0; c < kSameColumnCount; ++c) {
-        m_tree->header()->resizeSection(c, std::max(widths[static_cast<size_t>(c)], 0));
-    }
+    setHeaderWidths(*m_tree->header(), widths);
 }
 
 void SameFilesView::retranslate()
