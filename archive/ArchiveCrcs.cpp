@@ -362,7 +362,7 @@ MemberCrcs readZipCrcs(int fd)
             } else if (id == 0x7075 && field.byte() == 1) {
                 // Info-ZIP's UTF-8 path, valid while the CRC of the plain name matches
                 const uint32_t nameCrc = field.u32();
-                if (field.ok() && nameCrc == Crc32(name.data(), name.size())) {
+                if (field.ok() && nameCrc == crc32(name.data(), name.size())) {
                     name.assign(reinterpret_cast<const char*>(field.here()), field.left());
                 }
             }
@@ -493,7 +493,7 @@ std::optional<Rar4Head> readRar4Head(int fd, uint64_t pos)
     }
     head.bytes.resize(size);
     if (!readAt(fd, pos, head.bytes.data(), size)
-        || (Crc32(head.bytes.data() + 2, size - 2) & 0xFFFF) != crc) {
+        || (crc32(head.bytes.data() + 2, size - 2) & 0xFFFF) != crc) {
         return std::nullopt;
     }
     return head;
@@ -587,7 +587,7 @@ std::optional<Rar5Head> readRar5Head(int fd, uint64_t pos)
     }
     std::vector<uint8_t> checked(sizeFieldEnd - 4 + headSize);
     if (!readAt(fd, pos + 4, checked.data(), checked.size())
-        || Crc32(checked.data(), checked.size()) != crc) {
+        || crc32(checked.data(), checked.size()) != crc) {
         return std::nullopt;
     }
     Rar5Head head;
@@ -1004,7 +1004,7 @@ unpackHeader(int fd, uint64_t archiveStart, const SevenZipStreams& s)
             return std::nullopt;
         }
     }
-    if (folder.crcDefined && Crc32(out.data(), out.size()) != folder.crc) {
+    if (folder.crcDefined && crc32(out.data(), out.size()) != folder.crc) {
         return std::nullopt;
     }
     return out;
@@ -1015,7 +1015,7 @@ MemberCrcs read7zCrcs(int fd)
     std::optional<uint64_t> start = findArchiveStart(fd, k7zSignature, 6, [&](uint64_t p) {
         uint8_t head[32];
         return readAt(fd, p, head, 32)
-               && Crc32(head + 12, 20)
+               && crc32(head + 12, 20)
                       == (head[8] | head[9] << 8 | head[10] << 16 | uint32_t(head[11]) << 24);
     });
     if (!start) {
@@ -1036,7 +1036,7 @@ MemberCrcs read7zCrcs(int fd)
     }
     std::vector<uint8_t> header(static_cast<size_t>(nextSize));
     if (!readAt(fd, *start + 32 + nextOffset, header.data(), header.size())
-        || Crc32(header.data(), header.size()) != nextCrc) {
+        || crc32(header.data(), header.size()) != nextCrc) {
         return {};
     }
     // An encoded header is a packed stream holding the real one (once or more).

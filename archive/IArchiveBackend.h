@@ -44,7 +44,7 @@ public:
     // Opens an archive for listing, closing the one open before. False when it cannot be listed.
     virtual bool OpenArchive(int kind, const std::string& path) = 0;
     // The first, then each next item of the open archive. Only files with a safe path (see
-    // IsSafeMemberPath) are delivered, each path once; false ends the listing.
+    // isSafeMemberPath) are delivered, each path once; false ends the listing.
     virtual bool FirstItem(ArchiveItem& item) = 0;
     virtual bool NextItem(ArchiveItem& item) = 0;
     virtual void CloseArchive() = 0;

@@ -167,7 +167,7 @@ std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
     }
     ArchiveItem item;
     item.Path = memberPathFromArchive(kind, raw);
-    if (!IsSafeMemberPath(item.Path)) {
+    if (!isSafeMemberPath(item.Path)) {
         return std::nullopt;
     }
     if (la().archive_entry_size_is_set(entry) && la().archive_entry_size(entry) > 0) {
@@ -433,7 +433,7 @@ bool LibarchiveBackend::extract(OpenedArchive& arc,
             return false;
         }
         if (recordedCrc) {
-            crc = Crc32Update(crc, m_copyBuffer.data(), static_cast<size_t>(n));
+            crc = crc32Update(crc, m_copyBuffer.data(), static_cast<size_t>(n));
         }
     }
     // libarchive does not check every CRC it could (a stored RAR5 member's, for one): the
@@ -469,7 +469,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::readerOver(const StoredBytes& byt
         return nullptr;
     }
     auto reader = std::make_unique<FileReader>();
-    reader->Attach(fd->release(), true);
+    reader->attach(fd->release(), true);
     return reader;
 }
 
@@ -562,7 +562,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::solidMemberReader(int kind,
     }
     SolidCursor& cursor = *slot;
     cursor.lastUse = ++m_solidUses;
-    const std::string wanted = NormalizeSeparators(memberPath);
+    const std::string wanted = normalizeSeparators(memberPath);
     if (auto kept = cursor.members.find(wanted); kept != cursor.members.end()) {
         return readerOver(kept->second);
     }
@@ -602,7 +602,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::OpenMemberReader(int kind,
     if (kind == kArchiveCab || kind == kArchive7z) {
         return solidMemberReader(kind, archivePath, memberPath);
     }
-    std::pair<std::string, std::string> key(archivePath, NormalizeSeparators(memberPath));
+    std::pair<std::string, std::string> key(archivePath, normalizeSeparators(memberPath));
     if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
         return readerOver(cached->second);
     }
@@ -666,7 +666,7 @@ void LibarchiveBackend::ClearAllCaches()
 bool LibarchiveBackend::memberCachedInFile(const std::string& archivePath,
                                            const std::string& memberPath) const
 {
-    auto cached = m_memberCache.find({archivePath, NormalizeSeparators(memberPath)});
+    auto cached = m_memberCache.find({archivePath, normalizeSeparators(memberPath)});
     return cached != m_memberCache.end() && cached->second.inFile();
 }
 

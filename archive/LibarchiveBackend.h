@@ -8,7 +8,7 @@
 // tar inside the unpacked copy.
 //
 // Listing delivers regular files only (no folders, links or devices), each path once, and only
-// paths that IsSafeMemberPath accepts. libarchive does not report the CRC-32 an archive records,
+// paths that isSafeMemberPath accepts. libarchive does not report the CRC-32 an archive records,
 // so it is read from the archive's own headers for zip, rar and 7z (ArchiveCrcs.h).
 //
 // An extracted member is kept for the rest of its size group (the member cache) in memory when

@@ -16,7 +16,7 @@ std::string memberPathFromArchive(int kind, std::string_view raw)
             path = std::move(*decoded);
         }
     }
-    return NormalizeSeparators(std::move(path));
+    return normalizeSeparators(std::move(path));
 }
 
 } // namespace vesk

@@ -84,12 +84,12 @@ Result<FileIdentity> pathIdentity(const std::string& path)
 
 FileReader::~FileReader()
 {
-    Close();
+    close();
 }
 
-bool FileReader::Open(const std::string& path)
+bool FileReader::open(const std::string& path)
 {
-    Close();
+    close();
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the fstat below then turns
     // it away like every other file that is not a regular one.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
@@ -118,14 +118,14 @@ bool FileReader::Open(const std::string& path)
     return true;
 }
 
-void FileReader::Attach(int fd, bool owned)
+void FileReader::attach(int fd, bool owned)
 {
-    Close();
+    close();
     m_handle = fd;
     m_owned = owned;
 }
 
-bool FileReader::Read(void* buffer, uint32_t count, int32_t& got)
+bool FileReader::read(void* buffer, uint32_t count, int32_t& got)
 {
     got = 0;
     if (m_handle == -1) {
@@ -134,7 +134,7 @@ bool FileReader::Read(void* buffer, uint32_t count, int32_t& got)
     return readOnce(m_handle, buffer, count, got);
 }
 
-bool FileReader::Seek(uint64_t position)
+bool FileReader::seek(uint64_t position)
 {
     if (m_handle == -1 || position > static_cast<uint64_t>(INT64_MAX)) {
         return false;
@@ -142,7 +142,7 @@ bool FileReader::Seek(uint64_t position)
     return ::lseek(m_handle, static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 
-void FileReader::Close()
+void FileReader::close()
 {
     if (m_owned && m_handle != -1) {
         ::close(m_handle);
@@ -170,7 +170,7 @@ MemoryReader::MemoryReader(const void* data, uint64_t size)
     , m_size(size)
 {}
 
-bool MemoryReader::Read(void* buffer, uint32_t count, int32_t& got)
+bool MemoryReader::read(void* buffer, uint32_t count, int32_t& got)
 {
     got = 0;
     if (m_data == nullptr && m_size != 0) {
@@ -186,13 +186,13 @@ bool MemoryReader::Read(void* buffer, uint32_t count, int32_t& got)
     return true;
 }
 
-bool MemoryReader::Seek(uint64_t position)
+bool MemoryReader::seek(uint64_t position)
 {
     m_pos = std::min(position, m_size);
     return true;
 }
 
-void MemoryReader::Close()
+void MemoryReader::close()
 {
     m_data = nullptr;
     m_size = 0;
@@ -210,7 +210,7 @@ BlockReadThread::BlockReadThread(int fd, void* buffer, uint32_t count, int32_t& 
 {}
 
 std::unique_ptr<BlockReadThread>
-BlockReadThread::StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
+BlockReadThread::startRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy)
 {
     std::unique_ptr<BlockReadThread> reader(new BlockReadThread(fd, buffer, count, got, busy));
     busy = true;
@@ -225,11 +225,11 @@ BlockReadThread::StartRead(int fd, void* buffer, uint32_t count, int32_t& got, b
 
 BlockReadThread::~BlockReadThread()
 {
-    WaitFor();
+    waitFor();
     m_busy = false;
 }
 
-bool BlockReadThread::WaitFor()
+bool BlockReadThread::waitFor()
 {
     if (m_thread.joinable()) {
         m_thread.join();

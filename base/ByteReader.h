@@ -45,12 +45,12 @@ public:
 
     // Reads up to `count` bytes into `buffer`; `got` is the number read, 0 at the end and on
     // failure. Returns false when nothing could be read because of an error.
-    virtual bool Read(void* buffer, uint32_t count, int32_t& got) = 0;
+    virtual bool read(void* buffer, uint32_t count, int32_t& got) = 0;
     // Moves to `position` bytes from the start.
-    virtual bool Seek(uint64_t position) = 0;
-    virtual void Close() = 0;
+    virtual bool seek(uint64_t position) = 0;
+    virtual void close() = 0;
     // The file descriptor read from, or -1 when the reader has none.
-    virtual int Handle() const { return -1; }
+    virtual int handle() const { return -1; }
 };
 
 // Reads a file through a descriptor, opened by this reader (and then closed by it) or attached.
@@ -65,19 +65,19 @@ public:
     // Closes what is open, then opens the path for reading. Symbolic links are refused, and so
     // is anything but a regular file (a FIFO is never opened, so no open can hang). Returns
     // whether the file is now open and owned.
-    bool Open(const std::string& path);
+    bool open(const std::string& path);
 
     // Closes what is open, then reads from `fd`; with `owned` the reader closes it later.
-    void Attach(int fd, bool owned);
+    void attach(int fd, bool owned);
 
-    bool Read(void* buffer, uint32_t count, int32_t& got) override;
-    bool Seek(uint64_t position) override;
+    bool read(void* buffer, uint32_t count, int32_t& got) override;
+    bool seek(uint64_t position) override;
     // Closes the descriptor only when owned; afterwards the reader has none.
-    void Close() override;
-    int Handle() const override { return m_handle; }
-    bool Owned() const { return m_owned; }
+    void close() override;
+    int handle() const override { return m_handle; }
+    bool owned() const { return m_owned; }
 
-    // The identity of the open file: as found when Open opened it, or asked of an attached
+    // The identity of the open file: as found when open() opened it, or asked of an attached
     // descriptor. EBADF when nothing is open.
     [[nodiscard]] Result<FileIdentity> identity() const;
 
@@ -97,15 +97,15 @@ public:
 
     // Copies the next bytes to `buffer`, or only skips them when `buffer` is null. Fails only
     // when the reader has a size but no data.
-    bool Read(void* buffer, uint32_t count, int32_t& got) override;
+    bool read(void* buffer, uint32_t count, int32_t& got) override;
     // Moves to `position`, at most to the end. Always succeeds.
-    bool Seek(uint64_t position) override;
+    bool seek(uint64_t position) override;
     // Forgets the buffer: no data, size 0, position 0.
-    void Close() override;
+    void close() override;
 
-    const uint8_t* Data() const { return m_data; }
-    uint64_t Size() const { return m_size; }
-    uint64_t Pos() const { return m_pos; }
+    const uint8_t* data() const { return m_data; }
+    uint64_t size() const { return m_size; }
+    uint64_t pos() const { return m_pos; }
 
 private:
     const uint8_t* m_data = nullptr;
@@ -114,7 +114,7 @@ private:
 };
 
 // One read of a block on its own thread. The caller must not touch the descriptor, the buffer or
-// `got` until WaitFor has returned. While the object exists the caller's `busy` is true;
+// `got` until waitFor has returned. While the object exists the caller's `busy` is true;
 // destroying it waits for the read and sets `busy` to false.
 class BlockReadThread
 {
@@ -122,14 +122,14 @@ public:
     // Starts reading `count` bytes from the current position of `fd` into `buffer`, storing the
     // number read in `got`. Should no thread be available, the read happens before this returns.
     static std::unique_ptr<BlockReadThread>
-    StartRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
+    startRead(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);
 
     ~BlockReadThread();
     BlockReadThread(const BlockReadThread&) = delete;
     BlockReadThread& operator=(const BlockReadThread&) = delete;
 
     // Waits for the read to end; returns whether it succeeded. May be called more than once.
-    bool WaitFor();
+    bool waitFor();
 
 private:
     BlockReadThread(int fd, void* buffer, uint32_t count, int32_t& got, bool& busy);

@@ -212,7 +212,7 @@ std::vector<Crc32Implementation> crc32Implementations()
     return result;
 }
 
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t len)
+uint32_t crc32Update(uint32_t crc, const void* data, size_t len)
 {
     static const auto update = crc32Implementations().back().update;
     return update(crc, data, len);

@@ -11,18 +11,18 @@
 namespace vesk {
 
 // Extends crc, the CRC-32 of the bytes before (0 for none), over the len bytes at data and returns
-// the CRC-32 of them all: Crc32Update(Crc32Update(0, a, n), b, m) is the CRC-32 of the n bytes at
+// the CRC-32 of them all: crc32Update(crc32Update(0, a, n), b, m) is the CRC-32 of the n bytes at
 // a followed by the m bytes at b. data may be null when len is 0. Uses the fastest of
 // crc32Implementations() on this processor; safe to call from any thread.
-[[nodiscard]] uint32_t Crc32Update(uint32_t crc, const void* data, size_t len);
+[[nodiscard]] uint32_t crc32Update(uint32_t crc, const void* data, size_t len);
 
 // CRC-32 of the len bytes at data; 0 for no bytes.
-[[nodiscard]] inline uint32_t Crc32(const void* data, size_t len)
+[[nodiscard]] inline uint32_t crc32(const void* data, size_t len)
 {
-    return Crc32Update(0, data, len);
+    return crc32Update(0, data, len);
 }
 
-// One way of computing Crc32Update. All give the same results; tests check them against each
+// One way of computing crc32Update. All give the same results; tests check them against each
 // other and bench/ measures them.
 struct Crc32Implementation
 {

@@ -80,7 +80,7 @@ std::optional<std::string> mountByDevice(const std::string& resolved)
 
 } // namespace
 
-std::optional<std::string> VolumeRoot(const std::string& path)
+std::optional<std::string> volumeRoot(const std::string& path)
 {
     if (path.empty()) {
         return std::nullopt;
@@ -97,10 +97,10 @@ std::optional<std::string> VolumeRoot(const std::string& path)
     if (!mount || mount->empty()) {
         return std::nullopt;
     }
-    return WithTrailingSeparator(std::move(*mount));
+    return withTrailingSeparator(std::move(*mount));
 }
 
-std::string NormalizeSeparators(std::string path)
+std::string normalizeSeparators(std::string path)
 {
     for (char& c : path) {
         if (c == '\\') {
@@ -110,7 +110,7 @@ std::string NormalizeSeparators(std::string path)
     return path;
 }
 
-bool IsSafeMemberPath(std::string_view path)
+bool isSafeMemberPath(std::string_view path)
 {
     if (path.empty() || path.front() == '/' || path.front() == '\\'
         || path.find(':') != std::string_view::npos) {
@@ -141,7 +141,7 @@ std::pair<std::string, std::string> splitFolderAndName(std::string_view path)
     return {std::string(path.substr(0, folderLength)), std::string(path.substr(slash + 1))};
 }
 
-std::string WithTrailingSeparator(std::string path)
+std::string withTrailingSeparator(std::string path)
 {
     if (!path.empty() && path.back() != kSeparator) {
         path += kSeparator;

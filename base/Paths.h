@@ -16,16 +16,16 @@ inline constexpr char kSeparator = '/';
 // The mount point of the volume holding an existing path, ending in "/" ("/" for the root
 // file system, "/media/usb/" for a mounted stick). Symbolic links in the path are resolved
 // first. Not found when the path does not exist or no mount point can be determined.
-std::optional<std::string> VolumeRoot(const std::string& path);
+std::optional<std::string> volumeRoot(const std::string& path);
 
 // Member paths written on Windows use "\": turns each into "/".
-std::string NormalizeSeparators(std::string path);
+std::string normalizeSeparators(std::string path);
 
 // Whether a member path read from an archive may be used below an extraction folder: not empty,
 // not absolute (no leading "/" or "\"), no ":" anywhere and no ".." component. Components are
 // split at "/" only, so callers normalize the separators first. Empty and "." components are
 // allowed.
-bool IsSafeMemberPath(std::string_view path);
+bool isSafeMemberPath(std::string_view path);
 
 // The folder of a path without its trailing "/", and the file name after it, as shown in the
 // lists. A file directly in the root folder keeps "/" as its folder; a path without any "/" has
@@ -33,7 +33,7 @@ bool IsSafeMemberPath(std::string_view path);
 std::pair<std::string, std::string> splitFolderAndName(std::string_view path);
 
 // The path with a "/" appended unless it already ends in one (an empty path stays empty).
-std::string WithTrailingSeparator(std::string path);
+std::string withTrailingSeparator(std::string path);
 
 // A field of /proc/self/mountinfo with its "\\ooo" escapes (space, tab, newline,
 // backslash) decoded.

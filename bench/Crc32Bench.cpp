@@ -34,7 +34,7 @@ void crcThroughput(benchmark::State& state, UpdateFn update)
 int main(int argc, char** argv)
 {
     auto impls = vesk::crc32Implementations();
-    impls.push_back({"Crc32Update", vesk::Crc32Update});
+    impls.push_back({"Crc32Update", vesk::crc32Update});
     for (const auto& impl : impls) {
         benchmark::RegisterBenchmark(
             (std::string("Crc32/") + impl.name).c_str(), crcThroughput, impl.update)

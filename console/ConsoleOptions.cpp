@@ -168,7 +168,7 @@ std::string parsePriority(std::string_view text, std::vector<int32_t>& named)
         if (item.empty()) {
             return "--priority: empty rule name in " + quoted(text);
         }
-        const std::optional<int> rule = ParseRuleName(item);
+        const std::optional<int> rule = parseRuleName(item);
         if (!rule) {
             return "--priority: unknown delete-priority rule " + quoted(item)
                    + " (see vesk --help for the rule names)";
@@ -611,7 +611,7 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
     } else {
         struct stat st = {};
         if (::stat(c.SettingsFile.c_str(), &st) != 0 && errno == ENOENT) {
-            return MessageText(MessageId::kSettingsFileNotFound) + " "
+            return messageText(MessageId::kSettingsFileNotFound) + " "
                    + terminalText(c.SettingsFile);
         }
         const Result<SettingsLoadReport> loaded = LoadSettings(o, c.SettingsFile, true);

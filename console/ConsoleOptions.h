@@ -78,7 +78,7 @@ struct ParsedArguments
 // argument or after "="; short ones as the next argument or the rest of the same one ("-sdir").
 // Flags without values may be grouped ("-rq"). "--" ends the options. --help and --version win
 // over everything else on the line. Values that need no message table are checked here: sizes,
-// --name-match, --lang, --priority (rule names as ParseRuleName reads them, unnamed rules keeping
+// --name-match, --lang, --priority (rule names as parseRuleName reads them, unnamed rules keeping
 // the default order below), and that positional folders and -s/-d are not mixed.
 ParsedArguments parseArguments(const std::vector<std::string>& args);
 

@@ -236,12 +236,12 @@ std::string usageText()
     text += "                              rules:";
     for (int rule = 0; rule < kDeleteRuleCount; ++rule) {
         text += rule % 4 == 0 ? "\n                                " : " ";
-        text += RuleIdName(rule);
+        text += ruleIdName(rule);
     }
     text += "\n                              default:";
     for (int32_t rule : kDefaultDeleteRuleOrder) {
         text += " ";
-        text += RuleIdName(rule);
+        text += ruleIdName(rule);
     }
     text += "\n";
     text += kUsageTail;
@@ -252,7 +252,7 @@ int runConsole(const std::vector<std::string>& args)
 {
     const ParsedArguments parsed = parseArguments(args);
     const ConsoleOptions& options = parsed.Options;
-    SetCurrentLanguage(consoleLanguage(options));
+    setCurrentLanguage(consoleLanguage(options));
     switch (parsed.Action) {
     case ConsoleAction::Help:
         std::fputs(usageText().c_str(), stdout);
@@ -277,7 +277,7 @@ int runConsole(const std::vector<std::string>& args)
     if (!options.SaveFile.empty()) {
         const std::string path = withSettingsExtension(options.SaveFile);
         if (const Status saved = SaveSettings(optionsToSave(settings), path); !saved) {
-            printError(MessageText(MessageId::kFileWriteFailed) + " " + saved.error().message());
+            printError(messageText(MessageId::kFileWriteFailed) + " " + saved.error().message());
             return kExitFailure;
         }
         return kExitFinished;
@@ -298,7 +298,7 @@ int runConsole(const std::vector<std::string>& args)
         std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ignored);
     }
     if (!engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
-        printError(MessageText(MessageId::kCompareBufferFailed));
+        printError(messageText(MessageId::kCompareBufferFailed));
         return kExitFailure;
     }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
@@ -336,7 +336,7 @@ int runConsole(const std::vector<std::string>& args)
             continue;
         }
         if (const Status writable = checkWritable(*path); !writable) {
-            printError(MessageText(message) + " " + writable.error().message());
+            printError(messageText(message) + " " + writable.error().message());
             return kExitFailure;
         }
     }
@@ -376,7 +376,7 @@ int runConsole(const std::vector<std::string>& args)
             stopped ? std::vector<std::string_view>{}
                     : unmatchedFiles(*engine, ui.groups(), storage);
         if (const Status written = writeJson(options.JsonFile, ui.groups(), unmatched); !written) {
-            printError(MessageText(MessageId::kFileWriteFailed) + " " + written.error().message());
+            printError(messageText(MessageId::kFileWriteFailed) + " " + written.error().message());
             failed = true;
         }
     }

@@ -138,7 +138,7 @@ void ConsoleUi::writeFailed(MessageId message, const Status& status)
     clearProgress();
     std::fprintf(stderr,
                  "vesk: %s %s\n",
-                 MessageText(message).c_str(),
+                 messageText(message).c_str(),
                  terminalText(status.error().message()).c_str());
     m_failed = true;
     m_engine.RequestStop();
@@ -278,7 +278,7 @@ Answer ConsoleUi::ShowMessageBox(const std::string& text,
     }
     const bool withCancel = buttons == MessageBoxButtons::YesNoCancel;
     const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
-    if (m_settings.AnswerYes && text == MessageText(MessageId::kAskDeleteEmptyFolders)) {
+    if (m_settings.AnswerYes && text == messageText(MessageId::kAskDeleteEmptyFolders)) {
         return Answer::Yes;
     }
     // The only other Yes/No question: go on after a member could not be extracted?

@@ -124,7 +124,7 @@ bool holdsControlCharacter(std::string_view text)
     return false;
 }
 
-// `text` as SubstituteArgs made it from `pattern`, with only the filled-in parts escaped;
+// `text` as substituteArgs made it from `pattern`, with only the filled-in parts escaped;
 // nothing when `text` does not have the shape of `pattern`. The texts before the first and
 // after the last placeholder must open and close `text`; each text between two placeholders is
 // taken where it first occurs. So every byte shown raw is one of the pattern's own.
@@ -175,9 +175,9 @@ void appendCopy(std::string& out,
                 uint64_t time)
 {
     out += label + "\n";
-    out += "    " + MessageText(MessageId::kFileLabel) + " " + terminalText(name) + "\n";
-    out += "    " + MessageText(MessageId::kFolderLabel) + " " + terminalText(folder) + "\n";
-    out += "    " + MessageText(MessageId::kModifiedLabel) + " " + FileTimeText(time) + "\n";
+    out += "    " + messageText(MessageId::kFileLabel) + " " + terminalText(name) + "\n";
+    out += "    " + messageText(MessageId::kFolderLabel) + " " + terminalText(folder) + "\n";
+    out += "    " + messageText(MessageId::kModifiedLabel) + " " + FileTimeText(time) + "\n";
 }
 
 } // namespace
@@ -251,14 +251,14 @@ std::optional<WhichToDelete> parseDeleteAnswer(std::string_view line)
 
 std::string deleteChoiceText(const DeleteChoice& choice)
 {
-    std::string out = "[" + MessageText(MessageId::kConfirmDelete) + "]\n";
-    out += MessageText(MessageId::kComparedEqual) + "\n";
-    out += MessageText(MessageId::kWhichToDelete) + "\n";
+    std::string out = "[" + messageText(MessageId::kConfirmDelete) + "]\n";
+    out += messageText(MessageId::kComparedEqual) + "\n";
+    out += messageText(MessageId::kWhichToDelete) + "\n";
     appendCopy(out, "1)", choice.KeepName, choice.KeepFolder, choice.KeepTime);
     appendCopy(out, "2)", choice.DeleteName, choice.DeleteFolder, choice.DeleteTime);
-    const std::string del = MessageText(MessageId::kDeleteButton);
-    out += "[1] " + del + " 1)  [2] " + del + " 2)  [k] " + MessageText(MessageId::kKeepBoth)
-           + "  [c] " + MessageText(MessageId::kCancel) + " (Enter: k)? ";
+    const std::string del = messageText(MessageId::kDeleteButton);
+    out += "[1] " + del + " 1)  [2] " + del + " 2)  [k] " + messageText(MessageId::kKeepBoth)
+           + "  [c] " + messageText(MessageId::kCancel) + " (Enter: k)? ";
     return out;
 }
 
@@ -277,14 +277,14 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
     std::string out = ElapsedText(started ? now - progress.StartTime : LocalClock::duration{});
     out += "  ";
     if (progress.StopRequested) {
-        return out + MessageText(MessageId::kStopping);
+        return out + messageText(MessageId::kStopping);
     }
     if (progress.Phase != kPhaseComparing) {
         const int32_t count =
             progress.Phase == kPhaseScanningSource ? progress.SourceCount : progress.DestCount;
         return out
-               + (count == 0 ? MessageText(MessageId::kVeskProgress)
-                             : MessageText(MessageId::kSearching, std::to_string(count)));
+               + (count == 0 ? messageText(MessageId::kVeskProgress)
+                             : messageText(MessageId::kSearching, std::to_string(count)));
     }
     if (progress.ComparisonsTotal != 0) {
         const uint64_t done = progress.ComparisonsDone;
@@ -293,7 +293,7 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
                + std::to_string(done >= total ? 100 : done * 100 / total) + "%  ";
     }
     if (progress.SourceName.empty() && progress.DestName.empty()) {
-        return out + MessageText(MessageId::kComparing);
+        return out + messageText(MessageId::kComparing);
     }
     if (progress.BytesCompared != 0 && progress.CurrentSize > 10000) {
         uint64_t percent =
@@ -303,13 +303,13 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
         if (percent != 0) {
             percent = percent > 100 ? 100 : percent;
             return out
-                   + MessageText(MessageId::kComparingPercent,
+                   + messageText(MessageId::kComparingPercent,
                                  std::to_string(percent),
                                  progress.SourceName,
                                  progress.DestName);
         }
     }
-    return out + MessageText(MessageId::kComparingPair, progress.SourceName, progress.DestName);
+    return out + messageText(MessageId::kComparingPair, progress.SourceName, progress.DestName);
 }
 
 std::string terminalText(std::string_view text)

@@ -218,7 +218,7 @@ void CompareEngine::RunJob()
     m_startTicks = LocalClock::now().time_since_epoch().count();
     PublishProgress();
     const auto start = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
-    log(MessageText(MessageId::kStarted, DateTimeText(start)));
+    log(messageText(MessageId::kStarted, DateTimeText(start)));
 
     // 5. A run that searches archives needs its work folders; without them it ends at once.
     m_workFolders = {};
@@ -228,15 +228,15 @@ void CompareEngine::RunJob()
     }
 
     // 6. The folders of both sides.
-    log(MessageText(MessageId::kSourceFolders));
+    log(messageText(MessageId::kSourceFolders));
     for (const std::string& folder : job.SourceFolders) {
         log(folder);
     }
-    log(MessageText(MessageId::kDestFolders));
+    log(messageText(MessageId::kDestFolders));
     for (const std::string& folder : job.DestFolders) {
         log(folder);
     }
-    log(MessageText(MessageId::kStartingSearch));
+    log(messageText(MessageId::kStartingSearch));
 
     // 7-8. Scan the source. A folder that cannot be listed (a disk not mounted) is logged and
     // skipped; a side none of whose folders can be listed ends the run before anything is
@@ -246,14 +246,14 @@ void CompareEngine::RunJob()
     m_destList.Clear();
     m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
     if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
-        log(ProgramTextOf(ProgramText::NoSourceFolderReadable));
+        log(programTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
         return;
     }
 
     if (!m_stop.requested()) {
         // 9-11. Count the source, then fill the destination.
-        log(MessageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
+        log(messageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
         SetPhase(kPhaseScanningDestination);
         m_worker.setScanSettings(ScanSettings::ofSide(job, kDestination));
         if (job.SameOptions) {
@@ -270,7 +270,7 @@ void CompareEngine::RunJob()
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();
         } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
-            log(ProgramTextOf(ProgramText::NoDestFolderReadable));
+            log(programTextOf(ProgramText::NoDestFolderReadable));
             finishRun(start, false);
             return;
         }
@@ -278,7 +278,7 @@ void CompareEngine::RunJob()
         // 12. Count the destination.
         m_worker.setIgnoreArchiveErrors(job.ArcIgnoreErrors);
         if (!m_stop.requested()) {
-            log(MessageText(MessageId::kFoundDest, std::to_string(destTotal())));
+            log(messageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
             // 13-15. Comparing begins.
             m_sourceSideIsFile = true;
@@ -336,8 +336,8 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     // 18-19. The closing lines.
     const MessageId closingWord = m_stop.requested() ? MessageId::kStopped : MessageId::kFinished;
     const auto end = LocalClock::now();
-    log(MessageText(MessageId::kClosingLine, MessageText(closingWord), DateTimeText(end)));
-    log(MessageText(MessageId::kElapsedTime, ElapsedText(end - start)));
+    log(messageText(MessageId::kClosingLine, messageText(closingWord), DateTimeText(end)));
+    log(messageText(MessageId::kElapsedTime, ElapsedText(end - start)));
 
     // 20. The finish sound plays after a stop too.
     finishSound();

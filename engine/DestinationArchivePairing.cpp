@@ -82,13 +82,13 @@ void DestinationArchivePairing::deleteFullyMatchedArchives(PairingContext& conte
 
     std::string archive;
     while (context.destList().NextFullyMatchedArchive(archive)) {
-        context.log(MessageText(MessageId::kArchiveMembersInSource, archive));
+        context.log(messageText(MessageId::kArchiveMembersInSource, archive));
         if (job.NoDelete || context.stopRequested()) {
             continue;
         }
         if (!worker.record().archiveWhollyListed(archive)) {
             // Found whole on the source, but maybe not all of it was looked at: say why it stays.
-            context.log(ProgramTextOf(worker.record().archiveListingComplete(archive)
+            context.log(programTextOf(worker.record().archiveListingComplete(archive)
                                           ? ProgramText::ArchiveKeptMasked
                                           : ProgramText::ArchiveKeptIncomplete,
                                       archive,
@@ -96,22 +96,22 @@ void DestinationArchivePairing::deleteFullyMatchedArchives(PairingContext& conte
             continue;
         }
         if (job.ConfirmDelete && context.host()
-            && !context.confirmDeletion(MessageText(MessageId::kAskDelete, archive))) {
+            && !context.confirmDeletion(messageText(MessageId::kAskDelete, archive))) {
             continue;
         }
         if (!twinsStillThere(archive)) {
-            context.noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));
+            context.noteNotDeleted(programTextOf(ProgramText::ArchiveKeptChanged, archive));
             continue;
         }
         std::string error;
         const SafeDelete outcome = worker.deleter().deleteArchiveIfUnchanged(archive, &error);
         if (outcome == SafeDelete::Deleted) {
-            context.log(MessageText(MessageId::kDeleted, archive));
+            context.log(messageText(MessageId::kDeleted, archive));
             context.pushDeletedArchive(archive);
         } else if (outcome == SafeDelete::Failed) {
             context.reportNotDeleted(outcome, archive, {}, error);
         } else {
-            context.noteNotDeleted(ProgramTextOf(ProgramText::ArchiveKeptChanged, archive));
+            context.noteNotDeleted(programTextOf(ProgramText::ArchiveKeptChanged, archive));
         }
     }
 }

@@ -47,16 +47,16 @@ void PairingContext::reportNotDeleted(SafeDelete outcome,
     case SafeDelete::SameFile:
         return; // nothing to report: deleted, or one file met twice
     case SafeDelete::MayBeOneFile:
-        line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
+        line = programTextOf(ProgramText::NotDeletedMayBeOneFile, victim, keep);
         break;
     case SafeDelete::VictimChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
+        line = programTextOf(ProgramText::NotDeletedChanged, victim);
         break;
     case SafeDelete::TwinChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
+        line = programTextOf(ProgramText::NotDeletedTwinChanged, victim, keep);
         break;
     case SafeDelete::Failed:
-        line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
+        line = programTextOf(ProgramText::DeleteFailed, victim, error);
         break;
     }
     noteNotDeleted(std::move(line));

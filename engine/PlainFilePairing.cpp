@@ -611,7 +611,7 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
     if (!job.NoDelete && !deleteNow) {
         // Say why the archive stays: the first of the pair not wholly looked at.
         const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
-        context.log(ProgramTextOf(record.archiveListingComplete(partial->Path)
+        context.log(programTextOf(record.archiveListingComplete(partial->Path)
                                       ? ProgramText::ArchiveKeptMasked
                                       : ProgramText::ArchiveKeptIncomplete,
                                   victim->Path,
@@ -621,7 +621,7 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
         if (!mirror) {
             // The question starts with a line feed.
             deleteNow = context.confirmDeletion(std::string(1, '\n')
-                                                + MessageText(MessageId::kAskDelete, victim->Path));
+                                                + messageText(MessageId::kAskDelete, victim->Path));
         } else {
             const SamePair shown = samePairOf(pair);
             DeleteChoice choice{shown.KeepName,
@@ -655,7 +655,7 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
     }
     if (outcome == SafeDelete::Deleted) {
         victim->Active = false;
-        context.log(MessageText(MessageId::kDeleted, victim->Path));
+        context.log(messageText(MessageId::kDeleted, victim->Path));
         context.pushDeletedPair(context.pairRecord(lasting(keep), lasting(victim), size, kind));
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;

@@ -49,7 +49,7 @@ Answer UiThreadHost::AskDeleteEmptyFolders()
     RunThread& t = m_thread;
     t.m_answer = Answer::Cancel;
     t.m_ui.CallOnUiThread([&t] {
-        t.m_answer = t.m_ui.ShowMessageBox(MessageText(MessageId::kAskDeleteEmptyFolders),
+        t.m_answer = t.m_ui.ShowMessageBox(messageText(MessageId::kAskDeleteEmptyFolders),
                                            MessageBoxButtons::YesNo,
                                            MessageBoxIcon::Question);
     });
@@ -65,7 +65,7 @@ Answer UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath
     t.m_answer = Answer::Cancel;
     t.m_ui.CallOnUiThread([&t] {
         t.m_answer = t.m_ui.ShowMessageBox(
-            MessageText(MessageId::kAskContinueExtract, t.m_archivePath, t.m_memberPath),
+            messageText(MessageId::kAskContinueExtract, t.m_archivePath, t.m_memberPath),
             MessageBoxButtons::YesNo,
             MessageBoxIcon::None);
     });

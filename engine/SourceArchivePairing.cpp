@@ -64,7 +64,7 @@ void SourceArchivePairing::run(PairingContext& context)
                     bool deleteNow = mayDelete;
                     if (deleteNow && job.ConfirmDelete && context.host()) {
                         deleteNow = context.confirmDeletion(
-                            std::string(1, '\n') + MessageText(MessageId::kAskDelete, b->Path));
+                            std::string(1, '\n') + messageText(MessageId::kAskDelete, b->Path));
                     }
                     // The member's archive is the twin: it must still be the file scanned.
                     SafeDelete outcome = SafeDelete::SameFile;
@@ -73,7 +73,7 @@ void SourceArchivePairing::run(PairingContext& context)
                         outcome = worker.deleter().deleteIfUnchanged(*b, size, *a, &error);
                     }
                     if (outcome == SafeDelete::Deleted) {
-                        context.log(MessageText(MessageId::kDeleted, b->Path));
+                        context.log(messageText(MessageId::kDeleted, b->Path));
                         b->Active = false;
                         context.pushDeletedPair(pair);
                     } else {

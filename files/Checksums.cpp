@@ -50,14 +50,14 @@ void shareChecksums(const FileEntry& from, FileEntry& to)
 int8_t
 Checksums::readFailureOf(const FileReader& reader, const FileEntry& entry, uint64_t size) const
 {
-    const Result<FileIdentity> id = fileIdentity(reader.Handle());
+    const Result<FileIdentity> id = fileIdentity(reader.handle());
     return id && m_record.unchangedSinceScan(entry, *id, size) ? ContentComparer::kLeftUnreadable
                                                                : ContentComparer::kLeftChanged;
 }
 
 bool Checksums::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.Open(entry.Path)) {
+    if (!reader.open(entry.Path)) {
         leavePairing(entry, ContentComparer::openFailureReason(errno));
         return false;
     }
@@ -105,7 +105,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
     uint32_t got = 0;
     while (got < head) {
         int32_t n = 0;
-        if (!reader.Read(buffer + got, head - got, n) || n <= 0) {
+        if (!reader.read(buffer + got, head - got, n) || n <= 0) {
             break;
         }
         got += static_cast<uint32_t>(n);
@@ -117,7 +117,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         leavePairing(*entry, readFailureOf(reader, *entry, size));
         return;
     }
-    entry->HeadCrc = Crc32(buffer, head);
+    entry->HeadCrc = crc32(buffer, head);
     entry->HeadCrcValid = true;
     if (keep) {
         entry->HeadCache = buffer;
@@ -155,10 +155,10 @@ bool Checksums::crcToEnd(FileReader& reader, uint32_t& crc, uint64_t position, u
         }
         const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(size - position, step));
         int32_t got = 0;
-        if (!reader.Read(buffer, want, got) || got <= 0) {
+        if (!reader.read(buffer, want, got) || got <= 0) {
             return false;
         }
-        crc = Crc32Update(crc, buffer, static_cast<size_t>(got));
+        crc = crc32Update(crc, buffer, static_cast<size_t>(got));
         position += static_cast<uint64_t>(got);
     }
     return position == size;
@@ -188,16 +188,16 @@ void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
         return;
     }
     if (size >= 4 * kCrcStep) {
-        (void)::posix_fadvise(reader.Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        (void)::posix_fadvise(reader.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     uint32_t crc = 0;
     uint64_t position = 0;
     // The cached head saves reading it again; it is used only while it still gives HeadCrc.
     if (m_pool && m_pool->headSize() >= kHeadMax
         && m_pool->usableHead(entry->HeadCache, &entry->HeadCache)
-        && Crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
+        && crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
         crc = entry->HeadCrc;
-        if (!reader.Seek(kHeadMax)) {
+        if (!reader.seek(kHeadMax)) {
             leavePairing(*entry, readFailureOf(reader, *entry, size));
             return;
         }

@@ -55,7 +55,7 @@ bool readFull(ByteReader& reader, uint8_t* buffer, uint32_t count, uint32_t& got
     got = 0;
     while (got < count) {
         int32_t n = 0;
-        if (!reader.Read(buffer + got, count - got, n)) {
+        if (!reader.read(buffer + got, count - got, n)) {
             return false;
         }
         if (n <= 0) {
@@ -69,7 +69,7 @@ bool readFull(ByteReader& reader, uint8_t* buffer, uint32_t count, uint32_t& got
 void hintSequential(const FileReader& reader, uint64_t size)
 {
     if (size >= kSequentialHintFrom) {
-        (void)::posix_fadvise(reader.Handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        (void)::posix_fadvise(reader.handle(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 }
 
@@ -224,7 +224,7 @@ ContentComparer::readFailed(const uint8_t*& cache, const FileEntry& entry, Compa
         m_spareOwner = nullptr;
     }
     cache = nullptr;
-    logLine(MessageText(MessageId::kReadFailed, entry.Path));
+    logLine(messageText(MessageId::kReadFailed, entry.Path));
     return outcome;
 }
 
@@ -244,8 +244,8 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         return CompareOutcome::Different;
     }
 
-    const int h1 = reader1 ? reader1->Handle() : -1;
-    const int h2 = reader2 ? reader2->Handle() : -1;
+    const int h1 = reader1 ? reader1->handle() : -1;
+    const int h2 = reader2 ? reader2->handle() : -1;
     // Reading both at once pays only past the head, and never on one volume (the scan's
     // device numbers say so without asking the system).
     bool parallel = pair.allowParallel && h1 != -1 && h2 != -1 && size > head;
@@ -271,7 +271,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         uint8_t* target = slot ? slot : m_bufferA;
         cache1 = slot;
         uint32_t got = 0;
-        if (!reader1 || !reader1->Seek(0)
+        if (!reader1 || !reader1->seek(0)
             || !readFull(*reader1, target, static_cast<uint32_t>(head), got)) {
             return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
         }
@@ -290,7 +290,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         uint8_t* target = slot ? slot : m_bufferB;
         cache2 = slot;
         uint32_t got = 0;
-        if (!reader2 || !reader2->Seek(0)
+        if (!reader2 || !reader2->seek(0)
             || !readFull(*reader2, target, static_cast<uint32_t>(head), got)) {
             return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
         }
@@ -309,10 +309,10 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         return CompareOutcome::Identical;
     }
 
-    if (!reader1 || !reader1->Seek(head)) {
+    if (!reader1 || !reader1->seek(head)) {
         return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
     }
-    if (!reader2 || !reader2->Seek(head)) {
+    if (!reader2 || !reader2->seek(head)) {
         return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
     }
     while (true) {
@@ -323,12 +323,12 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
             int32_t threadGot = 0;
             bool busy = false;
             std::unique_ptr<BlockReadThread> thread =
-                BlockReadThread::StartRead(h1, m_bufferA, want, threadGot, busy);
+                BlockReadThread::startRead(h1, m_bufferA, want, threadGot, busy);
             if (!readFull(*reader2, m_bufferB, want, got2)) {
                 thread.reset();
                 return readFailed(cache2, entry2, CompareOutcome::SecondUnreadable);
             }
-            const bool ok = thread->WaitFor();
+            const bool ok = thread->waitFor();
             thread.reset();
             if (!ok || threadGot < 0) {
                 return readFailed(cache1, entry1, CompareOutcome::FirstUnreadable);
@@ -367,8 +367,8 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
 
 std::string ContentComparer::LeftOutLine(const FileEntry& entry)
 {
-    return entry.LeftOut == kLeftChanged ? ProgramTextOf(ProgramText::LeftOutChanged, entry.Path)
-                                         : MessageText(MessageId::kReadFailed, entry.Path);
+    return entry.LeftOut == kLeftChanged ? programTextOf(ProgramText::LeftOutChanged, entry.Path)
+                                         : messageText(MessageId::kReadFailed, entry.Path);
 }
 
 void ContentComparer::leavePairing(FileEntry& entry, int8_t reason, bool report)
@@ -401,7 +401,7 @@ int8_t ContentComparer::openFailureReason(int error)
 
 bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.Open(entry.Path)) {
+    if (!reader.open(entry.Path)) {
         leavePairing(entry, openFailureReason(errno), true);
         return false;
     }
@@ -414,7 +414,7 @@ bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64
 
 bool ContentComparer::stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    const Result<FileIdentity> id = fileIdentity(reader.Handle());
+    const Result<FileIdentity> id = fileIdentity(reader.handle());
     if (id && m_record.unchangedSinceScan(entry, *id, size)) {
         return true;
     }

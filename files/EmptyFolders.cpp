@@ -109,7 +109,7 @@ bool EmptyFolders::collectSubfolders(const std::string& folder)
         return false;
     }
     const bool wantHidden = (m_settings.SearchAttributes & kAttrHidden) != 0;
-    std::vector<std::string> pending{WithTrailingSeparator(folder)};
+    std::vector<std::string> pending{withTrailingSeparator(folder)};
     std::vector<std::string> names;
     bool isRoot = true;
     while (!pending.empty()) {

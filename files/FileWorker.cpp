@@ -82,7 +82,7 @@ void FileWorker::ScanArchive(const std::string& path,
     };
     const bool statBefore = statNoFollow(path, before);
     if (!backend.OpenArchive(kind, path)) {
-        logLine(MessageText(MessageId::kCannotOpenArchive, path));
+        logLine(messageText(MessageId::kCannotOpenArchive, path));
         return;
     }
 

@@ -63,7 +63,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
         && m_host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         m_stop->request();
     }
-    logLine(MessageText(MessageId::kExtractFailed, entry.Path, memberPath));
+    logLine(messageText(MessageId::kExtractFailed, entry.Path, memberPath));
     return nullptr;
 }
 

@@ -112,9 +112,9 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     if (fd < 0) {
         const int error = errno;
         if (isRoot) {
-            logLine(ProgramTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
+            logLine(programTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
         } else if (error == ENAMETOOLONG) {
-            logLine(ProgramTextOf(ProgramText::LeftOutPathTooLong, openPath));
+            logLine(programTextOf(ProgramText::LeftOutPathTooLong, openPath));
         }
         return false;
     }
@@ -123,7 +123,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         const int error = errno;
         ::close(fd);
         if (isRoot) {
-            logLine(ProgramTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
+            logLine(programTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
         }
         return false;
     }
@@ -205,7 +205,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         path.assign(folder).append(name);
         if (path.size() >= PATH_MAX) {
             // Listed through its folder, but no call could open or delete it by its path.
-            logLine(ProgramTextOf(ProgramText::LeftOutPathTooLong, path));
+            logLine(programTextOf(ProgramText::LeftOutPathTooLong, path));
             continue;
         }
         if (anyArchiveType) {

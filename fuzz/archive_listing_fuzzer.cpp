@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool more = backend.FirstItem(item);
     for (int count = 0; more; ++count) {
         VESK_FUZZ_CHECK(count < kMaxItems);
-        VESK_FUZZ_CHECK(vesk::IsSafeMemberPath(item.Path));
+        VESK_FUZZ_CHECK(vesk::isSafeMemberPath(item.Path));
         VESK_FUZZ_CHECK(seen.insert(item.Path).second);
         VESK_FUZZ_CHECK(!item.CrcValid || item.Crc != 0);
         more = backend.NextItem(item);

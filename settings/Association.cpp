@@ -150,7 +150,7 @@ std::string mimePackageText()
         "  <mime-type type=\"";
     text += kSettingsMimeType;
     text += "\">\n    <comment>";
-    text += xmlEscaped(MessageText(MessageId::kVeskSettingsFile));
+    text += xmlEscaped(messageText(MessageId::kVeskSettingsFile));
     text += "</comment>\n    <glob pattern=\"";
     text += kGlob;
     text += "\"/>\n  </mime-type>\n</mime-info>\n";
@@ -163,7 +163,7 @@ std::string desktopEntryText(const std::string& programPath)
                        "Type=Application\n"
                        "Name=VeskWin\n"
                        "Comment=";
-    text += desktopStringEscaped(MessageText(MessageId::kVeskSettingsFile));
+    text += desktopStringEscaped(messageText(MessageId::kVeskSettingsFile));
     text += "\nExec=";
     text += desktopExecLine(programPath);
     text += "\nMimeType=";

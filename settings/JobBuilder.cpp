@@ -38,14 +38,14 @@ bool sideFolders(const SideOptions& side, std::vector<std::string>& folders)
     folders.clear();
     if (side.listMode()) {
         for (const std::string& entry : side.DirListBox) {
-            folders.push_back(WithTrailingSeparator(entry));
+            folders.push_back(withTrailingSeparator(entry));
         }
         return true;
     }
     if (side.DirList.empty()) {
         return false;
     }
-    folders.push_back(WithTrailingSeparator(side.DirList));
+    folders.push_back(withTrailingSeparator(side.DirList));
     return true;
 }
 
@@ -199,15 +199,15 @@ std::string JobRefusalText(JobRefusal refusal)
     case JobRefusal::None:
         return {};
     case JobRefusal::NoReadableSourceFolder:
-        return ProgramTextOf(ProgramText::NoSourceFolderReadable);
+        return programTextOf(ProgramText::NoSourceFolderReadable);
     case JobRefusal::NoReadableDestinationFolder:
-        return ProgramTextOf(ProgramText::NoDestFolderReadable);
+        return programTextOf(ProgramText::NoDestFolderReadable);
     case JobRefusal::SizeRangeInvalid:
-        return MessageText(MessageId::kSizeRangeInvalid);
+        return messageText(MessageId::kSizeRangeInvalid);
     case JobRefusal::NoSourceFolder:
-        return MessageText(MessageId::kMyComputerAsSource);
+        return messageText(MessageId::kMyComputerAsSource);
     case JobRefusal::NoDestinationFolder:
-        return MessageText(MessageId::kMyComputerAsDestination);
+        return messageText(MessageId::kMyComputerAsDestination);
     }
     return {};
 }

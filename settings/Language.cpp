@@ -107,7 +107,7 @@ Language loadLanguageChoiceFrom(const std::string& iniPath)
     } else {
         language = localeLanguage();
     }
-    SetCurrentLanguage(language);
+    setCurrentLanguage(language);
     return language;
 }
 
@@ -125,7 +125,7 @@ Status saveLanguageChoiceTo(const std::string& iniPath)
     if (!ini) {
         return ini.error();
     }
-    const bool english = CurrentLanguage() == Language::English;
+    const bool english = currentLanguage() == Language::English;
     if (!ini->WriteString(kVeskSection, kLanguageKey, english ? "en" : "ja")) {
         return Error{EINVAL, iniPath};
     }
@@ -139,10 +139,10 @@ Status SaveLanguageChoice()
 
 Status changeLanguage(Language language, const std::function<void()>& applyToWindows)
 {
-    if (language == CurrentLanguage()) {
+    if (language == currentLanguage()) {
         return Success{};
     }
-    SetCurrentLanguage(language);
+    setCurrentLanguage(language);
     if (applyToWindows) {
         applyToWindows();
     }

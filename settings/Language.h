@@ -36,7 +36,7 @@ Language localeLanguage();
 // The same test on one locale name.
 Language languageOfLocaleName(std::string_view name);
 
-// Reads "Language" in section "VESK" of ProgramIniFile and sets CurrentLanguage: "en" English,
+// Reads "Language" in section "VESK" of ProgramIniFile and sets currentLanguage: "en" English,
 // "ja" Japanese (either in any case), anything else, a missing key or an unreadable file the
 // locale's language. Writes nothing. Returns the language set.
 Language LoadLanguageChoice();

@@ -153,7 +153,7 @@ void readDeletePriority(const SectionReader& in,
         if (text == nullptr) {
             continue;
         }
-        const std::optional<int> rule = ParseRuleName(*text);
+        const std::optional<int> rule = parseRuleName(*text);
         if (!rule || pairNamed[*rule / 2]) {
             skipped.push_back(*text);
             continue;
@@ -369,7 +369,7 @@ void writeOptions(const Options& o, SettingsWriter& out)
     out.integer("DiffListMax", o.DiffListMax);
     out.integer("DelChkListCnt", static_cast<int>(o.DelChkList.size()));
     for (size_t i = 0; i < o.DelChkList.size(); ++i) {
-        out.text(numbered("DelChkList-", static_cast<int>(i)), RuleIdName(o.DelChkList[i]));
+        out.text(numbered("DelChkList-", static_cast<int>(i)), ruleIdName(o.DelChkList[i]));
     }
 }
 

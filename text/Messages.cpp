@@ -429,12 +429,12 @@ std::atomic<Language> g_currentLanguage{Language::Japanese};
 
 } // namespace
 
-Language CurrentLanguage()
+Language currentLanguage()
 {
     return g_currentLanguage.load(std::memory_order_relaxed);
 }
 
-void SetCurrentLanguage(Language language)
+void setCurrentLanguage(Language language)
 {
     g_currentLanguage.store(language, std::memory_order_relaxed);
 }
@@ -449,14 +449,14 @@ std::string_view messageTextIn(Language language, MessageId id)
     return language == Language::English ? pair.english : pair.japanese;
 }
 
-std::string MessageText(MessageId id)
+std::string messageText(MessageId id)
 {
-    return std::string(messageTextIn(CurrentLanguage(), id));
+    return std::string(messageTextIn(currentLanguage(), id));
 }
 
-std::string MessageText(MessageId id, std::string_view a1, std::string_view a2, std::string_view a3)
+std::string messageText(MessageId id, std::string_view a1, std::string_view a2, std::string_view a3)
 {
-    return SubstituteArgs(messageTextIn(CurrentLanguage(), id), a1, a2, a3);
+    return substituteArgs(messageTextIn(currentLanguage(), id), a1, a2, a3);
 }
 
 int placeholderAt(std::string_view text, size_t pos)
@@ -491,22 +491,22 @@ void appendSubstituted(std::string& out,
 }
 
 std::string
-SubstituteArgs(std::string_view text, std::string_view a1, std::string_view a2, std::string_view a3)
+substituteArgs(std::string_view text, std::string_view a1, std::string_view a2, std::string_view a3)
 {
     std::string result;
     appendSubstituted(result, text, a1, a2, a3);
     return result;
 }
 
-std::string RuleCaption(int rule)
+std::string ruleCaption(int rule)
 {
     if (rule < 0 || rule >= kRuleCount) {
         return {};
     }
-    return MessageText(kRuleCaptions[static_cast<size_t>(rule)]);
+    return messageText(kRuleCaptions[static_cast<size_t>(rule)]);
 }
 
-std::string_view RuleIdName(int rule)
+std::string_view ruleIdName(int rule)
 {
     if (rule < 0 || rule >= kRuleCount) {
         return {};
@@ -514,7 +514,7 @@ std::string_view RuleIdName(int rule)
     return kRuleIdNames[static_cast<size_t>(rule)];
 }
 
-std::optional<int> ParseRuleName(std::string_view text)
+std::optional<int> parseRuleName(std::string_view text)
 {
     for (int rule = 0; rule < kRuleCount; ++rule) {
         if (equalsIgnoreAsciiCase(text, kRuleIdNames[static_cast<size_t>(rule)])) {
@@ -533,7 +533,7 @@ std::optional<int> ParseRuleName(std::string_view text)
 
 int ruleNumberOf(std::string_view text)
 {
-    return ParseRuleName(text).value_or(kRuleCount);
+    return parseRuleName(text).value_or(kRuleCount);
 }
 
 void appendPairDescription(std::string& out,
@@ -546,17 +546,17 @@ void appendPairDescription(std::string& out,
     std::string side1;
     std::string side2;
     if (!member1.empty()) {
-        side1 = MessageText(MessageId::kMemberInArchive, path1, member1);
+        side1 = messageText(MessageId::kMemberInArchive, path1, member1);
         path1 = side1;
     }
     if (!member2.empty()) {
-        side2 = MessageText(MessageId::kMemberInArchive, path2, member2);
+        side2 = messageText(MessageId::kMemberInArchive, path2, member2);
         path2 = side2;
     }
-    appendSubstituted(out, messageTextIn(CurrentLanguage(), MessageId::kIdentical), path1, path2);
+    appendSubstituted(out, messageTextIn(currentLanguage(), MessageId::kIdentical), path1, path2);
 }
 
-std::string PairDescription(std::string_view path1,
+std::string pairDescription(std::string_view path1,
                             std::string_view member1,
                             std::string_view path2,
                             std::string_view member2)

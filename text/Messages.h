@@ -25,18 +25,18 @@ enum class Language : int
 // for "no rule" where a number is needed.
 constexpr int kRuleCount = 14;
 
-// The language used by MessageText and RuleCaption. Japanese until set.
-Language CurrentLanguage();
-void SetCurrentLanguage(Language language);
+// The language used by messageText and ruleCaption. Japanese until set.
+Language currentLanguage();
+void setCurrentLanguage(Language language);
 
 // The text of `id` in the current language, placeholders left in place. Empty for an id outside
 // 0..204.
-std::string MessageText(MessageId id);
+std::string messageText(MessageId id);
 
-// The text of `id` with SubstituteArgs applied; arguments not given count as empty, so the
+// The text of `id` with substituteArgs applied; arguments not given count as empty, so the
 // placeholders they would fill are removed.
 std::string
-MessageText(MessageId id, std::string_view a1, std::string_view a2 = {}, std::string_view a3 = {});
+messageText(MessageId id, std::string_view a1, std::string_view a2 = {}, std::string_view a3 = {});
 
 // The text of `id` in the given language, whatever the current one is. Empty for an invalid id.
 std::string_view messageTextIn(Language language, MessageId id);
@@ -44,43 +44,43 @@ std::string_view messageTextIn(Language language, MessageId id);
 // `text` with every placeholder "%1", "%2" and "%3" replaced by a1, a2 and a3, in one pass over
 // `text`: the arguments are copied as they are, so a "%2" inside a1 (a path, say) stays "%2".
 // No other "%" is interpreted and there is no escape ("%%1" is "%" followed by a1).
-std::string SubstituteArgs(std::string_view text,
+std::string substituteArgs(std::string_view text,
                            std::string_view a1,
                            std::string_view a2 = {},
                            std::string_view a3 = {});
 
-// The argument number (1 to 3) of the placeholder starting at `pos` in `text`, as SubstituteArgs
+// The argument number (1 to 3) of the placeholder starting at `pos` in `text`, as substituteArgs
 // reads placeholders; 0 when there is none at `pos`.
 int placeholderAt(std::string_view text, size_t pos);
 
 // Caption of delete-priority rule 0..13 in the current language (MessageId::kNewerDate to
 // kSmallerRelativePath); empty for any other number.
-std::string RuleCaption(int rule);
+std::string ruleCaption(int rule);
 
 // Identifier name of rule 0..13, for example "dtNewDate"; empty for any other number. The names
 // do not depend on the language.
-std::string_view RuleIdName(int rule);
+std::string_view ruleIdName(int rule);
 
 // The rule that `text` names: an identifier name (ASCII case-insensitive), else a caption in
 // Japanese, else a caption in English (both exact). Does not touch the current language, so it
 // is safe from any thread.
-std::optional<int> ParseRuleName(std::string_view text);
+std::optional<int> parseRuleName(std::string_view text);
 // The same, with kRuleCount (14) for "no rule".
 int ruleNumberOf(std::string_view text);
 
 // Log text of an identical pair (kIdentical); a side with a member name is written as
 // kMemberInArchive ("member" in "archive"), a side without one as its plain path.
-std::string PairDescription(std::string_view path1,
+std::string pairDescription(std::string_view path1,
                             std::string_view member1,
                             std::string_view path2,
                             std::string_view member2);
-// PairDescription appended to `out`, without a string of its own.
+// pairDescription appended to `out`, without a string of its own.
 void appendPairDescription(std::string& out,
                            std::string_view path1,
                            std::string_view member1,
                            std::string_view path2,
                            std::string_view member2);
-// SubstituteArgs appended to `out`.
+// substituteArgs appended to `out`.
 void appendSubstituted(std::string& out,
                        std::string_view text,
                        std::string_view a1,

@@ -51,15 +51,15 @@ constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
 } // namespace
 
 std::string
-ProgramTextOf(ProgramText id, std::string_view a1, std::string_view a2, std::string_view a3)
+programTextOf(ProgramText id, std::string_view a1, std::string_view a2, std::string_view a3)
 {
     const size_t index = static_cast<size_t>(id);
     if (index >= kTexts.size()) {
         return {};
     }
     const TextPair& pair = kTexts[index];
-    return SubstituteArgs(
-        CurrentLanguage() == Language::English ? pair.english : pair.japanese, a1, a2, a3);
+    return substituteArgs(
+        currentLanguage() == Language::English ? pair.english : pair.japanese, a1, a2, a3);
 }
 
 } // namespace vesk

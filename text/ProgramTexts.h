@@ -27,7 +27,7 @@ enum class ProgramText : int
     Count
 };
 
-std::string ProgramTextOf(ProgramText id,
+std::string programTextOf(ProgramText id,
                           std::string_view a1 = {},
                           std::string_view a2 = {},
                           std::string_view a3 = {});

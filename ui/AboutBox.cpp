@@ -59,9 +59,9 @@ AboutBox::AboutBox(QWidget* parent)
 
 void AboutBox::retranslate()
 {
-    setWindowTitle(QString::fromStdString(MessageText(MessageId::kAboutTitle)));
-    m_author->setText(QString::fromStdString(MessageText(MessageId::kAuthorLine)));
-    m_ok->setText(QString::fromStdString(MessageText(MessageId::kOkButton)));
+    setWindowTitle(QString::fromStdString(messageText(MessageId::kAboutTitle)));
+    m_author->setText(QString::fromStdString(messageText(MessageId::kAuthorLine)));
+    m_ok->setText(QString::fromStdString(messageText(MessageId::kOkButton)));
     // The design size, unless the texts of the language need more room.
     layout()->invalidate();
     setFixedSize(QSize(kClientWidth, kClientHeight).expandedTo(layout()->totalMinimumSize()));

@@ -73,7 +73,7 @@ public:
                                                                   MessageId::kSourceColumn,
                                                                   MessageId::kFolderColumn,
                                                                   MessageId::kSizeColumn};
-        return displayText(MessageText(kCaptions[section]));
+        return displayText(messageText(kCaptions[section]));
     }
 
     void reset(const std::function<void()>& change)
@@ -177,7 +177,7 @@ void DiffFilesView::setColumnWidths(const std::array<int, kDiffColumnCount>& wid
 void DiffFilesView::retranslate()
 {
     m_model->captionsChanged();
-    m_placeholder->item(0)->setText(displayText(MessageText(MessageId::kNoDifferentFiles)));
+    m_placeholder->item(0)->setText(displayText(messageText(MessageId::kNoDifferentFiles)));
 }
 
 void DiffFilesView::sortByColumn(int column)

@@ -6,7 +6,7 @@ namespace vesk {
 
 QString uiMessage(MessageId id)
 {
-    return displayText(MessageText(id));
+    return displayText(messageText(id));
 }
 
 } // namespace vesk

@@ -710,7 +710,7 @@ void MainWindow::archiveBoxToggled(int side, bool checked)
             QMessageBox::warning(
                 this,
                 displayText(kProgramTitle),
-                displayText(ProgramTextOf(ProgramText::ArchiveLibraryMissing, reason)));
+                displayText(programTextOf(ProgramText::ArchiveLibraryMissing, reason)));
             checked = false;
         }
     }
@@ -847,12 +847,12 @@ bool MainWindow::start()
         return refuse(JobRefusalText(refusal));
     }
     if (!m_engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
-        return refuse(MessageText(MessageId::kCompareBufferFailed));
+        return refuse(messageText(MessageId::kCompareBufferFailed));
     }
     if ((job.searchesArchives(kSource) || job.searchesArchives(kDestination))
         && m_services.loadArchiveBackend) {
         if (const std::string reason = m_services.loadArchiveBackend(); !reason.empty()) {
-            return refuse(ProgramTextOf(ProgramText::ArchiveLibraryMissing, reason));
+            return refuse(programTextOf(ProgramText::ArchiveLibraryMissing, reason));
         }
     }
     if (!job.NoDelete && job.UseTrash) {
@@ -990,7 +990,7 @@ bool MainWindow::saveSettings(const std::string& path)
 
 void MainWindow::retranslate()
 {
-    const bool english = CurrentLanguage() == Language::English;
+    const bool english = currentLanguage() == Language::English;
     for (const ControlCaption& caption : mainWindowCaptions()) {
         const QString name = displayText(caption.objectName);
         const QString text = uiMessage(caption.id);
@@ -1011,8 +1011,8 @@ void MainWindow::retranslate()
         }
     }
     (void)english;
-    m_japaneseAction->setChecked(CurrentLanguage() == Language::Japanese);
-    m_englishAction->setChecked(CurrentLanguage() == Language::English);
+    m_japaneseAction->setChecked(currentLanguage() == Language::Japanese);
+    m_englishAction->setChecked(currentLanguage() == Language::English);
     for (SideControls& s : m_sides) {
         s.tree->setMyComputerCaption(uiMessage(MessageId::kMyComputer));
     }

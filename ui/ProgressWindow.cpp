@@ -163,10 +163,10 @@ void ProgressWindow::storeLayout(Options& options) const
 void ProgressWindow::updatePageCaptions()
 {
     m_pages->setTabText(1,
-                        displayText(MessageText(MessageId::kSameFilesCountTab,
+                        displayText(messageText(MessageId::kSameFilesCountTab,
                                                 std::to_string(m_sameFiles->rowCount()))));
     m_pages->setTabText(2,
-                        displayText(MessageText(MessageId::kDifferentFilesCountTab,
+                        displayText(messageText(MessageId::kDifferentFilesCountTab,
                                                 std::to_string(m_diffFiles->rowCount()))));
 }
 

@@ -31,7 +31,7 @@ int checkedCrcs(LibarchiveBackend& backend, int kind, const std::string& path)
             continue;
         }
         const ReadBack back = readAll(*reader);
-        const uint32_t crc = Crc32(back.bytes.data(), back.bytes.size());
+        const uint32_t crc = crc32(back.bytes.data(), back.bytes.size());
         EXPECT_EQ(item.CrcValid, crc != 0) << item.Path;
         if (item.CrcValid) {
             EXPECT_EQ(item.Crc, crc) << item.Path;
@@ -154,7 +154,7 @@ TEST(ArchiveCrcsTest, DamagedHeadersNeverGiveWrongCrcs)
                     backend.OpenMemberReader(kind, path, item.Path);
                 if (reader && item.CrcValid) {
                     const ReadBack back = readAll(*reader);
-                    EXPECT_EQ(Crc32(back.bytes.data(), back.bytes.size()), item.Crc) << item.Path;
+                    EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.Crc) << item.Path;
                 }
             }
         }

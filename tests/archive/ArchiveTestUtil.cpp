@@ -91,7 +91,7 @@ ReadBack readAll(ByteReader& reader)
     std::string block(1u << 20, '\0');
     for (;;) {
         int32_t got = 0;
-        if (!reader.Read(block.data(), static_cast<uint32_t>(block.size()), got)) {
+        if (!reader.read(block.data(), static_cast<uint32_t>(block.size()), got)) {
             return result;
         }
         if (got <= 0) {

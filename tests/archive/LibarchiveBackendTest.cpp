@@ -296,7 +296,7 @@ TEST_P(ListingCases, ListsFilesAndExtractsEachMember)
         std::optional<std::string> bytes = memberBytes(backend, c.kind, path, item.Path);
         ASSERT_TRUE(bytes);
         EXPECT_EQ(bytes->size(), m->size);
-        EXPECT_EQ(Crc32(bytes->data(), bytes->size()), m->crc);
+        EXPECT_EQ(crc32(bytes->data(), bytes->size()), m->crc);
     }
 }
 
@@ -448,20 +448,20 @@ TEST(LibarchiveBackendTest, MemberOver32MiBIsHeldInATemporaryFile)
     EXPECT_TRUE(backend.memberCachedInFile(archive, "over-32MiB.bin"));
     EXPECT_EQ(backend.extractionCount(), 2u);
     ASSERT_NE(dynamic_cast<FileReader*>(over1.get()), nullptr);
-    EXPECT_NE(over1->Handle(), over2->Handle());
+    EXPECT_NE(over1->handle(), over2->handle());
     EXPECT_EQ(tempFilesIn(TempFolderPath()).size(), 1u);
 
     // Interleaved reads: each reader keeps its own position.
     std::string head1(100, '\0');
     int32_t got = 0;
-    ASSERT_TRUE(over1->Read(head1.data(), 100, got));
+    ASSERT_TRUE(over1->read(head1.data(), 100, got));
     ReadBack all2 = readAll(*over2);
     ReadBack rest1 = readAll(*over1);
     EXPECT_EQ(all2.bytes.size(), (32u << 20) + 1);
-    EXPECT_EQ(Crc32(all2.bytes.data(), all2.bytes.size()), 0xD4ED1F96u);
+    EXPECT_EQ(crc32(all2.bytes.data(), all2.bytes.size()), 0xD4ED1F96u);
     EXPECT_EQ(rest1.bytes.size(), (32u << 20) + 1 - 100) << "the second reader moved the first";
     ReadBack exactBytes = readAll(*exact);
-    EXPECT_EQ(Crc32(exactBytes.bytes.data(), exactBytes.bytes.size()), 0x59450445u);
+    EXPECT_EQ(crc32(exactBytes.bytes.data(), exactBytes.bytes.size()), 0x59450445u);
 
     over1.reset();
     over2.reset();
@@ -785,14 +785,14 @@ TEST(LibarchiveBackendTest, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
                 continue;
             }
             for (const ArchiveItem& item : items) {
-                EXPECT_TRUE(IsSafeMemberPath(item.Path)) << item.Path;
+                EXPECT_TRUE(isSafeMemberPath(item.Path)) << item.Path;
                 std::unique_ptr<ByteReader> reader =
                     backend.OpenMemberReader(kind, folder + file, item.Path);
                 if (reader) {
                     ReadBack back = readAll(*reader);
                     EXPECT_EQ(back.bytes.size(), item.Size) << item.Path;
                     if (item.CrcValid) {
-                        EXPECT_EQ(Crc32(back.bytes.data(), back.bytes.size()), item.Crc)
+                        EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.Crc)
                             << item.Path;
                     }
                 }
@@ -814,7 +814,7 @@ uint32_t zeroCrc(uint64_t size)
     uint32_t crc = 0;
     for (uint64_t left = size; left > 0;) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
-        crc = Crc32Update(crc, zeros.data(), n);
+        crc = crc32Update(crc, zeros.data(), n);
         left -= n;
     }
     return crc;
@@ -856,8 +856,8 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     uint64_t total = 0;
     std::string block(1u << 20, '\0');
     for (int32_t got = 0;
-         reader->Read(block.data(), static_cast<uint32_t>(block.size()), got) && got > 0;) {
-        crc = Crc32Update(crc, block.data(), static_cast<size_t>(got));
+         reader->read(block.data(), static_cast<uint32_t>(block.size()), got) && got > 0;) {
+        crc = crc32Update(crc, block.data(), static_cast<size_t>(got));
         total += static_cast<uint64_t>(got);
     }
     EXPECT_EQ(total, kBig);

@@ -92,7 +92,7 @@ TEST_P(MemberOutputCases, KeepsTheBytesWhereTheLimitsSay)
     EXPECT_EQ(bytes.length(), all.size());
     EXPECT_EQ(bytes.memoryUsed(), c.inFile ? 0 : c.capacity);
     const std::string back = contentsOf(bytes);
-    EXPECT_EQ(Crc32(back.data(), back.size()), Crc32(all.data(), all.size()));
+    EXPECT_EQ(crc32(back.data(), back.size()), crc32(all.data(), all.size()));
     if (c.inFile) {
         EXPECT_EQ(tempFilesIn(TempFolderPath()), std::vector<std::string>{bytes.fileName()});
     }

@@ -92,7 +92,7 @@ TEST(TempFolderTest, RefusesAParentThatIsNotAFolderOfOurs)
         FakeHost host;
         std::array<std::string, 2> work;
         EXPECT_FALSE(PrepareWorkFolders(work, &host));
-        EXPECT_EQ(host.errors, std::vector<std::string>{MessageText(MessageId::kWorkFolderFailed)});
+        EXPECT_EQ(host.errors, std::vector<std::string>{messageText(MessageId::kWorkFolderFailed)});
         EXPECT_EQ(work, (std::array<std::string, 2>{}));
         EXPECT_TRUE(treeOf(elsewhere).empty());
         CleanUpTemporaryFiles(); // touches nothing of it either

@@ -30,17 +30,17 @@ TEST(MemoryReaderTest, ReadsFromThePositionAndStopsAtTheEnd)
     std::array<char, 100> buffer{};
     int32_t got = -1;
 
-    ASSERT_TRUE(reader.Seek(4));
-    ASSERT_TRUE(reader.Read(buffer.data(), 100, got));
+    ASSERT_TRUE(reader.seek(4));
+    ASSERT_TRUE(reader.read(buffer.data(), 100, got));
     EXPECT_EQ(got, 6);
     EXPECT_EQ(std::string(buffer.data(), 6), "456789");
 
     got = -1;
-    EXPECT_TRUE(reader.Read(buffer.data(), 100, got));
+    EXPECT_TRUE(reader.read(buffer.data(), 100, got));
     EXPECT_EQ(got, 0);
 
-    EXPECT_TRUE(reader.Seek(50));
-    EXPECT_EQ(reader.Pos(), 10u);
+    EXPECT_TRUE(reader.seek(50));
+    EXPECT_EQ(reader.pos(), 10u);
 }
 
 TEST(MemoryReaderTest, NullBufferSkipsBytes)
@@ -48,11 +48,11 @@ TEST(MemoryReaderTest, NullBufferSkipsBytes)
     const char data[] = "abcdef";
     MemoryReader reader(data, 6);
     int32_t got = 0;
-    ASSERT_TRUE(reader.Read(nullptr, 4, got));
+    ASSERT_TRUE(reader.read(nullptr, 4, got));
     EXPECT_EQ(got, 4);
-    EXPECT_EQ(reader.Pos(), 4u);
+    EXPECT_EQ(reader.pos(), 4u);
     char buffer[4] = {};
-    ASSERT_TRUE(reader.Read(buffer, 4, got));
+    ASSERT_TRUE(reader.read(buffer, 4, got));
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "ef");
 }
 
@@ -61,12 +61,12 @@ TEST(MemoryReaderTest, MissingData)
     char buffer[8];
     int32_t got = -1;
     MemoryReader empty(nullptr, 0);
-    EXPECT_TRUE(empty.Read(buffer, 8, got));
+    EXPECT_TRUE(empty.read(buffer, 8, got));
     EXPECT_EQ(got, 0);
 
     got = -1;
     MemoryReader broken(nullptr, 5);
-    EXPECT_FALSE(broken.Read(buffer, 8, got));
+    EXPECT_FALSE(broken.read(buffer, 8, got));
     EXPECT_EQ(got, 0);
 }
 
@@ -74,12 +74,12 @@ TEST(MemoryReaderTest, CloseForgetsTheBuffer)
 {
     const char data[] = "abc";
     MemoryReader reader(data, 3);
-    ASSERT_TRUE(reader.Seek(2));
-    reader.Close();
-    EXPECT_EQ(reader.Data(), nullptr);
-    EXPECT_EQ(reader.Size(), 0u);
-    EXPECT_EQ(reader.Pos(), 0u);
-    EXPECT_EQ(reader.Handle(), -1);
+    ASSERT_TRUE(reader.seek(2));
+    reader.close();
+    EXPECT_EQ(reader.data(), nullptr);
+    EXPECT_EQ(reader.size(), 0u);
+    EXPECT_EQ(reader.pos(), 0u);
+    EXPECT_EQ(reader.handle(), -1);
 }
 
 // --- FileReader ---
@@ -89,24 +89,24 @@ TEST(FileReaderTest, OpensReadsAndSeeks)
     TempTree tree;
     tree.file("a.bin", "hello world");
     FileReader reader;
-    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
-    EXPECT_TRUE(reader.Owned());
-    EXPECT_NE(reader.Handle(), -1);
+    ASSERT_TRUE(reader.open(tree.path("a.bin")));
+    EXPECT_TRUE(reader.owned());
+    EXPECT_NE(reader.handle(), -1);
 
     char buffer[32] = {};
     int32_t got = 0;
-    ASSERT_TRUE(reader.Read(buffer, 5, got));
+    ASSERT_TRUE(reader.read(buffer, 5, got));
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "hello");
-    ASSERT_TRUE(reader.Seek(6));
-    ASSERT_TRUE(reader.Read(buffer, 32, got));
+    ASSERT_TRUE(reader.seek(6));
+    ASSERT_TRUE(reader.read(buffer, 32, got));
     EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "world");
-    ASSERT_TRUE(reader.Read(buffer, 32, got));
+    ASSERT_TRUE(reader.read(buffer, 32, got));
     EXPECT_EQ(got, 0);
 
-    const int fd = reader.Handle();
-    reader.Close();
-    EXPECT_EQ(reader.Handle(), -1);
-    EXPECT_FALSE(reader.Owned());
+    const int fd = reader.handle();
+    reader.close();
+    EXPECT_EQ(reader.handle(), -1);
+    EXPECT_FALSE(reader.owned());
     EXPECT_FALSE(fdIsOpen(fd));
 }
 
@@ -115,10 +115,10 @@ TEST(FileReaderTest, NeverOpenedFails)
     FileReader reader;
     char buffer[4];
     int32_t got = -1;
-    EXPECT_FALSE(reader.Read(buffer, 4, got));
+    EXPECT_FALSE(reader.read(buffer, 4, got));
     EXPECT_EQ(got, 0);
-    EXPECT_FALSE(reader.Seek(0));
-    EXPECT_EQ(reader.Handle(), -1);
+    EXPECT_FALSE(reader.seek(0));
+    EXPECT_EQ(reader.handle(), -1);
     EXPECT_FALSE(reader.identity().ok());
 }
 
@@ -128,9 +128,9 @@ TEST(FileReaderTest, RefusesWhatIsNotARegularFile)
     tree.file("a.bin", "x").symlink("link", "a.bin").fifo("pipe").mkdir("sub");
     FileReader reader;
     for (const char* name : {"missing", "link", "pipe", "sub"}) {
-        EXPECT_FALSE(reader.Open(tree.path(name))) << name;
-        EXPECT_EQ(reader.Handle(), -1) << name;
-        EXPECT_FALSE(reader.Owned()) << name;
+        EXPECT_FALSE(reader.open(tree.path(name))) << name;
+        EXPECT_EQ(reader.handle(), -1) << name;
+        EXPECT_FALSE(reader.owned()) << name;
     }
 }
 
@@ -139,9 +139,9 @@ TEST(FileReaderTest, FailedOpenClosesThePreviousFile)
     TempTree tree;
     tree.file("a.bin", "x");
     FileReader reader;
-    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
-    const int fd = reader.Handle();
-    EXPECT_FALSE(reader.Open(tree.path("missing")));
+    ASSERT_TRUE(reader.open(tree.path("a.bin")));
+    const int fd = reader.handle();
+    EXPECT_FALSE(reader.open(tree.path("missing")));
     EXPECT_FALSE(fdIsOpen(fd));
 }
 
@@ -153,22 +153,22 @@ TEST(FileReaderTest, AttachedWithoutOwnershipLeavesTheDescriptorOpen)
     ASSERT_GE(fd, 0);
     {
         FileReader reader;
-        reader.Attach(fd, false);
-        EXPECT_EQ(reader.Handle(), fd);
+        reader.attach(fd, false);
+        EXPECT_EQ(reader.handle(), fd);
         char buffer[3];
         int32_t got = 0;
-        ASSERT_TRUE(reader.Read(buffer, 3, got));
+        ASSERT_TRUE(reader.read(buffer, 3, got));
         EXPECT_EQ(got, 3);
-        reader.Close();
-        EXPECT_EQ(reader.Handle(), -1);
+        reader.close();
+        EXPECT_EQ(reader.handle(), -1);
         EXPECT_TRUE(fdIsOpen(fd));
-        reader.Attach(fd, false);
+        reader.attach(fd, false);
     } // the destructor leaves it open as well
     EXPECT_TRUE(fdIsOpen(fd));
 
     FileReader owner;
-    owner.Attach(fd, true);
-    owner.Close();
+    owner.attach(fd, true);
+    owner.close();
     EXPECT_FALSE(fdIsOpen(fd));
 }
 
@@ -178,8 +178,8 @@ TEST(FileReaderTest, IdentityDescribesTheOpenedFile)
     tree.file("a.bin", "12345").setMtime("a.bin", 1700000000).hardlink("b.bin", "a.bin");
     FileReader a;
     FileReader b;
-    ASSERT_TRUE(a.Open(tree.path("a.bin")));
-    ASSERT_TRUE(b.Open(tree.path("b.bin")));
+    ASSERT_TRUE(a.open(tree.path("a.bin")));
+    ASSERT_TRUE(b.open(tree.path("b.bin")));
     const auto id = a.identity();
     ASSERT_TRUE(id.ok());
     EXPECT_EQ(id->Size, 5u);
@@ -190,7 +190,7 @@ TEST(FileReaderTest, IdentityDescribesTheOpenedFile)
     const int fd = ::open(tree.path("a.bin").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     FileReader attached;
-    attached.Attach(fd, true);
+    attached.attach(fd, true);
     ASSERT_TRUE(attached.identity().ok());
     EXPECT_EQ(*attached.identity(), *id);
 }
@@ -202,15 +202,15 @@ TEST(BlockReadThreadTest, ReadsOneBlockFromTheCurrentPosition)
     TempTree tree;
     tree.file("a.bin", "0123456789");
     FileReader reader;
-    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
-    ASSERT_TRUE(reader.Seek(2));
+    ASSERT_TRUE(reader.open(tree.path("a.bin")));
+    ASSERT_TRUE(reader.seek(2));
 
     char buffer[5] = {};
     int32_t got = -1;
     bool busy = false;
-    auto thread = BlockReadThread::StartRead(reader.Handle(), buffer, 5, got, busy);
+    auto thread = BlockReadThread::startRead(reader.handle(), buffer, 5, got, busy);
     EXPECT_TRUE(busy);
-    EXPECT_TRUE(thread->WaitFor());
+    EXPECT_TRUE(thread->waitFor());
     EXPECT_EQ(got, 5);
     EXPECT_EQ(std::string(buffer, 5), "23456");
     EXPECT_TRUE(busy);
@@ -223,8 +223,8 @@ TEST(BlockReadThreadTest, FailedReadAndDestroyWithoutWaiting)
     char buffer[4];
     int32_t got = -1;
     bool busy = false;
-    auto failing = BlockReadThread::StartRead(-1, buffer, 4, got, busy);
-    EXPECT_FALSE(failing->WaitFor());
+    auto failing = BlockReadThread::startRead(-1, buffer, 4, got, busy);
+    EXPECT_FALSE(failing->waitFor());
     EXPECT_EQ(got, 0);
     failing.reset();
     EXPECT_FALSE(busy);
@@ -233,9 +233,9 @@ TEST(BlockReadThreadTest, FailedReadAndDestroyWithoutWaiting)
     TempTree tree;
     tree.file("a.bin", "abcd");
     FileReader reader;
-    ASSERT_TRUE(reader.Open(tree.path("a.bin")));
+    ASSERT_TRUE(reader.open(tree.path("a.bin")));
     got = -1;
-    BlockReadThread::StartRead(reader.Handle(), buffer, 4, got, busy).reset();
+    BlockReadThread::startRead(reader.handle(), buffer, 4, got, busy).reset();
     EXPECT_FALSE(busy);
     EXPECT_EQ(got, 4);
 }

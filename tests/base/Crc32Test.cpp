@@ -24,7 +24,7 @@ std::vector<uint8_t> randomBytes(size_t n, uint32_t seed)
 std::vector<Crc32Implementation> allUpdates()
 {
     auto impls = crc32Implementations();
-    impls.push_back({"Crc32Update", Crc32Update});
+    impls.push_back({"Crc32Update", crc32Update});
     return impls;
 }
 
@@ -79,8 +79,8 @@ TEST(Crc32Test, KnownValues)
                 << impl.name << " on " << c.what;
         }
     }
-    EXPECT_EQ(Crc32(nullptr, 0), 0u);
-    EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(crc32(nullptr, 0), 0u);
+    EXPECT_EQ(crc32("123456789", 9), 0xCBF43926u);
 }
 
 // All lengths up to 300 at every start within a 16-byte block, then large odd lengths, on random

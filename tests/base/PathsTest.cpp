@@ -35,16 +35,16 @@ TEST(PathsTest, IsSafeMemberPath)
         {"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsSafeMemberPath(c.path), c.safe) << c.path;
+        EXPECT_EQ(isSafeMemberPath(c.path), c.safe) << c.path;
     }
     // Member paths from Windows archives are normalized first.
-    EXPECT_TRUE(IsSafeMemberPath(NormalizeSeparators("a\\b.txt")));
-    EXPECT_FALSE(IsSafeMemberPath(NormalizeSeparators("a\\..\\b")));
+    EXPECT_TRUE(isSafeMemberPath(normalizeSeparators("a\\b.txt")));
+    EXPECT_FALSE(isSafeMemberPath(normalizeSeparators("a\\..\\b")));
 }
 
 TEST(PathsTest, NormalizeSeparatorsTurnsBackslashesIntoSlashes)
 {
-    EXPECT_EQ(NormalizeSeparators("a\\b/c\\\\d"), "a/b/c//d");
+    EXPECT_EQ(normalizeSeparators("a\\b/c\\\\d"), "a/b/c//d");
 }
 
 TEST(PathsTest, SplitFolderAndName)
@@ -70,10 +70,10 @@ TEST(PathsTest, SplitFolderAndName)
 
 TEST(PathsTest, WithTrailingSeparator)
 {
-    EXPECT_EQ(WithTrailingSeparator("/a"), "/a/");
-    EXPECT_EQ(WithTrailingSeparator("/a/"), "/a/");
-    EXPECT_EQ(WithTrailingSeparator("/"), "/");
-    EXPECT_EQ(WithTrailingSeparator(""), "");
+    EXPECT_EQ(withTrailingSeparator("/a"), "/a/");
+    EXPECT_EQ(withTrailingSeparator("/a/"), "/a/");
+    EXPECT_EQ(withTrailingSeparator("/"), "/");
+    EXPECT_EQ(withTrailingSeparator(""), "");
 }
 
 std::string realPath(const std::string& path)
@@ -99,22 +99,22 @@ TEST(PathsTest, VolumeRootIsTheMountPointHoldingThePath)
     tree.file("d/f.txt", "x").symlink("link", "d");
     const std::string file = tree.path("d/f.txt");
 
-    const auto root = VolumeRoot(file);
+    const auto root = volumeRoot(file);
     ASSERT_TRUE(root.has_value());
     EXPECT_EQ(root->back(), '/');
     EXPECT_EQ(realPath(file).rfind(*root, 0), 0u) << *root;
     EXPECT_EQ(deviceOf(*root), deviceOf(file));
 
     // Through a symbolic link the same volume is found.
-    EXPECT_EQ(VolumeRoot(tree.path("link/f.txt")), root);
-    EXPECT_EQ(VolumeRoot("/"), std::optional<std::string>("/"));
+    EXPECT_EQ(volumeRoot(tree.path("link/f.txt")), root);
+    EXPECT_EQ(volumeRoot("/"), std::optional<std::string>("/"));
 }
 
 TEST(PathsTest, VolumeRootOfAMissingPathIsNotFound)
 {
     TempTree tree;
-    EXPECT_FALSE(VolumeRoot(tree.path("missing/f.txt")).has_value());
-    EXPECT_FALSE(VolumeRoot("").has_value());
+    EXPECT_FALSE(volumeRoot(tree.path("missing/f.txt")).has_value());
+    EXPECT_FALSE(volumeRoot("").has_value());
 }
 
 } // namespace

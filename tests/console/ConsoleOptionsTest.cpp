@@ -401,7 +401,7 @@ TEST(ConsoleOptionsTest, SettingsFileProblemsAreNamed)
         {tree.path("missing.vsk"), "Settings file not found. " + tree.path("missing.vsk")},
         {tree.path("folder.vsk"), tree.path("folder.vsk") + ": Is a directory"},
     };
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     for (const Case& c : cases) {
         ConsoleSettings settings;
         EXPECT_EQ(prepareSettings(parse({"-f", c.file}).Options, "/", settings), c.expected);

@@ -82,7 +82,7 @@ TEST(TerminalTest, ReadsAnswerLinesUntilTheInputEnds)
 
 TEST(TerminalTest, DeleteChoiceShowsBothCopiesWithTheDialogLabels)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     DeleteChoice choice;
     choice.KeepName = "a.jpg";
     choice.KeepFolder = "/s/";
@@ -103,7 +103,7 @@ TEST(TerminalTest, DeleteChoiceShowsBothCopiesWithTheDialogLabels)
 
 TEST(TerminalTest, ProgressTextFollowsThePhase)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     const auto start = LocalClock::now() - std::chrono::seconds(65);
     ProgressSnapshot p;
     p.StartTime = start;
@@ -194,18 +194,18 @@ TEST(TerminalTest, TerminalMessageEscapesOnlyWhatWasFilledIn)
         {"/a/\" from archive \"\n", "m", "/a/\" from archive \"\\n", "m"},
     };
     for (Language language : {Language::English, Language::Japanese}) {
-        SetCurrentLanguage(language);
+        setCurrentLanguage(language);
         for (const Case& c : cases) {
             const std::string asked =
-                MessageText(MessageId::kAskContinueExtract, c.archive, c.member);
+                messageText(MessageId::kAskContinueExtract, c.archive, c.member);
             EXPECT_EQ(terminalMessage(asked),
-                      MessageText(MessageId::kAskContinueExtract, c.archiveShown, c.memberShown))
+                      messageText(MessageId::kAskContinueExtract, c.archiveShown, c.memberShown))
                 << c.archiveShown;
         }
     }
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     // A one-line question, and a text not of the table, are escaped whole.
-    EXPECT_EQ(terminalMessage(MessageText(MessageId::kAskDelete, "/d/a\nb")),
+    EXPECT_EQ(terminalMessage(messageText(MessageId::kAskDelete, "/d/a\nb")),
               "Delete \"/d/a\\nb\"?");
     EXPECT_EQ(terminalMessage("first\nsecond"), "first\\nsecond");
 }
@@ -233,13 +233,13 @@ TEST(TerminalTest, LogTextsHoldNoControlCharactersOfTheirOwn)
                                   MessageId::kElapsedTime,
                                   MessageId::kClosingLine};
     for (Language language : {Language::English, Language::Japanese}) {
-        SetCurrentLanguage(language);
+        setCurrentLanguage(language);
         std::vector<std::string> texts;
         for (MessageId id : logTexts) {
-            texts.push_back(MessageText(id));
+            texts.push_back(messageText(id));
         }
         for (int id = 0; id < static_cast<int>(ProgramText::Count); ++id) {
-            texts.push_back(ProgramTextOf(static_cast<ProgramText>(id), "%1", "%2", "%3"));
+            texts.push_back(programTextOf(static_cast<ProgramText>(id), "%1", "%2", "%3"));
         }
         for (const std::string& text : texts) {
             EXPECT_EQ(terminalText(text), text);
@@ -249,7 +249,7 @@ TEST(TerminalTest, LogTextsHoldNoControlCharactersOfTheirOwn)
 
 TEST(TerminalTest, DeleteChoiceEscapesTheNames)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     DeleteChoice choice;
     choice.KeepName = "a\x1b[8m";
     choice.KeepFolder = "/s\n/";

@@ -156,7 +156,7 @@ TEST(VeskTextsTest, HelpTellsTheStartingValues)
     };
     const Claim claims[] = {
         {"no folder (name them as arguments or with -s/-d)",
-         noFolder.rfind(MessageText(MessageId::kMyComputerAsSource), 0) == 0},
+         noFolder.rfind(messageText(MessageId::kMyComputerAsSource), 0) == 0},
         {"subfolders not searched", !job.IncludeSubfolders[kSource]},
         {"include mask " + base.Side[kSource].Fmask + ",", base.Side[0] == base.Side[1]},
         {"no exclude mask", job.ExcludeMask[kSource].empty()},

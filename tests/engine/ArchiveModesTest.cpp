@@ -81,7 +81,7 @@ class ArchiveModesTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        SetCurrentLanguage(Language::English);
+        setCurrentLanguage(Language::English);
         src = tree.dir("src");
         dst = tree.dir("dst");
         job().SourceFolders = {src};

@@ -21,7 +21,7 @@ const std::string kTime = R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})";
 class CompareEngineTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetCurrentLanguage(Language::English); }
+    void SetUp() override { setCurrentLanguage(Language::English); }
 
     // Runs the engine's job on this thread with the recording host.
     void run() { test::runJob(engine, host); }
@@ -72,7 +72,7 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
 
 TEST_F(CompareEngineTest, ClosingLinesFollowTheLanguage)
 {
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     engine.job().SourceFolders = {tree.dir("src")};
     engine.job().DestFolders = {tree.dir("dst")};
 

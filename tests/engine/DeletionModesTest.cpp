@@ -55,7 +55,7 @@ std::string contentOf(int id)
 
 TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     for (unsigned seed = 1; seed <= 8; ++seed) {
         for (bool trash : {false, true}) {
             TempTree tree;
@@ -92,7 +92,7 @@ TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
 
 TEST(DeletionModesTest, SourceCopiesAreNeverDeletedAcrossSides)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     TempTree tree;
     // Two identical files inside the source: not a pair across sides, both stay.
     tree.file("src/a", "dup").file("src/b", "dup").file("dst/c", "dup").file("dst/d", "dup");

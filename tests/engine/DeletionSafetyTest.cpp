@@ -34,7 +34,7 @@ constexpr int64_t kTime = 1700000000;
 class DeletionSafetyTest : public ::testing::Test
 {
 protected:
-    DeletionSafetyTest() { SetCurrentLanguage(Language::English); }
+    DeletionSafetyTest() { setCurrentLanguage(Language::English); }
 
     void run(const std::vector<std::string>& source, const std::vector<std::string>& dest)
     {

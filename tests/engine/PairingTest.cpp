@@ -29,7 +29,7 @@ class PairingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetCurrentLanguage(Language::English);
+        setCurrentLanguage(Language::English);
         job().SizeMin = 1;
         job().DeletePriority = defaultDeletePriority();
     }

@@ -55,7 +55,7 @@ const Variant kVariants[] = {
 class ReadFailures : public ::testing::TestWithParam<Variant>
 {
 protected:
-    void SetUp() override { SetCurrentLanguage(Language::English); }
+    void SetUp() override { setCurrentLanguage(Language::English); }
 
     // Runs the job; `change` runs once the last scan has listed `listed` files, before any
     // file is read for the pairing.
@@ -95,15 +95,15 @@ protected:
     }
     std::string identical(const std::string& a, const std::string& b)
     {
-        return MessageText(MessageId::kIdentical, tree.path(a), tree.path(b));
+        return messageText(MessageId::kIdentical, tree.path(a), tree.path(b));
     }
     std::string readFailed(const std::string& rel)
     {
-        return MessageText(MessageId::kReadFailed, tree.path(rel));
+        return messageText(MessageId::kReadFailed, tree.path(rel));
     }
     std::string changed(const std::string& rel)
     {
-        return ProgramTextOf(ProgramText::LeftOutChanged, tree.path(rel));
+        return programTextOf(ProgramText::LeftOutChanged, tree.path(rel));
     }
 
     TempTree tree;
@@ -166,7 +166,7 @@ TEST_P(ReadFailures, FileListedOnBothSidesIsReportedOnce)
         test::runJob(runEngine, runHost);
 
         const std::vector<std::string> lines = test::pairingLines(runHost.lines);
-        const std::string gone = MessageText(MessageId::kReadFailed, local.path("d/x"));
+        const std::string gone = messageText(MessageId::kReadFailed, local.path("d/x"));
         EXPECT_EQ(std::count(lines.begin(), lines.end(), gone), 1);
         EXPECT_EQ(lines.size(), 2u); // and the pair of w and y, or of y and z
         ASSERT_EQ(runHost.pairs.size(), 1u);

@@ -97,7 +97,7 @@ private:
 
 TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     CompareEngine engine;
     ScriptedUi ui;
     ui.answers = {Answer::No, WhichToDelete::DeleteCopy, Answer::Yes, Answer::Yes};
@@ -133,7 +133,7 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
 
 TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     CompareEngine engine;
     ScriptedUi ui;
     test::TempTree tree;

@@ -32,7 +32,7 @@ using test::TempTree;
 class ScanReportsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SetCurrentLanguage(Language::English); }
+    void SetUp() override { setCurrentLanguage(Language::English); }
 
     void run() { test::runJob(engine, host); }
 
@@ -48,7 +48,7 @@ protected:
     }
     std::string skipped(const std::string& folder) const
     {
-        return ProgramTextOf(ProgramText::FolderSkipped, folder, std::strerror(ENOENT));
+        return programTextOf(ProgramText::FolderSkipped, folder, std::strerror(ENOENT));
     }
 
     TempTree tree;
@@ -69,8 +69,8 @@ TEST_F(ScanReportsTest, MissingListFolderIsLoggedAndTheOthersAreSearched)
     run();
 
     EXPECT_EQ(std::count(host.lines.begin(), host.lines.end(), skipped(unmounted)), 2);
-    EXPECT_TRUE(logged(MessageText(MessageId::kFoundSource, "2")));
-    EXPECT_TRUE(logged(MessageText(MessageId::kFoundDest, "2")));
+    EXPECT_TRUE(logged(messageText(MessageId::kFoundSource, "2")));
+    EXPECT_TRUE(logged(messageText(MessageId::kFoundDest, "2")));
     EXPECT_EQ(host.pairs.size(), 2u);
     EXPECT_EQ(engine.phase(), kPhaseFinished);
 }
@@ -111,7 +111,7 @@ TEST_F(ScanReportsTest, SideWithoutAnyReadableFolderEndsTheRun)
         test::runJob(runEngine, runHost);
 
         const std::vector<std::string>& lines = runHost.lines;
-        EXPECT_NE(std::find(lines.begin(), lines.end(), ProgramTextOf(c.expected)), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), programTextOf(c.expected)), lines.end());
         EXPECT_EQ(std::count_if(lines.begin(),
                                 lines.end(),
                                 [](const std::string& l) { return l.rfind("Found ", 0) == 0; }),
@@ -200,11 +200,11 @@ TEST_F(ScanReportsTest, PathsTooLongForTheSystemAreReported)
 
     run();
 
-    EXPECT_TRUE(logged(MessageText(MessageId::kFoundSource, "1")));
+    EXPECT_TRUE(logged(messageText(MessageId::kFoundSource, "1")));
     EXPECT_TRUE(
-        logged(ProgramTextOf(ProgramText::LeftOutPathTooLong, base + std::string(fits + 1, 'b'))));
+        logged(programTextOf(ProgramText::LeftOutPathTooLong, base + std::string(fits + 1, 'b'))));
     EXPECT_TRUE(
-        logged(ProgramTextOf(ProgramText::LeftOutPathTooLong, base + std::string(fits + 1, 'c'))));
+        logged(programTextOf(ProgramText::LeftOutPathTooLong, base + std::string(fits + 1, 'c'))));
     EXPECT_FALSE(loggedStartingWith("Failed to read"));
 }
 

@@ -118,7 +118,7 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
 
 TEST(ShortcutsAgreeTest, EveryShortcutCombinationGivesTheSameResults)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     // Without a hard link every file is listed once, which lets one set of folders recognise
     // mirror pairs by the walk order instead of by lists of known-equal files.
     for (bool hardLink : {true, false}) {
@@ -173,7 +173,7 @@ std::vector<std::vector<std::string>> groupsOf(const std::vector<SamePair>& pair
 // cannot tell apart.
 TEST(ShortcutsAgreeTest, ClassesInsteadOfPairsGiveTheSameGroupsAndRoles)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     for (unsigned seed = 1; seed <= 6; ++seed) {
         TempTree tree;
         std::mt19937 rng(seed);

@@ -50,7 +50,7 @@ class ArchiveScanTest : public ::testing::Test
 protected:
     ArchiveScanTest()
     {
-        SetCurrentLanguage(Language::English);
+        setCurrentLanguage(Language::English);
         worker.setHost(&host);
         settings.SizeMin = 0;
     }
@@ -95,7 +95,7 @@ TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
         EXPECT_TRUE(e->CrcFromArchive);
         EXPECT_TRUE(e->FullCrcValid);
         EXPECT_EQ(e->FullCrc,
-                  Crc32(e->MemberPath == "b.txt" ? kBravo.data() : kAlpha.data(),
+                  crc32(e->MemberPath == "b.txt" ? kBravo.data() : kAlpha.data(),
                         e->MemberPath == "b.txt" ? kBravo.size() : kAlpha.size()));
         EXPECT_FALSE(e->HeadCrcValid);
     }
@@ -150,7 +150,7 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     EXPECT_EQ(members[0].Name, "b.txt"); // sorted by size
     EXPECT_EQ(members[1].Name, "a.txt");
     EXPECT_TRUE(members[1].CrcValid);
-    EXPECT_EQ(members[1].Crc, Crc32(kAlpha.data(), kAlpha.size()));
+    EXPECT_EQ(members[1].Crc, crc32(kAlpha.data(), kAlpha.size()));
 }
 
 TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)

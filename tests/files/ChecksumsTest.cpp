@@ -23,7 +23,7 @@ std::string pattern(size_t size, unsigned seed)
 
 uint32_t crcOf(const std::string& data)
 {
-    return Crc32(data.data(), data.size());
+    return crc32(data.data(), data.size());
 }
 
 // Files of `size` bytes in src/ and dst/, scanned into one list per side; the tests look at

@@ -45,17 +45,17 @@ public:
         , m_mem(m_data.data(), m_data.size())
         , m_failFrom(failFromRead)
     {}
-    bool Read(void* buffer, uint32_t count, int32_t& got) override
+    bool read(void* buffer, uint32_t count, int32_t& got) override
     {
         reads.push_back(count);
         if (m_failFrom >= 0 && static_cast<int>(reads.size()) > m_failFrom) {
             got = 0;
             return false;
         }
-        return m_mem.Read(buffer, count, got);
+        return m_mem.read(buffer, count, got);
     }
-    bool Seek(uint64_t position) override { return m_mem.Seek(position); }
-    void Close() override {}
+    bool seek(uint64_t position) override { return m_mem.seek(position); }
+    void close() override {}
 
     std::vector<uint32_t> reads;
 
@@ -286,7 +286,7 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
         RecordingReader r2(data, c.fail2);
         EXPECT_EQ(compareReaders(r1, r2, data.size()), c.outcome);
         EXPECT_EQ(host.lines,
-                  std::vector<std::string>{MessageText(MessageId::kReadFailed, c.path)});
+                  std::vector<std::string>{messageText(MessageId::kReadFailed, c.path)});
         EXPECT_EQ(c.outcome == Outcome::FirstUnreadable ? entry1.HeadCache : entry2.HeadCache,
                   nullptr);
         EXPECT_EQ(worker.comparer().activity(), 0);
@@ -427,8 +427,8 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
     EXPECT_EQ(entry("b/empty").LeftOut, ContentComparer::kLeftChanged);
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{
-                  MessageText(MessageId::kReadFailed, tree.path("b/gone")),
-                  ProgramTextOf(ProgramText::LeftOutChanged, tree.path("b/empty"))}));
+                  messageText(MessageId::kReadFailed, tree.path("b/gone")),
+                  programTextOf(ProgramText::LeftOutChanged, tree.path("b/empty"))}));
 }
 
 TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
@@ -451,8 +451,8 @@ TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
     EXPECT_TRUE(entry("b/two").Active);
     // Each file is reported once, however often it is met afterwards.
     EXPECT_EQ(host.lines,
-              (std::vector<std::string>{MessageText(MessageId::kReadFailed, tree.path("b/one")),
-                                        MessageText(MessageId::kReadFailed, tree.path("a/two"))}));
+              (std::vector<std::string>{messageText(MessageId::kReadFailed, tree.path("b/one")),
+                                        messageText(MessageId::kReadFailed, tree.path("a/two"))}));
 }
 
 TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
@@ -487,7 +487,7 @@ TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
         EXPECT_FALSE(compare(rel, "a/file", 5000));
         EXPECT_EQ(entry(rel).LeftOut, ContentComparer::kLeftChanged);
         EXPECT_FALSE(entry(rel).Active);
-        expected.push_back(ProgramTextOf(ProgramText::LeftOutChanged, tree.path(rel)));
+        expected.push_back(programTextOf(ProgramText::LeftOutChanged, tree.path(rel)));
     }
     EXPECT_TRUE(compare("a/file", "b/kept", 5000));
     EXPECT_EQ(host.lines, expected);
@@ -515,7 +515,7 @@ TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
     EXPECT_EQ(entry("b/file").LeftOut, ContentComparer::kLeftChanged);
     EXPECT_EQ(
         host.lines,
-        std::vector<std::string>{ProgramTextOf(ProgramText::LeftOutChanged, tree.path("b/file"))});
+        std::vector<std::string>{programTextOf(ProgramText::LeftOutChanged, tree.path("b/file"))});
 }
 
 TEST_F(CompareTest, ReaderAgainstFile)
@@ -551,7 +551,7 @@ TEST_F(CompareTest, ReaderAgainstFile)
         &r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
     EXPECT_FALSE(entry("b/same").Active);
     EXPECT_EQ(host.lines,
-              std::vector<std::string>{MessageText(MessageId::kReadFailed, tree.path("b/same"))});
+              std::vector<std::string>{messageText(MessageId::kReadFailed, tree.path("b/same"))});
 }
 
 // --- Disk identity ---
@@ -563,8 +563,8 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
     const DiskId x = worker.comparer().DiskIdentity(entry("a/x"), -1);
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     FileReader reader;
-    ASSERT_TRUE(reader.Open(entry("b/y").Path));
-    EXPECT_TRUE(sameDisk(x, worker.comparer().DiskIdentity(entry("b/y"), reader.Handle())));
+    ASSERT_TRUE(reader.open(entry("b/y").Path));
+    EXPECT_TRUE(sameDisk(x, worker.comparer().DiskIdentity(entry("b/y"), reader.handle())));
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     struct stat st
     {

@@ -146,7 +146,7 @@ std::optional<TrashedItem> findTrashed(const std::string& original, const std::s
 {
     std::vector<std::pair<std::string, std::string>> places{
         {PrivateDataHome::path() + "/Trash", original}};
-    if (const std::optional<std::string> top = VolumeRoot(tree)) {
+    if (const std::optional<std::string> top = volumeRoot(tree)) {
         places.emplace_back(*top + ".Trash-" + std::to_string(::getuid()),
                             original.substr(top->size()));
     }

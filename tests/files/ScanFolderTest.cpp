@@ -179,9 +179,9 @@ TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"a:1", "b:2"}));
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{
-                  ProgramTextOf(ProgramText::FolderSkipped, missing, std::strerror(ENOENT)),
-                  ProgramTextOf(ProgramText::FolderSkipped, missing, std::strerror(ENOENT)),
-                  ProgramTextOf(ProgramText::FolderSkipped, notAFolder, std::strerror(ENOTDIR))}));
+                  programTextOf(ProgramText::FolderSkipped, missing, std::strerror(ENOENT)),
+                  programTextOf(ProgramText::FolderSkipped, missing, std::strerror(ENOENT)),
+                  programTextOf(ProgramText::FolderSkipped, notAFolder, std::strerror(ENOTDIR))}));
     EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2}));
 }
 
@@ -235,7 +235,7 @@ TEST_F(ScanFolderTest, ArchiveKindsByExtension)
 
 TEST_F(ScanFolderTest, SideSearchingArchivesListsNoPlainFiles)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     tree.file("src/notes.txt", "text").file("src/data.zip", "not really a zip");
     settings.ArchiveTypes[kArchiveZip] = true;
 

@@ -64,10 +64,10 @@ protected:
     void SetUp() override
     {
         m_env.set("XDG_DATA_HOME", m_tree.dir("data").c_str());
-        m_previousLanguage = CurrentLanguage();
-        SetCurrentLanguage(Language::English);
+        m_previousLanguage = currentLanguage();
+        setCurrentLanguage(Language::English);
     }
-    void TearDown() override { SetCurrentLanguage(m_previousLanguage); }
+    void TearDown() override { setCurrentLanguage(m_previousLanguage); }
 
     std::string mimeFile() { return m_tree.path("data/mime/packages/veskwin.xml"); }
     std::string desktopFile() { return m_tree.path("data/applications/veskwin.desktop"); }
@@ -125,7 +125,7 @@ TEST_F(AssociationTest, EitherFileMissingOrChangedIsNoAssociation)
 TEST_F(AssociationTest, DescriptionFollowsTheLanguage)
 {
     ASSERT_TRUE(Associate(true, "/usr/bin/veskwin", RefreshDatabases::No).ok());
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     ASSERT_TRUE(Associate(true, "/usr/bin/veskwin", RefreshDatabases::No).ok());
     EXPECT_TRUE(contains(readFile(mimeFile()), "<comment>ｳﾞｪｽｸ設定ﾌｧｲﾙ</comment>"));
     EXPECT_TRUE(contains(readFile(desktopFile()), "\nComment=ｳﾞｪｽｸ設定ﾌｧｲﾙ\n"));

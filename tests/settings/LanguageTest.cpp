@@ -47,7 +47,7 @@ protected:
                 ::unsetenv(name.c_str());
             }
         }
-        SetCurrentLanguage(m_savedLanguage);
+        setCurrentLanguage(m_savedLanguage);
     }
 
     std::string iniPath() const { return m_tree.path("config/VeskWin/VeskWin.ini"); }
@@ -57,7 +57,7 @@ protected:
 
 private:
     std::map<std::string, std::optional<std::string>> m_savedEnv;
-    Language m_savedLanguage = CurrentLanguage();
+    Language m_savedLanguage = currentLanguage();
 };
 
 TEST(ProgramIniFileTest, PortableFileBesideTheProgramWins)
@@ -148,10 +148,10 @@ TEST_F(LanguageTest, LoadTakesTheStoredChoiceInAnyCase)
         ::setenv("LANG", locale, 1);
         for (const Case& c : cases) {
             writeIni("[vesk]\r\nlanguage=" + std::string(c.value) + "\r\n");
-            SetCurrentLanguage(c.expected == Language::English ? Language::Japanese
+            setCurrentLanguage(c.expected == Language::English ? Language::Japanese
                                                                : Language::English);
             EXPECT_EQ(LoadLanguageChoice(), c.expected) << c.value << " " << locale;
-            EXPECT_EQ(CurrentLanguage(), c.expected) << c.value << " " << locale;
+            EXPECT_EQ(currentLanguage(), c.expected) << c.value << " " << locale;
         }
     }
 }
@@ -182,12 +182,12 @@ TEST_F(LanguageTest, LoadFallsBackToTheLocaleAndWritesNothing)
 
 TEST_F(LanguageTest, SaveCreatesTheFolderAndFile)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     const Status saved = SaveLanguageChoice();
     ASSERT_TRUE(saved.ok()) << saved.error().message();
     EXPECT_EQ(readFile(iniPath()), kBom + "[VESK]\r\nLanguage=en\r\n");
 
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     ASSERT_TRUE(SaveLanguageChoice().ok());
     EXPECT_EQ(readFile(iniPath()), kBom + "[VESK]\r\nLanguage=ja\r\n");
     EXPECT_EQ(LoadLanguageChoice(), Language::Japanese);
@@ -203,7 +203,7 @@ TEST_F(LanguageTest, SaveKeepsEveryOtherKeyAndRewritesOldFilesAsUtf8)
              "\r\n"
              "[Extra]\r\n"
              "Key=Value\r\n");
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     ASSERT_TRUE(SaveLanguageChoice().ok());
     EXPECT_EQ(readFile(iniPath()),
               kBom
@@ -218,7 +218,7 @@ TEST_F(LanguageTest, SaveKeepsEveryOtherKeyAndRewritesOldFilesAsUtf8)
 
 TEST_F(LanguageTest, SaveFailuresAreReportedAndLeaveFilesAlone)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     // A file that cannot be read is never replaced by one holding only the language.
     writeIni("");
     ASSERT_EQ(::truncate(iniPath().c_str(), kMaxIniFileSize + 1), 0);
@@ -241,11 +241,11 @@ TEST_F(LanguageTest, SaveFailuresAreReportedAndLeaveFilesAlone)
 
 TEST_F(LanguageTest, ChangingLanguageAppliesThenSaves)
 {
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     int applied = 0;
     const auto apply = [&] {
         ++applied;
-        EXPECT_EQ(CurrentLanguage(), Language::English);
+        EXPECT_EQ(currentLanguage(), Language::English);
         EXPECT_FALSE(std::filesystem::exists(iniPath())); // saved only after the windows switched
     };
     EXPECT_TRUE(changeLanguage(Language::Japanese, apply).ok());
@@ -254,7 +254,7 @@ TEST_F(LanguageTest, ChangingLanguageAppliesThenSaves)
 
     EXPECT_TRUE(changeLanguage(Language::English, apply).ok());
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(CurrentLanguage(), Language::English);
+    EXPECT_EQ(currentLanguage(), Language::English);
     EXPECT_EQ(readFile(iniPath()), kBom + "[VESK]\r\nLanguage=en\r\n");
 
     // The language already in force: the file is not touched again.
@@ -266,13 +266,13 @@ TEST_F(LanguageTest, ChangingLanguageAppliesThenSaves)
 
 TEST_F(LanguageTest, FailedSaveStillSwitchesTheLanguage)
 {
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     m_tree.file("config/VeskWin", "not a folder");
     bool applied = false;
     const Status status = changeLanguage(Language::English, [&] { applied = true; });
     EXPECT_FALSE(status.ok());
     EXPECT_TRUE(applied);
-    EXPECT_EQ(CurrentLanguage(), Language::English);
+    EXPECT_EQ(currentLanguage(), Language::English);
 }
 
 } // namespace

@@ -498,36 +498,36 @@ const ExpectedText kJapaneseSample[] = {
 class MessagesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetCurrentLanguage(m_saved); }
+    void TearDown() override { setCurrentLanguage(m_saved); }
 
 private:
-    Language m_saved = CurrentLanguage();
+    Language m_saved = currentLanguage();
 };
 
 TEST_F(MessagesTest, EnglishTextsAreExact)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     for (const ExpectedText& expected : kEnglishSample) {
-        EXPECT_EQ(MessageText(idOf(expected.id)), expected.text) << "message " << expected.id;
+        EXPECT_EQ(messageText(idOf(expected.id)), expected.text) << "message " << expected.id;
     }
 }
 
 TEST_F(MessagesTest, JapaneseTextsAreExact)
 {
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     for (const ExpectedText& expected : kJapaneseSample) {
-        EXPECT_EQ(MessageText(idOf(expected.id)), expected.text) << "message " << expected.id;
+        EXPECT_EQ(messageText(idOf(expected.id)), expected.text) << "message " << expected.id;
     }
 }
 
 TEST_F(MessagesTest, LanguageChoosesTheColumn)
 {
-    SetCurrentLanguage(Language::English);
-    EXPECT_EQ(MessageText(MessageId::kFinished), "Finished");
-    SetCurrentLanguage(Language::Japanese);
-    EXPECT_EQ(MessageText(MessageId::kFinished), "処理終了");
+    setCurrentLanguage(Language::English);
+    EXPECT_EQ(messageText(MessageId::kFinished), "Finished");
+    setCurrentLanguage(Language::Japanese);
+    EXPECT_EQ(messageText(MessageId::kFinished), "処理終了");
     EXPECT_EQ(messageTextIn(Language::English, MessageId::kFinished), "Finished");
-    EXPECT_EQ(CurrentLanguage(), Language::Japanese);
+    EXPECT_EQ(currentLanguage(), Language::Japanese);
 }
 
 TEST_F(MessagesTest, EveryIdHasTextInBothLanguagesAndOthersAreEmpty)
@@ -544,9 +544,9 @@ TEST_F(MessagesTest, EveryIdHasTextInBothLanguagesAndOthersAreEmpty)
                 << "message " << id;
         }
     }
-    SetCurrentLanguage(Language::English);
-    EXPECT_EQ(MessageText(static_cast<MessageId>(205)), "");
-    EXPECT_EQ(MessageText(static_cast<MessageId>(205), "x", "y", "z"), "");
+    setCurrentLanguage(Language::English);
+    EXPECT_EQ(messageText(static_cast<MessageId>(205)), "");
+    EXPECT_EQ(messageText(static_cast<MessageId>(205), "x", "y", "z"), "");
 }
 
 // Code names every text of the table by its enumerator, never by a bare number: each number that
@@ -628,36 +628,36 @@ TEST(SubstituteArgsTest, FillsThePlaceholdersOfTheTemplateOnly)
         {"", "a", "b", "c", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SubstituteArgs(c.text, c.a1, c.a2, c.a3), c.expected) << c.text;
+        EXPECT_EQ(substituteArgs(c.text, c.a1, c.a2, c.a3), c.expected) << c.text;
     }
 }
 
 TEST_F(MessagesTest, MessageTextFillsAndRemovesPlaceholders)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     const MessageId percent = MessageId::kComparingPercent;
-    EXPECT_EQ(MessageText(MessageId::kAskDelete, "a%2b"), "Delete \"a%2b\"?");
-    EXPECT_EQ(MessageText(percent, "42", "x", "y"), "Comparing files ([42%]-\"x\" and \"y\")");
-    EXPECT_EQ(MessageText(MessageId::kAskContinueExtract, "arc.zip"),
+    EXPECT_EQ(messageText(MessageId::kAskDelete, "a%2b"), "Delete \"a%2b\"?");
+    EXPECT_EQ(messageText(percent, "42", "x", "y"), "Comparing files ([42%]-\"x\" and \"y\")");
+    EXPECT_EQ(messageText(MessageId::kAskContinueExtract, "arc.zip"),
               "Failed to extract \"\" from archive \"arc.zip\".\nContinue?");
-    EXPECT_EQ(MessageText(percent, "7", "x"), "Comparing files ([7%]-\"x\" and \"\")");
-    EXPECT_EQ(MessageText(percent), "Comparing files ([%1%]-\"%2\" and \"%3\")");
-    SetCurrentLanguage(Language::Japanese);
-    EXPECT_EQ(MessageText(percent, "42", "x", "y"), "ファイルを比較中([42%]-「x」と「y」)");
+    EXPECT_EQ(messageText(percent, "7", "x"), "Comparing files ([7%]-\"x\" and \"\")");
+    EXPECT_EQ(messageText(percent), "Comparing files ([%1%]-\"%2\" and \"%3\")");
+    setCurrentLanguage(Language::Japanese);
+    EXPECT_EQ(messageText(percent, "42", "x", "y"), "ファイルを比較中([42%]-「x」と「y」)");
 }
 
 TEST_F(MessagesTest, RuleCaptionsAndNames)
 {
-    SetCurrentLanguage(Language::English);
-    EXPECT_EQ(RuleCaption(0), "Newer date");
-    EXPECT_EQ(RuleCaption(7), "Shorter absolute path");
-    EXPECT_EQ(RuleCaption(13), "Smaller relative path");
-    SetCurrentLanguage(Language::Japanese);
-    EXPECT_EQ(RuleCaption(0), "日付が新しい");
-    EXPECT_EQ(RuleCaption(13), "相対パスが小さい");
+    setCurrentLanguage(Language::English);
+    EXPECT_EQ(ruleCaption(0), "Newer date");
+    EXPECT_EQ(ruleCaption(7), "Shorter absolute path");
+    EXPECT_EQ(ruleCaption(13), "Smaller relative path");
+    setCurrentLanguage(Language::Japanese);
+    EXPECT_EQ(ruleCaption(0), "日付が新しい");
+    EXPECT_EQ(ruleCaption(13), "相対パスが小さい");
     for (int rule : {-1, 14, 40}) {
-        EXPECT_EQ(RuleCaption(rule), "") << rule;
-        EXPECT_EQ(RuleIdName(rule), "") << rule;
+        EXPECT_EQ(ruleCaption(rule), "") << rule;
+        EXPECT_EQ(ruleIdName(rule), "") << rule;
     }
     const std::vector<std::string_view> names = {"dtNewDate",
                                                  "dtOldDate",
@@ -675,7 +675,7 @@ TEST_F(MessagesTest, RuleCaptionsAndNames)
                                                  "dtSmallRePath"};
     ASSERT_EQ(names.size(), static_cast<size_t>(kRuleCount));
     for (int rule = 0; rule < kRuleCount; ++rule) {
-        EXPECT_EQ(RuleIdName(rule), names[static_cast<size_t>(rule)]);
+        EXPECT_EQ(ruleIdName(rule), names[static_cast<size_t>(rule)]);
     }
 }
 
@@ -703,29 +703,29 @@ TEST_F(MessagesTest, ParseRuleNameAcceptsNamesAndCaptionsInEitherLanguage)
         {"", std::nullopt},
     };
     for (Language language : {Language::English, Language::Japanese}) {
-        SetCurrentLanguage(language);
+        setCurrentLanguage(language);
         for (const Case& c : cases) {
-            EXPECT_EQ(ParseRuleName(c.text), c.rule) << c.text;
+            EXPECT_EQ(parseRuleName(c.text), c.rule) << c.text;
             EXPECT_EQ(ruleNumberOf(c.text), c.rule.value_or(kRuleCount)) << c.text;
-            EXPECT_EQ(CurrentLanguage(), language);
+            EXPECT_EQ(currentLanguage(), language);
         }
     }
 }
 
 TEST_F(MessagesTest, PairDescriptionQuotesEachSide)
 {
-    SetCurrentLanguage(Language::English);
-    EXPECT_EQ(PairDescription("/a/x", "", "/b/y", ""), "\"/a/x\" and \"/b/y\" are identical.");
-    EXPECT_EQ(PairDescription("/a/z.zip", "d/m.txt", "/b/y", ""),
+    setCurrentLanguage(Language::English);
+    EXPECT_EQ(pairDescription("/a/x", "", "/b/y", ""), "\"/a/x\" and \"/b/y\" are identical.");
+    EXPECT_EQ(pairDescription("/a/z.zip", "d/m.txt", "/b/y", ""),
               "\"\"d/m.txt\" in \"/a/z.zip\"\" and \"/b/y\" are identical.");
-    EXPECT_EQ(PairDescription("/a/x", "", "/b/t.tar", "m"),
+    EXPECT_EQ(pairDescription("/a/x", "", "/b/t.tar", "m"),
               "\"/a/x\" and \"\"m\" in \"/b/t.tar\"\" are identical.");
     // A side already filled in is not read for placeholders again.
-    EXPECT_EQ(PairDescription("/a/%2.zip", "%1", "/b/%1", ""),
+    EXPECT_EQ(pairDescription("/a/%2.zip", "%1", "/b/%1", ""),
               "\"\"%1\" in \"/a/%2.zip\"\" and \"/b/%1\" are identical.");
-    SetCurrentLanguage(Language::Japanese);
-    EXPECT_EQ(PairDescription("/a/x", "", "/b/y", ""), "｢/a/x｣と｢/b/y｣が同じです。");
-    EXPECT_EQ(PairDescription("/a/z.zip", "m", "/b/t.tar", "n"),
+    setCurrentLanguage(Language::Japanese);
+    EXPECT_EQ(pairDescription("/a/x", "", "/b/y", ""), "｢/a/x｣と｢/b/y｣が同じです。");
+    EXPECT_EQ(pairDescription("/a/z.zip", "m", "/b/t.tar", "n"),
               "｢『/a/z.zip』の中の『m』｣と｢『/b/t.tar』の中の『n』｣が同じです。");
 }
 

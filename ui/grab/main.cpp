@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     bool ok = true;
     for (const vesk::Language language : {vesk::Language::Japanese, vesk::Language::English}) {
-        vesk::SetCurrentLanguage(language);
+        vesk::setCurrentLanguage(language);
         const QString lang =
             language == vesk::Language::English ? QStringLiteral("en") : QStringLiteral("ja");
         for (const int zoom : {100, 150}) {
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         }
     }
     for (const vesk::Language language : {vesk::Language::Japanese, vesk::Language::English}) {
-        vesk::SetCurrentLanguage(language);
+        vesk::setCurrentLanguage(language);
         const QString lang =
             language == vesk::Language::English ? QStringLiteral("en") : QStringLiteral("ja");
         vesk::MainWindow window;

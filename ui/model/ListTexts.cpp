@@ -24,7 +24,7 @@ std::string kilobytesText(uint64_t bytes)
 
 std::string sizeColumnText(uint64_t bytes)
 {
-    return kilobytesText(bytes) + MessageText(MessageId::kKilobytes);
+    return kilobytesText(bytes) + messageText(MessageId::kKilobytes);
 }
 
 int compareColumnTexts(std::string_view a, std::string_view b, int column)

@@ -197,9 +197,9 @@ std::span<const ControlHint> mainWindowHints()
 
 std::string hintText(const ControlHint& hint)
 {
-    std::string text = MessageText(hint.id);
+    std::string text = messageText(hint.id);
     if (hint.suffix) {
-        text += MessageText(*hint.suffix); // begins with its own line break
+        text += messageText(*hint.suffix); // begins with its own line break
     }
     return withUnixLineEnds(std::move(text));
 }

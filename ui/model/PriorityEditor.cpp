@@ -21,7 +21,7 @@ std::vector<std::string> PriorityEditor::captions() const
     std::vector<std::string> texts;
     texts.reserve(m_rules.size());
     for (const int32_t rule : m_rules) {
-        texts.push_back(RuleCaption(rule));
+        texts.push_back(ruleCaption(rule));
     }
     return texts;
 }

@@ -30,27 +30,27 @@ uint64_t hundredths(uint64_t part, uint64_t whole, bool roundUp)
 std::string searchingCaption(int32_t count)
 {
     if (count == 0) {
-        return MessageText(MessageId::kVeskProgress);
+        return messageText(MessageId::kVeskProgress);
     }
-    return MessageText(MessageId::kSearching, std::to_string(count));
+    return messageText(MessageId::kSearching, std::to_string(count));
 }
 
 std::string comparingCaption(const ProgressSnapshot& snapshot)
 {
     if (snapshot.SourceName.empty() && snapshot.DestName.empty()) {
-        return MessageText(MessageId::kComparing);
+        return messageText(MessageId::kComparing);
     }
     if (snapshot.BytesCompared != 0 && snapshot.CurrentSize > kPercentMinimumSize) {
         const uint64_t percent =
             snapshot.BytesCompared >= snapshot.CurrentSize
                 ? 100
                 : hundredths(snapshot.BytesCompared, snapshot.CurrentSize, true);
-        return MessageText(MessageId::kComparingPercent,
+        return messageText(MessageId::kComparingPercent,
                            std::to_string(percent),
                            snapshot.SourceName,
                            snapshot.DestName);
     }
-    return MessageText(MessageId::kComparingPair, snapshot.SourceName, snapshot.DestName);
+    return messageText(MessageId::kComparingPair, snapshot.SourceName, snapshot.DestName);
 }
 
 int progressPercent(uint64_t done, uint64_t total)
@@ -72,7 +72,7 @@ void ProgressTicker::startRun(const RunDisplaySettings& settings, LocalClock::ti
 TickView ProgressTicker::startView() const
 {
     TickView view;
-    view.caption = MessageText(MessageId::kSearchingFiles);
+    view.caption = messageText(MessageId::kSearchingFiles);
     view.progress = 0;
     view.elapsed = ElapsedText(LocalClock::duration::zero());
     return view;
@@ -99,7 +99,7 @@ TickView ProgressTicker::tick(const ProgressSnapshot* snapshot, LocalClock::time
     case kPhaseComparing:
         if (snapshot->StopRequested) {
             // Blinks at the tick rate: "Stopping…" on one tick, an empty caption on the next.
-            view.caption = m_stopBlink ? std::string() : MessageText(MessageId::kStopping);
+            view.caption = m_stopBlink ? std::string() : messageText(MessageId::kStopping);
             m_stopBlink = !m_stopBlink;
         } else {
             view.caption = comparingCaption(*snapshot);
@@ -137,16 +137,16 @@ RunEnd ProgressTicker::endOf(int32_t phase) const
     RunEnd end;
     if (phase == kPhaseStopped) {
         end.kind = RunEndKind::Stopped;
-        end.finalCaption = MessageText(MessageId::kStoppedCaption);
+        end.finalCaption = messageText(MessageId::kStoppedCaption);
         end.clearAutoRun = true;
         return end;
     }
     end.kind = RunEndKind::Finished;
     end.buildDiffList = diffListWanted();
     if (end.buildDiffList) {
-        end.buildingCaption = MessageText(MessageId::kBuildingDifferentFiles);
+        end.buildingCaption = messageText(MessageId::kBuildingDifferentFiles);
     }
-    end.finalCaption = MessageText(MessageId::kFinishedCaption);
+    end.finalCaption = messageText(MessageId::kFinishedCaption);
     end.progressToFull = true;
     end.closeProgram = m_settings.AutoRunMode;
     return end;
@@ -156,11 +156,11 @@ std::vector<std::string> ProgressTicker::limitLines(size_t sameRows, size_t diff
 {
     std::vector<std::string> lines;
     if (m_settings.SameListLimit > 0 && sameRows >= static_cast<size_t>(m_settings.SameListLimit)) {
-        lines.push_back(MessageText(MessageId::kSameFilesLimitReached,
+        lines.push_back(messageText(MessageId::kSameFilesLimitReached,
                                     std::to_string(m_settings.SameListLimit)));
     }
     if (m_settings.DiffListLimit > 0 && diffRows >= static_cast<size_t>(m_settings.DiffListLimit)) {
-        lines.push_back(MessageText(MessageId::kDifferentFilesLimitReached,
+        lines.push_back(messageText(MessageId::kDifferentFilesLimitReached,
                                     std::to_string(m_settings.DiffListLimit)));
     }
     return lines;

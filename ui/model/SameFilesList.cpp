@@ -43,7 +43,7 @@ FileEntry ScannedCopy::entry() const
 std::string copyText(const ScannedCopy& copy)
 {
     if (copy.isMember()) {
-        return MessageText(MessageId::kMemberInArchive, copy.Path, copy.MemberPath);
+        return messageText(MessageId::kMemberInArchive, copy.Path, copy.MemberPath);
     }
     return copy.Path;
 }
@@ -311,21 +311,21 @@ void SameFilesList::deleteTarget(const DeleteTarget& target,
     switch (outcome) {
     case SafeDelete::Deleted:
         ++report.deleted;
-        line = MessageText(MessageId::kDeleted, victim);
+        line = messageText(MessageId::kDeleted, victim);
         removeRowsOf(target.Victim);
         break;
     case SafeDelete::VictimChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedChanged, victim);
+        line = programTextOf(ProgramText::NotDeletedChanged, victim);
         break;
     case SafeDelete::TwinChanged:
-        line = ProgramTextOf(ProgramText::NotDeletedTwinChanged, victim, copyText(target.Keep));
+        line = programTextOf(ProgramText::NotDeletedTwinChanged, victim, copyText(target.Keep));
         break;
     case SafeDelete::SameFile:
     case SafeDelete::MayBeOneFile:
-        line = ProgramTextOf(ProgramText::NotDeletedMayBeOneFile, victim, copyText(target.Keep));
+        line = programTextOf(ProgramText::NotDeletedMayBeOneFile, victim, copyText(target.Keep));
         break;
     case SafeDelete::Failed:
-        line = ProgramTextOf(ProgramText::DeleteFailed, victim, error);
+        line = programTextOf(ProgramText::DeleteFailed, victim, error);
         break;
     }
     if (outcome != SafeDelete::Deleted) {
@@ -351,7 +351,7 @@ DeleteReport SameFilesList::deleteSelected(const std::vector<size_t>& selected,
         // No way to ask counts as Cancel: nothing is deleted unasked.
         const Answer answer =
             prompts.askEach
-                ? prompts.askEach(MessageText(MessageId::kAskDelete, copyText(target.Victim)))
+                ? prompts.askEach(messageText(MessageId::kAskDelete, copyText(target.Victim)))
                 : Answer::Cancel;
         if (answer == Answer::Cancel) {
             report.cancelled = true;
@@ -372,7 +372,7 @@ DeleteReport SameFilesList::deleteAllSelected(const std::vector<size_t>& selecte
     if (!m_realFilesListed) {
         return report;
     }
-    if (!prompts.askAll || !prompts.askAll(MessageText(MessageId::kAskDeleteSelected))) {
+    if (!prompts.askAll || !prompts.askAll(messageText(MessageId::kAskDeleteSelected))) {
         report.cancelled = true;
         return report;
     }

@@ -19,7 +19,7 @@ using test::TempTree;
 class DiffFilesListTest : public ::testing::Test
 {
 protected:
-    DiffFilesListTest() { SetCurrentLanguage(Language::English); }
+    DiffFilesListTest() { setCurrentLanguage(Language::English); }
 
     // Runs a job that deletes nothing and builds the list from both lists, as the end of a
     // finished run does.

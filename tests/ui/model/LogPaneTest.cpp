@@ -101,8 +101,8 @@ TEST(LogPaneTest, EveryLineGoesToTheFileWhileThePaneKeepsTheLast)
 
 TEST(LogPaneTest, PairLinesAreWrittenAlsoWhenNotShown)
 {
-    const Language language = CurrentLanguage();
-    SetCurrentLanguage(Language::English);
+    const Language language = currentLanguage();
+    setCurrentLanguage(Language::English);
     TempTree tree;
     const std::string path = tree.path("VeskWin.log");
     FileEntry keep;
@@ -120,7 +120,7 @@ TEST(LogPaneTest, PairLinesAreWrittenAlsoWhenNotShown)
     EXPECT_EQ(batch.shown, std::vector<std::string>{"last"});
     EXPECT_EQ(readFile(path), kBom + items[0].line() + "\r\nlast\r\n");
     EXPECT_NE(items[0].line().find("/a/x"), std::string::npos);
-    SetCurrentLanguage(language);
+    setCurrentLanguage(language);
 }
 
 TEST(LogPaneTest, WithoutALogFileNothingIsWritten)

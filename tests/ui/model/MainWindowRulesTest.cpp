@@ -160,7 +160,7 @@ TEST(MainWindowRulesTest, SearchAttributeMask)
 
 TEST(MainWindowTextsTest, HintsCarryTheirSuffixOnNewLines)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     for (const ControlHint& hint : mainWindowHints()) {
         const std::string text = hintText(hint);
         EXPECT_EQ(text.find('\r'), std::string::npos) << hint.objectName;
@@ -172,7 +172,7 @@ TEST(MainWindowTextsTest, HintsCarryTheirSuffixOnNewLines)
     }
     EXPECT_TRUE(wrapsInEnglish("CheckSame"));
     EXPECT_FALSE(wrapsInEnglish("SubDirChk1"));
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
 }
 
 } // namespace

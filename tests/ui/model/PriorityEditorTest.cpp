@@ -53,10 +53,10 @@ TEST(PriorityEditorTest, DoubleClickInvertsInPlaceAndCaptionsFollowTheLanguage)
     editor.release();
     ASSERT_TRUE(editor.invertSelected());
     EXPECT_EQ(editor.rules(), (Rules{0, 2, 5, 10, 12, 6, 8}));
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     EXPECT_EQ(editor.captions()[2], "Smaller file name");
     EXPECT_EQ(editor.captions()[0], "Newer date");
-    SetCurrentLanguage(Language::Japanese);
+    setCurrentLanguage(Language::Japanese);
     EXPECT_EQ(editor.captions()[2], "ﾌｧｲﾙ名が小さい");
     ASSERT_TRUE(editor.invertSelected());
     EXPECT_EQ(editor.rules()[2], 4);

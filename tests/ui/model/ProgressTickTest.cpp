@@ -27,12 +27,12 @@ class ProgressTickTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_language = CurrentLanguage();
-        SetCurrentLanguage(Language::English);
+        m_language = currentLanguage();
+        setCurrentLanguage(Language::English);
         settings.SameListLimit = 5000;
         settings.DiffListLimit = 1000;
     }
-    void TearDown() override { SetCurrentLanguage(m_language); }
+    void TearDown() override { setCurrentLanguage(m_language); }
 
     // A run that has reached `phase` through the phases before it.
     void runTo(int32_t phase)

@@ -68,7 +68,7 @@ TEST(SameFilesListTest, KilobyteTexts)
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(kilobytesText(bytes), text) << bytes;
     }
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     EXPECT_EQ(sizeColumnText(2048), "2KB");
 }
 
@@ -87,7 +87,7 @@ TEST(SameFilesListTest, ColumnTextsCompareFoldedAndColumnThreePadded)
 
 TEST(SameFilesListTest, SortsBySizeValueThenReversesOnTheSecondClick)
 {
-    SetCurrentLanguage(Language::English);
+    setCurrentLanguage(Language::English);
     SameFilesList list;
     list.clear(100, true);
     list.append(handRow("ten", 10 * 1024));
@@ -271,7 +271,7 @@ TEST(SameFilesListTest, AGoneArchiveTakesEveryRowKeepingOneOfItsMembers)
 class SameFilesDeleteTest : public ::testing::Test
 {
 protected:
-    SameFilesDeleteTest() { SetCurrentLanguage(Language::English); }
+    SameFilesDeleteTest() { setCurrentLanguage(Language::English); }
 
     // Runs the listing job and fills the list sorted by destination name.
     void listPairs(bool realFilesListed = true)

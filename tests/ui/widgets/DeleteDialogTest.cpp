@@ -73,7 +73,7 @@ class DeleteDialogTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { SetCurrentLanguage(Language::English); }
+    void init() { setCurrentLanguage(Language::English); }
 
     void answers_data()
     {
@@ -197,10 +197,10 @@ private slots:
     {
         QFETCH(int, language);
         // Made in the other language, then switched.
-        SetCurrentLanguage(Language(language) == Language::English ? Language::Japanese
+        setCurrentLanguage(Language(language) == Language::English ? Language::Japanese
                                                                    : Language::English);
         DeleteDialog dialog;
-        SetCurrentLanguage(Language(language));
+        setCurrentLanguage(Language(language));
         dialog.retranslate();
         const auto expected = [&](MessageId id) {
             const std::string_view text = messageTextIn(Language(language), id);

@@ -18,7 +18,7 @@ namespace {
 
 QString message(MessageId id)
 {
-    return QString::fromStdString(MessageText(id));
+    return QString::fromStdString(messageText(id));
 }
 
 std::string folder(const TempTree& tree, const std::string& rel)
@@ -101,13 +101,13 @@ private slots:
         QVERIFY(ok && back);
         QCOMPARE(ok->text(), message(MessageId::kAddButton));
 
-        const Language before = CurrentLanguage();
-        SetCurrentLanguage(before == Language::English ? Language::Japanese : Language::English);
+        const Language before = currentLanguage();
+        setCurrentLanguage(before == Language::English ? Language::Japanese : Language::English);
         dialog.retranslate();
         QCOMPARE(back->text(), message(MessageId::kBackButton));
         QCOMPARE(dialog.folderList()->model()->index(0, 0).data().toString(),
                  message(MessageId::kMyComputer));
-        SetCurrentLanguage(before);
+        setCurrentLanguage(before);
     }
 
     void addAtTheComputerLevelIsRefusedAndBackChoosesNothing()

@@ -76,7 +76,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetCurrentLanguage(Language::English); }
+    void initTestCase() { setCurrentLanguage(Language::English); }
 
     void checkBoxesDriveTheEnableTable()
     {
@@ -482,7 +482,7 @@ private slots:
         QVERIFY(child<QWidget>(window, "StartBtn")->toolTip().isEmpty());
         QVERIFY(child<QWidget>(window, "Fmask1")->toolTip().isEmpty());
         QCOMPARE(child<QWidget>(window, "JoukenSetsumei")->toolTip(),
-                 QString::fromStdString(MessageText(MessageId::kArchiveCompareHint)));
+                 QString::fromStdString(messageText(MessageId::kArchiveCompareHint)));
         QVERIFY(!window.options().HintChk);
     }
 
@@ -529,12 +529,12 @@ private slots:
         MainWindow window(fakeServices({}), nullptr);
         auto* pages = child<QTabWidget>(window, "PageControl1");
         QCOMPARE(child<QCheckBox>(window, "NoDelChk")->text(), QStringLiteral("Do not delete"));
-        SetCurrentLanguage(Language::Japanese);
+        setCurrentLanguage(Language::Japanese);
         window.retranslate();
         QCOMPARE(child<QCheckBox>(window, "NoDelChk")->text(),
-                 QString::fromStdString(MessageText(MessageId::kDoNotDelete)));
-        QCOMPARE(pages->tabText(0), QString::fromStdString(MessageText(MessageId::kMainTab)));
-        SetCurrentLanguage(Language::English);
+                 QString::fromStdString(messageText(MessageId::kDoNotDelete)));
+        QCOMPARE(pages->tabText(0), QString::fromStdString(messageText(MessageId::kMainTab)));
+        setCurrentLanguage(Language::English);
         window.retranslate();
         QCOMPARE(pages->tabText(0), QStringLiteral("Main"));
         QCOMPARE(child<QCheckBox>(window, "LzhChk1")->text(), QStringLiteral(".lzh"));

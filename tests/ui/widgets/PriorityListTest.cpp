@@ -24,7 +24,7 @@ private:
         for (int row = 0; row < list.count(); ++row) {
             const QListWidgetItem* entry = list.item(row);
             const int32_t rule = entry->data(Qt::UserRole).toInt();
-            if (entry->text() != QString::fromUtf8(RuleCaption(rule))) {
+            if (entry->text() != QString::fromUtf8(ruleCaption(rule))) {
                 return {-1};
             }
             rules.push_back(rule);
@@ -50,8 +50,8 @@ private:
     };
 
 private slots:
-    void init() { SetCurrentLanguage(Language::English); }
-    void cleanup() { SetCurrentLanguage(Language::English); }
+    void init() { setCurrentLanguage(Language::English); }
+    void cleanup() { setCurrentLanguage(Language::English); }
 
     void startsWithTheDefaultOrderAndNoDragAndDrop()
     {
@@ -182,10 +182,10 @@ private slots:
         QCOMPARE(shownRules(list), (Rules{13, 0, 3, 4, 11, 6, 9}));
         QCOMPARE(list.item(0)->text(), QStringLiteral("Smaller relative path"));
 
-        SetCurrentLanguage(Language::Japanese);
+        setCurrentLanguage(Language::Japanese);
         list.retranslate();
         QCOMPARE(shownRules(list), (Rules{13, 0, 3, 4, 11, 6, 9}));
-        QCOMPARE(list.item(0)->text(), QString::fromUtf8(RuleCaption(13)));
+        QCOMPARE(list.item(0)->text(), QString::fromUtf8(ruleCaption(13)));
         QVERIFY(list.item(0)->text() != QStringLiteral("Smaller relative path"));
         QCOMPARE(list.item(2)->text(),
                  QString::fromUtf8(messageTextIn(Language::Japanese, MessageId(40 + 3))));

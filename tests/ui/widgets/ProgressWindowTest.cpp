@@ -59,7 +59,7 @@ class ProgressWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetCurrentLanguage(Language::English); }
+    void initTestCase() { setCurrentLanguage(Language::English); }
 
     // The window driven by an engine without a worker: phases set by hand, lines queued.
     void logPaneKeepsTheLastLinesAndTheFileGetsAll()
@@ -220,7 +220,7 @@ private slots:
             }
         });
         QVERIFY(!window.start());
-        QCOMPARE(shown, QString::fromStdString(MessageText(MessageId::kMyComputerAsSource)));
+        QCOMPARE(shown, QString::fromStdString(messageText(MessageId::kMyComputerAsSource)));
         QVERIFY(!window.progressWindow().isVisible());
     }
 };

@@ -126,7 +126,7 @@ class SameFilesViewTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { SetCurrentLanguage(Language::English); }
+    void initTestCase() { setCurrentLanguage(Language::English); }
 
     void hundredRowsAppendedInOneCallShow()
     {
