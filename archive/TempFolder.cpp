@@ -360,7 +360,7 @@ bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host)
         Result<std::string> folder = TempFolder::instance().createWorkFolder(index);
         if (!folder) {
             if (host) {
-                host->ShowError(messageText(MessageId::kWorkFolderFailed));
+                host->showError(messageText(MessageId::kWorkFolderFailed));
             }
             return false;
         }

@@ -79,7 +79,7 @@ void fill(FileList& list, Input& input)
         FileEntry entry;
         entry.Path = std::move(input.paths[i]);
         entry.DirLength = 20;
-        list.Add(input.keys[i], std::move(entry));
+        list.add(input.keys[i], std::move(entry));
     }
 }
 
@@ -108,7 +108,7 @@ void BM_AddMillionEntries(benchmark::State& state)
         }
         perEntry = static_cast<double>(held) / kEntries;
         perEntryBeyondPaths = static_cast<double>(held - input.pathBytes) / kEntries;
-        benchmark::DoNotOptimize(list->Total());
+        benchmark::DoNotOptimize(list->total());
         list.reset();
         state.ResumeTiming();
     }

@@ -192,7 +192,7 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     };
     if (!engine.job().SameOptions) {
         FileList& list = engine.destList();
-        paths.reserve(static_cast<size_t>(list.Total()));
+        paths.reserve(static_cast<size_t>(list.total()));
         for (const FileEntry& e : list.activeEntries()) {
             if (!e.Matched) {
                 add(e);
@@ -211,7 +211,7 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     }
     std::unordered_set<std::string_view> listed;
     FileList& list = engine.sourceList();
-    paths.reserve(static_cast<size_t>(list.Total()));
+    paths.reserve(static_cast<size_t>(list.total()));
     // Every pair of a group came from the list's group of its size, so an entry is looked up
     // only when its size has a group.
     for (const SizeGroup& group : list.groupsBySize()) {

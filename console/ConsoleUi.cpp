@@ -63,8 +63,8 @@ void ConsoleUi::run()
     // queue, after waking this loop to take them, so memory stays flat however many there are
     // (16,384 lines of about 200 bytes: a few MiB).
     constexpr size_t kQueued = 1 << 14;
-    m_engine.logQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
-    m_engine.samePairQueue().SetCapacity(kQueued, [this] { m_calls.nudge(); });
+    m_engine.logQueue().setCapacity(kQueued, [this] { m_calls.nudge(); });
+    m_engine.samePairQueue().setCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.ReportPairLines = !m_settings.Quiet || !m_settings.LogFile.empty();
     m_engine.ReportEveryPair = m_engine.ReportPairLines || !m_settings.CsvFile.empty();
     m_engine.PrepareStart();
@@ -107,13 +107,13 @@ void ConsoleUi::run()
     }
     joiner.join();
     WaitAndFreeWorker(worker, m_engine);
-    m_engine.logQueue().SetCapacity(0, {});
-    m_engine.samePairQueue().SetCapacity(0, {});
+    m_engine.logQueue().setCapacity(0, {});
+    m_engine.samePairQueue().setCapacity(0, {});
 
     drainQueues();
     // Archives deleted whole take their members' pairs with them.
     std::string archive;
-    while (m_engine.deletedArchiveQueue().Pop(archive)) {
+    while (m_engine.deletedArchiveQueue().pop(archive)) {
         std::erase_if(m_pairs, [&](const PairRecord& p) { return p.Other->Path == archive; });
         if (m_settings.Groups) {
             m_groups.markArchiveDeleted(archive);
@@ -167,11 +167,11 @@ void ConsoleUi::handleStopSignal()
 void ConsoleUi::drainQueues()
 {
     if (m_settings.Groups) {
-        for (const PairRecord& pair : m_engine.deletedPairQueue().TakeAll()) {
+        for (const PairRecord& pair : m_engine.deletedPairQueue().takeAll()) {
             m_groups.addDeleted(pair);
         }
     }
-    for (const PairRecord& pair : m_engine.samePairQueue().TakeAll()) {
+    for (const PairRecord& pair : m_engine.samePairQueue().takeAll()) {
         if (m_settings.Groups) {
             m_groups.addListed(pair);
         }
@@ -183,7 +183,7 @@ void ConsoleUi::drainQueues()
             }
         }
     }
-    const std::deque<LogItem> items = m_engine.logQueue().TakeAll();
+    const std::deque<LogItem> items = m_engine.logQueue().takeAll();
     if (items.empty() || (m_settings.Quiet && m_settings.LogFile.empty())) {
         return;
     }

@@ -72,7 +72,7 @@ std::string csvLine(const SamePair& pair)
 {
     return "\"" + csvField(pair.DeleteName) + "\",\"" + csvField(pair.DeleteFolder) + "\",\""
            + csvField(pair.KeepName) + "\",\"" + csvField(pair.KeepFolder) + "\",\""
-           + csvField(FileTimeText(pair.KeepTime)) + "\"\r\n";
+           + csvField(fileTimeText(pair.KeepTime)) + "\"\r\n";
 }
 
 void appendJsonString(std::string& out, std::string_view bytes)

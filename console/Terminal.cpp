@@ -177,7 +177,7 @@ void appendCopy(std::string& out,
     out += label + "\n";
     out += "    " + messageText(MessageId::kFileLabel) + " " + terminalText(name) + "\n";
     out += "    " + messageText(MessageId::kFolderLabel) + " " + terminalText(folder) + "\n";
-    out += "    " + messageText(MessageId::kModifiedLabel) + " " + FileTimeText(time) + "\n";
+    out += "    " + messageText(MessageId::kModifiedLabel) + " " + fileTimeText(time) + "\n";
 }
 
 } // namespace
@@ -274,7 +274,7 @@ std::string progressText(const ProgressSnapshot& progress, LocalClock::time_poin
     }
     const bool started =
         progress.StartTime.time_since_epoch().count() != 0 && progress.StartTime <= now;
-    std::string out = ElapsedText(started ? now - progress.StartTime : LocalClock::duration{});
+    std::string out = elapsedText(started ? now - progress.StartTime : LocalClock::duration{});
     out += "  ";
     if (progress.StopRequested) {
         return out + messageText(MessageId::kStopping);

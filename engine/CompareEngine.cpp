@@ -19,7 +19,7 @@ namespace vesk {
 CompareEngine::CompareEngine()
 {
     m_worker.setStopToken(m_stop);
-    PublishProgress();
+    publishProgress();
 }
 
 CompareEngine::~CompareEngine() = default;
@@ -27,17 +27,17 @@ CompareEngine::~CompareEngine() = default;
 void CompareEngine::log(const std::string& line)
 {
     if (m_host) {
-        m_host->Log(line);
+        m_host->log(line);
     }
 }
 
 void CompareEngine::SetPhase(int32_t phase)
 {
     m_phase = phase;
-    PublishProgress();
+    publishProgress();
 }
 
-void CompareEngine::PublishProgress()
+void CompareEngine::publishProgress()
 {
     // Loaded under the lock: the walk swaps a pointer to an entry it is about to free under it.
     MutexLock lock(m_lock);
@@ -46,7 +46,7 @@ void CompareEngine::PublishProgress()
     m_published.Phase = m_phase;
     m_published.Activity = m_worker.comparer().activity();
     m_published.BytesCompared = m_worker.comparer().bytesCompared();
-    m_published.SourceCount = m_sourceList.Total();
+    m_published.SourceCount = m_sourceList.total();
     m_published.DestCount = destTotal();
     m_published.CurrentSize = m_currentSize;
     m_published.ComparisonsDone = m_comparisonsDone;
@@ -67,7 +67,7 @@ ProgressSnapshot CompareEngine::ReadProgress() const
     return m_published;
 }
 
-void CompareEngine::ReportScanCount(int32_t count)
+void CompareEngine::reportScanCount(int32_t count)
 {
     const int32_t phase = m_phase;
     MutexLock lock(m_lock);
@@ -91,8 +91,8 @@ void CompareEngine::ResetCurrentPair()
 void CompareEngine::ReleaseResults()
 {
     ResetCurrentPair();
-    m_sourceList.Clear();
-    m_destList.Clear();
+    m_sourceList.clear();
+    m_destList.clear();
 }
 
 void CompareEngine::RequestStop()
@@ -106,7 +106,7 @@ void CompareEngine::RequestStop()
 void CompareEngine::stopRun()
 {
     m_stop.request();
-    PublishProgress();
+    publishProgress();
 }
 
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
@@ -197,8 +197,8 @@ void CompareEngine::RunJob()
 
     // 1. Forget the previous run's pair and deleted archives.
     ResetCurrentPair();
-    m_deletedArchiveQueue.Clear();
-    m_deletedPairQueue.Clear();
+    m_deletedArchiveQueue.clear();
+    m_deletedPairQueue.clear();
     m_worker.record().forgetArchiveListings();
     m_notDeletedCount = 0;
     m_notDeletedLines.clear();
@@ -211,14 +211,14 @@ void CompareEngine::RunJob()
     m_worker.deleter().useTrash = job.UseTrash;
     m_worker.setIncludeSfx(job.ArcIncludeSfx);
     m_worker.setWholeArchives(searchSource && searchDest && !job.ArcMembersIndividually);
-    m_worker.record().setLocalOffset(LocalUtcOffset(LocalClock::now()));
+    m_worker.record().setLocalOffset(localUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
     m_phase = kPhaseScanningSource;
     m_startTicks = LocalClock::now().time_since_epoch().count();
-    PublishProgress();
+    publishProgress();
     const auto start = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
-    log(messageText(MessageId::kStarted, DateTimeText(start)));
+    log(messageText(MessageId::kStarted, dateTimeText(start)));
 
     // 5. A run that searches archives needs its work folders; without them it ends at once.
     m_workFolders = {};
@@ -242,8 +242,8 @@ void CompareEngine::RunJob()
     // skipped; a side none of whose folders can be listed ends the run before anything is
     // compared or deleted.
     ResetCurrentPair();
-    m_sourceList.Clear();
-    m_destList.Clear();
+    m_sourceList.clear();
+    m_destList.clear();
     m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
     if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(programTextOf(ProgramText::NoSourceFolderReadable));
@@ -253,7 +253,7 @@ void CompareEngine::RunJob()
 
     if (!m_stop.requested()) {
         // 9-11. Count the source, then fill the destination.
-        log(messageText(MessageId::kFoundSource, std::to_string(m_sourceList.Total())));
+        log(messageText(MessageId::kFoundSource, std::to_string(m_sourceList.total())));
         SetPhase(kPhaseScanningDestination);
         m_worker.setScanSettings(ScanSettings::ofSide(job, kDestination));
         if (job.SameOptions) {
@@ -263,7 +263,7 @@ void CompareEngine::RunJob()
             if (!m_destMirrorsSource) {
                 for (const SizeGroup& group : m_sourceList.groupsBySize()) {
                     for (const FileEntry& e : group.activeEntries()) {
-                        m_destList.AppendCopy(group.Size, e);
+                        m_destList.appendCopy(group.Size, e);
                     }
                 }
             }
@@ -283,10 +283,10 @@ void CompareEngine::RunJob()
             // 13-15. Comparing begins.
             m_sourceSideIsFile = true;
             SetPhase(kPhaseComparing);
-            if (m_sourceList.Total() >= 1 && destTotal() >= 1) {
+            if (m_sourceList.total() >= 1 && destTotal() >= 1) {
                 // 15-16. Count, then pair with the mode the two sides call for.
                 CountComparisons();
-                PublishProgress();
+                publishProgress();
                 runPairing(searchSource, searchDest);
             }
         }
@@ -311,7 +311,7 @@ void CompareEngine::runPairing(bool searchSource, bool searchDest)
     mode->run(context);
     if (!mode->keptCopiesAreFiles()) {
         m_sourceSideIsFile = false;
-        PublishProgress();
+        publishProgress();
     }
 }
 
@@ -329,15 +329,15 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     EmptyFolders emptyFolders(m_worker.scanSettings(), m_stop);
     if (searched && !m_stop.requested() && job.DeleteEmptyFolders
         && emptyFolders.hasEmptySubfolder(job.DestFolders, namedFolders) && m_host
-        && m_host->AskDeleteEmptyFolders() == Answer::Yes) {
+        && m_host->askDeleteEmptyFolders() == Answer::Yes) {
         emptyFolders.removeEmptySubfolders(job.DestFolders, namedFolders);
     }
 
     // 18-19. The closing lines.
     const MessageId closingWord = m_stop.requested() ? MessageId::kStopped : MessageId::kFinished;
     const auto end = LocalClock::now();
-    log(messageText(MessageId::kClosingLine, messageText(closingWord), DateTimeText(end)));
-    log(messageText(MessageId::kElapsedTime, ElapsedText(end - start)));
+    log(messageText(MessageId::kClosingLine, messageText(closingWord), dateTimeText(end)));
+    log(messageText(MessageId::kElapsedTime, elapsedText(end - start)));
 
     // 20. The finish sound plays after a stop too.
     finishSound();

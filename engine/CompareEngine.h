@@ -77,10 +77,10 @@ public:
     void SetPhase(int32_t phase) EXCLUDES(m_lock);
     // Copies counters, phase, stop flag, start time and the current pair's paths into the
     // published record. Cheap: called after every comparison.
-    void PublishProgress() EXCLUDES(m_lock);
+    void publishProgress() EXCLUDES(m_lock);
     ProgressSnapshot ReadProgress() const EXCLUDES(m_lock);
     // The running count of the side being scanned.
-    void ReportScanCount(int32_t count) EXCLUDES(m_lock);
+    void reportScanCount(int32_t count) EXCLUDES(m_lock);
     void ResetCurrentPair() EXCLUDES(m_lock);
     // ResetCurrentPair, then empties both lists.
     void ReleaseResults() EXCLUDES(m_lock);
@@ -153,7 +153,7 @@ private:
     // Entries of the destination side: its list, or the source list's when it mirrors it.
     int32_t destTotal() const
     {
-        return m_destMirrorsSource ? m_sourceList.Total() : m_destList.Total();
+        return m_destMirrorsSource ? m_sourceList.total() : m_destList.total();
     }
     void log(const std::string& line);
     // Stops the run from the worker thread (a question was cancelled) and publishes the stop.

@@ -81,7 +81,7 @@ void DestinationArchivePairing::deleteFullyMatchedArchives(PairingContext& conte
     };
 
     std::string archive;
-    while (context.destList().NextFullyMatchedArchive(archive)) {
+    while (context.destList().nextFullyMatchedArchive(archive)) {
         context.log(messageText(MessageId::kArchiveMembersInSource, archive));
         if (job.NoDelete || context.stopRequested()) {
             continue;

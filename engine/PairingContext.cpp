@@ -16,20 +16,20 @@ namespace vesk {
 void PairingContext::logPair(const PairRecord& pair)
 {
     if (m_engine.m_host && m_engine.ReportPairLines) {
-        m_engine.m_host->LogPair(*pair.Keep, *pair.Other);
+        m_engine.m_host->logPair(*pair.Keep, *pair.Other);
     }
 }
 
 void PairingContext::addSamePair(const PairRecord& pair)
 {
     if (m_engine.m_host) {
-        m_engine.m_host->AddSamePair(pair);
+        m_engine.m_host->addSamePair(pair);
     }
 }
 
 bool PairingContext::confirmDeletion(const std::string& question)
 {
-    const Answer answer = m_engine.m_host->AskYesNoCancel(question);
+    const Answer answer = m_engine.m_host->askYesNoCancel(question);
     if (answer == Answer::Cancel) {
         stopRun();
     }
@@ -92,7 +92,7 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
                                              * static_cast<uint64_t>(common.source.Count);
             if (++skippedSincePublish >= 4096) {
                 skippedSincePublish = 0;
-                engine.PublishProgress();
+                engine.publishProgress();
             }
             return;
         }
@@ -119,7 +119,7 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
         if (!engine.m_stop.requested()) {
             engine.m_comparisonsDone =
                 std::max<uint64_t>(engine.m_comparisonsDone, groupStart + groupPairs);
-            engine.PublishProgress();
+            engine.publishProgress();
         }
     });
 }
@@ -127,12 +127,12 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
 SizeGroup PairingContext::mirrorSourceGroup(const SizeGroup& source)
 {
     FileList& copies = m_engine.m_destList;
-    copies.Clear();
+    copies.clear();
     // A copy goes in front of its group, so copying in group order gives the destination group
     // the order a copy of the whole list would give it. The checksums come along; so do the
     // heads read for this group.
     for (FileEntry& e : source.activeEntries()) {
-        copies.AppendCopy(source.Size, e).HeadCache = e.HeadCache;
+        copies.appendCopy(source.Size, e).HeadCache = e.HeadCache;
     }
     const SizeGroup* group = copies.findGroup(source.Size);
     return group ? *group : SizeGroup{source.Size, 0, nullptr};
@@ -155,7 +155,7 @@ void PairingContext::dropMirroredGroup(const SizeGroup& source)
             }
         }
     }
-    m_engine.m_destList.Clear();
+    m_engine.m_destList.clear();
 }
 
 namespace {

@@ -84,8 +84,8 @@ public:
                                          std::memory_order_release);
     }
     void setComparisonsDone(uint64_t pairs) { m_engine.m_comparisonsDone = pairs; }
-    // See CompareEngine::PublishProgress.
-    void publishProgress() { m_engine.PublishProgress(); }
+    // See CompareEngine::publishProgress.
+    void publishProgress() { m_engine.publishProgress(); }
 
     // ---- Pairs ----
     // The record of an identical pair, the one place records are made: `keep` the copy kept
@@ -104,10 +104,10 @@ public:
     // The pair for the same-files list.
     void addSamePair(const PairRecord& pair);
     // A pair whose copy was deleted; a destination archive deleted as a whole.
-    void pushDeletedPair(const PairRecord& pair) { m_engine.m_deletedPairQueue.Push(pair); }
+    void pushDeletedPair(const PairRecord& pair) { m_engine.m_deletedPairQueue.push(pair); }
     void pushDeletedArchive(const std::string& archive)
     {
-        m_engine.m_deletedArchiveQueue.Push(archive);
+        m_engine.m_deletedArchiveQueue.push(archive);
     }
     void log(const std::string& line) { m_engine.log(line); }
 

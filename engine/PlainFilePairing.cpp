@@ -558,7 +558,7 @@ void PlainFilePairing::reportClasses(PairingContext& context,
         FileEntry* kept = files.front();
         for (FileEntry* e : files) {
             if (e != kept
-                && ChooseCopyToDelete(*kept, *e, context.job().DeletePriority) != CopyToDelete::B) {
+                && chooseCopyToDelete(*kept, *e, context.job().DeletePriority) != CopyToDelete::B) {
                 kept = e;
             }
         }
@@ -586,7 +586,7 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
     const PairKind kind = mirror ? PairKind::Mirror : PairKind::OneWay;
     FileEntry* keep = a;
     FileEntry* victim = b;
-    if (mirror && ChooseCopyToDelete(*a, *b, job.DeletePriority) != CopyToDelete::B) {
+    if (mirror && chooseCopyToDelete(*a, *b, job.DeletePriority) != CopyToDelete::B) {
         keep = b;
         victim = a;
     }
@@ -630,7 +630,7 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
                                 shown.DeleteFolder,
                                 shown.KeepTime,
                                 shown.DeleteTime};
-            switch (host->AskWhichToDelete(choice)) {
+            switch (host->askWhichToDelete(choice)) {
             case WhichToDelete::KeepCopy:
                 std::swap(keep, victim);
                 break;

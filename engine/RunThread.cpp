@@ -8,22 +8,22 @@
 
 namespace vesk {
 
-void UiThreadHost::Log(const std::string& text)
+void UiThreadHost::log(const std::string& text)
 {
-    m_thread.m_engine.logQueue().Push(LogItem{text});
+    m_thread.m_engine.logQueue().push(LogItem{text});
 }
 
-void UiThreadHost::LogPair(const FileEntry& keep, const FileEntry& other)
+void UiThreadHost::logPair(const FileEntry& keep, const FileEntry& other)
 {
-    m_thread.m_engine.logQueue().Push(LogItem{{}, &keep, &other});
+    m_thread.m_engine.logQueue().push(LogItem{{}, &keep, &other});
 }
 
-void UiThreadHost::AddSamePair(const PairRecord& pair)
+void UiThreadHost::addSamePair(const PairRecord& pair)
 {
-    m_thread.m_engine.samePairQueue().Push(pair);
+    m_thread.m_engine.samePairQueue().push(pair);
 }
 
-Answer UiThreadHost::AskYesNoCancel(const std::string& text)
+Answer UiThreadHost::askYesNoCancel(const std::string& text)
 {
     RunThread& t = m_thread;
     t.m_text = text;
@@ -35,7 +35,7 @@ Answer UiThreadHost::AskYesNoCancel(const std::string& text)
     return t.m_answer;
 }
 
-WhichToDelete UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
+WhichToDelete UiThreadHost::askWhichToDelete(const DeleteChoice& choice)
 {
     RunThread& t = m_thread;
     t.m_choice = choice;
@@ -44,7 +44,7 @@ WhichToDelete UiThreadHost::AskWhichToDelete(const DeleteChoice& choice)
     return t.m_choiceAnswer;
 }
 
-Answer UiThreadHost::AskDeleteEmptyFolders()
+Answer UiThreadHost::askDeleteEmptyFolders()
 {
     RunThread& t = m_thread;
     t.m_answer = Answer::Cancel;
@@ -56,7 +56,7 @@ Answer UiThreadHost::AskDeleteEmptyFolders()
     return t.m_answer;
 }
 
-Answer UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath,
+Answer UiThreadHost::askContinueAfterExtractError(const std::string& archivePath,
                                                   const std::string& memberPath)
 {
     RunThread& t = m_thread;
@@ -72,7 +72,7 @@ Answer UiThreadHost::AskContinueAfterExtractError(const std::string& archivePath
     return t.m_answer;
 }
 
-void UiThreadHost::ShowError(const std::string& text)
+void UiThreadHost::showError(const std::string& text)
 {
     RunThread& t = m_thread;
     t.m_text = text;
@@ -80,14 +80,14 @@ void UiThreadHost::ShowError(const std::string& text)
         [&t] { t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
 }
 
-void UiThreadHost::ReportScanCount(int32_t count)
+void UiThreadHost::reportScanCount(int32_t count)
 {
-    m_thread.m_engine.ReportScanCount(count);
+    m_thread.m_engine.reportScanCount(count);
 }
 
-void UiThreadHost::PublishProgress()
+void UiThreadHost::publishProgress()
 {
-    m_thread.m_engine.PublishProgress();
+    m_thread.m_engine.publishProgress();
 }
 
 RunThread::RunThread(CompareEngine& engine, IUserInterface& ui)
@@ -117,7 +117,7 @@ void RunThread::body()
         m_engine.RunJob();
     } catch (const std::exception& e) {
         // An exception escaping a thread would end the program: log it and end the run.
-        m_host.Log(e.what());
+        m_host.log(e.what());
         m_engine.SetPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
     } catch (...) {
         m_engine.SetPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);

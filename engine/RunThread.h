@@ -57,17 +57,17 @@ public:
         : m_thread(thread)
     {}
 
-    void Log(const std::string& text) override;
-    void LogPair(const FileEntry& keep, const FileEntry& other) override;
-    void AddSamePair(const PairRecord& pair) override;
-    Answer AskYesNoCancel(const std::string& text) override;
-    WhichToDelete AskWhichToDelete(const DeleteChoice& choice) override;
-    Answer AskDeleteEmptyFolders() override;
-    Answer AskContinueAfterExtractError(const std::string& archivePath,
+    void log(const std::string& text) override;
+    void logPair(const FileEntry& keep, const FileEntry& other) override;
+    void addSamePair(const PairRecord& pair) override;
+    Answer askYesNoCancel(const std::string& text) override;
+    WhichToDelete askWhichToDelete(const DeleteChoice& choice) override;
+    Answer askDeleteEmptyFolders() override;
+    Answer askContinueAfterExtractError(const std::string& archivePath,
                                         const std::string& memberPath) override;
-    void ShowError(const std::string& text) override;
-    void ReportScanCount(int32_t count) override;
-    void PublishProgress() override;
+    void showError(const std::string& text) override;
+    void reportScanCount(int32_t count) override;
+    void publishProgress() override;
 
 private:
     RunThread& m_thread;

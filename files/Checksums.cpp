@@ -431,7 +431,7 @@ bool Checksums::SameMemberProfile(const FileEntry& a, const FileEntry& b)
     }
     const MemberList& ma = *a.Members;
     const MemberList& mb = *b.Members;
-    if (ma.PendingCount() != mb.PendingCount() || ma.PendingCount() < 1) {
+    if (ma.pendingCount() != mb.pendingCount() || ma.pendingCount() < 1) {
         return false;
     }
     // The pending members of both lists side by side.

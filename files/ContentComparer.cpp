@@ -206,14 +206,14 @@ bool ContentComparer::usableHead(const uint8_t* head, const uint8_t* const* owne
 void ContentComparer::publishProgress()
 {
     if (m_host) {
-        m_host->PublishProgress();
+        m_host->publishProgress();
     }
 }
 
 void ContentComparer::logLine(const std::string& text)
 {
     if (m_host) {
-        m_host->Log(text);
+        m_host->log(text);
     }
 }
 

@@ -38,7 +38,7 @@ bool statNoFollow(const std::string& path, struct stat& st)
 void FileWorker::logLine(const std::string& text)
 {
     if (m_host) {
-        m_host->Log(text);
+        m_host->log(text);
     }
 }
 
@@ -108,8 +108,8 @@ void FileWorker::ScanArchive(const std::string& path,
             break;
         }
         const std::string_view name = memberName(item.Path);
-        if (name.empty() || !MatchMaskList(m_scan.ArcIncludeMask, name)
-            || MatchMaskList(m_scan.ArcExcludeMask, name)) {
+        if (name.empty() || !matchMaskList(m_scan.ArcIncludeMask, name)
+            || matchMaskList(m_scan.ArcExcludeMask, name)) {
             everyFileTaken = false;
             continue;
         }
@@ -121,7 +121,7 @@ void FileWorker::ScanArchive(const std::string& path,
             member.Size = item.Size;
             member.Crc = item.Crc;
             member.CrcValid = trusted;
-            whole.Members->Insert(std::move(member));
+            whole.Members->insert(std::move(member));
             sum += item.Size;
             continue;
         }
@@ -135,13 +135,13 @@ void FileWorker::ScanArchive(const std::string& path,
         entry.Device = device;
         entry.Inode = inode;
         entry.Changed = changed;
-        FileEntry& stored = list.Add(item.Size, std::move(entry));
-        // Add resets the checksum fields.
+        FileEntry& stored = list.add(item.Size, std::move(entry));
+        // add() resets the checksum fields.
         stored.FullCrc = item.Crc;
         stored.FullCrcValid = trusted;
         stored.CrcFromArchive = trusted;
         if (m_host) {
-            m_host->ReportScanCount(list.Total());
+            m_host->reportScanCount(list.total());
         }
     }
     const bool complete = backend.ListingComplete() && !cancelled;
@@ -170,9 +170,9 @@ void FileWorker::ScanArchive(const std::string& path,
     m_record.addArchiveListing(path, listing);
 
     if (m_wholeArchives) {
-        list.Add(sum, std::move(whole));
+        list.add(sum, std::move(whole));
         if (m_host) {
-            m_host->ReportScanCount(list.Total());
+            m_host->reportScanCount(list.total());
         }
     }
 }

@@ -80,7 +80,7 @@ public:
     bool ScanFolder(const std::string& folder, FileList& list);
 
     // Whether a name matches any item of a normalized mask list.
-    static bool MatchMaskList(std::string_view masks, std::string_view name);
+    static bool matchMaskList(std::string_view masks, std::string_view name);
 
     // 0..5 for an enabled archive kind, -2 for a self-extracting candidate, -1 otherwise.
     int ArchiveKindOf(const std::string& path) const;

@@ -50,7 +50,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     {
         ExtractingActivity activity(m_comparer);
         if (m_host) {
-            m_host->PublishProgress();
+            m_host->publishProgress();
         }
         reader = archiveBackend().OpenMemberReader(kind, entry.Path, memberPath);
     }
@@ -60,7 +60,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
     if (!m_ignoreArchiveErrors && !m_stop->requested() && m_host
-        && m_host->AskContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
+        && m_host->askContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
         m_stop->request();
     }
     logLine(messageText(MessageId::kExtractFailed, entry.Path, memberPath));
@@ -178,8 +178,8 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
             break;
         }
     }
-    const int32_t remaining = membersB.PendingCount();
-    membersB.ResetPending();
+    const int32_t remaining = membersB.pendingCount();
+    membersB.resetPending();
     return remaining == 0;
 }
 

@@ -52,9 +52,9 @@ bool isHiddenName(std::string_view name)
 
 } // namespace
 
-bool FileWorker::MatchMaskList(std::string_view masks, std::string_view name)
+bool FileWorker::matchMaskList(std::string_view masks, std::string_view name)
 {
-    return vesk::MatchMaskList(masks, name);
+    return vesk::matchMaskList(masks, name);
 }
 
 int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
@@ -187,7 +187,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
             continue;
         }
-        if (!MatchMaskList(m_scan.IncludeMask, name) || MatchMaskList(m_scan.ExcludeMask, name)) {
+        if (!matchMaskList(m_scan.IncludeMask, name) || matchMaskList(m_scan.ExcludeMask, name)) {
             continue;
         }
         if (!haveStat) {
@@ -201,7 +201,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             continue;
         }
         const uint64_t modified =
-            LocalFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_record.localOffset());
+            localFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_record.localOffset());
         path.assign(folder).append(name);
         if (path.size() >= PATH_MAX) {
             // Listed through its folder, but no call could open or delete it by its path.
@@ -221,9 +221,9 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         entry.Device = st.st_dev;
         entry.Inode = st.st_ino;
         entry.Changed = statusChangeTime(st);
-        list.Add(size, std::move(entry));
+        list.add(size, std::move(entry));
         if (m_host) {
-            m_host->ReportScanCount(list.Total());
+            m_host->reportScanCount(list.total());
         }
     }
     // Subfolders were pushed in name order; the last one is visited first. A cancelled

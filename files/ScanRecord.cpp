@@ -11,7 +11,7 @@ bool ScanRecord::unchangedSinceScan(const FileEntry& entry,
     // Modified was computed from the scanned mtime with the record's local offset, so the
     // same conversion of an unchanged mtime gives exactly the same count.
     return id.Device == entry.Device && id.Inode == entry.Inode && id.Size == size
-           && LocalFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified
+           && localFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified
            && changedAsScanned(IdentityKey{entry.Device, entry.Inode}, entry.Changed, id.Changed);
 }
 

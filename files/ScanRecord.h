@@ -77,7 +77,7 @@ public:
 
 private:
     // Local time offset used to compute Modified; the current one until the engine fixes it.
-    int64_t m_localOffset = LocalUtcOffset(LocalClock::now());
+    int64_t m_localOffset = localUtcOffset(LocalClock::now());
     // Status-change times the run caused itself, by identity (see noteOwnChange).
     std::unordered_map<IdentityKey, uint64_t, IdentityHash> m_ownChanges;
     std::unordered_map<std::string, ArchiveListing> m_archiveListings;

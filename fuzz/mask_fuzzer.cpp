@@ -29,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     VESK_FUZZ_CHECK(vesk::normalize(masks) == masks);
 
-    (void)vesk::MatchMaskList(masks, name);
-    VESK_FUZZ_CHECK(vesk::MatchMaskList("*;", name));
+    (void)vesk::matchMaskList(masks, name);
+    VESK_FUZZ_CHECK(vesk::matchMaskList("*;", name));
 
-    // Wildcard takes any pattern: the typed text as one, and a literal pattern matches itself.
+    // wildcard() takes any pattern: the typed text as one, and a literal pattern matches itself.
     const std::string upperName = vesk::asciiUppered(name);
-    (void)vesk::Wildcard(vesk::asciiUppered(typed), upperName);
-    VESK_FUZZ_CHECK(vesk::Wildcard("*", upperName));
+    (void)vesk::wildcard(vesk::asciiUppered(typed), upperName);
+    VESK_FUZZ_CHECK(vesk::wildcard("*", upperName));
     if (upperName.find_first_of("*?") == std::string::npos) {
-        VESK_FUZZ_CHECK(vesk::Wildcard(upperName, upperName));
+        VESK_FUZZ_CHECK(vesk::wildcard(upperName, upperName));
     }
     return 0;
 }

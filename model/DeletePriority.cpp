@@ -253,7 +253,7 @@ std::vector<int32_t> deletePriorityNamingFirst(std::span<const int32_t> named,
 }
 
 CopyToDelete
-ChooseCopyToDelete(const FileEntry& a, const FileEntry& b, std::span<const int32_t> rules)
+chooseCopyToDelete(const FileEntry& a, const FileEntry& b, std::span<const int32_t> rules)
 {
     for (const int32_t rule : rules) {
         if (rule < 0) {

@@ -82,6 +82,6 @@ enum class CopyToDelete
 // are applied in order up to the first negative one (or the end of the span); ids above 13 are
 // passed over. Returns the choice of the first rule that does not tie, None when none decides.
 CopyToDelete
-ChooseCopyToDelete(const FileEntry& a, const FileEntry& b, std::span<const int32_t> rules);
+chooseCopyToDelete(const FileEntry& a, const FileEntry& b, std::span<const int32_t> rules);
 
 } // namespace vesk

@@ -36,7 +36,7 @@ std::string_view tailAfter(const std::string& path, int32_t length)
 
 // --- MemberList ------------------------------------------------------------------------------
 
-void MemberList::Insert(ArchiveMember member)
+void MemberList::insert(ArchiveMember member)
 {
     member.Pending = true;
     member.HeadCache = nullptr;
@@ -81,7 +81,7 @@ void MemberList::clearPending(ArchiveMember& member)
     --m_pendingCount;
 }
 
-void MemberList::ResetPending()
+void MemberList::resetPending()
 {
     for (ArchiveMember& member : m_members) {
         if (!member.Pending) {
@@ -93,7 +93,7 @@ void MemberList::ResetPending()
 
 // --- KnownEqualList --------------------------------------------------------------------------
 
-void KnownEqualList::Append(const FileEntry* entry)
+void KnownEqualList::append(const FileEntry* entry)
 {
     m_entries.push_back(entry);
     if (m_index) {
@@ -104,7 +104,7 @@ void KnownEqualList::Append(const FileEntry* entry)
     }
 }
 
-bool KnownEqualList::Contains(const FileEntry* entry) const
+bool KnownEqualList::contains(const FileEntry* entry) const
 {
     if (m_index) {
         return m_index->count(entry) != 0;
@@ -140,12 +140,12 @@ void FileEntry::appendKnownEqual(const FileEntry* other)
     if (!KnownEqual) {
         KnownEqual = std::make_unique<KnownEqualList>();
     }
-    KnownEqual->Append(other);
+    KnownEqual->append(other);
 }
 
 bool FileEntry::knownEqualTo(const FileEntry* other) const
 {
-    return KnownEqual && KnownEqual->Contains(other);
+    return KnownEqual && KnownEqual->contains(other);
 }
 
 } // namespace vesk

@@ -44,14 +44,14 @@ struct ArchiveMember
 // Members of a whole archive, sorted by Size, then Crc (both unsigned); a member equal in both
 // to members already present goes after them. The pending members are walked as a range.
 //
-// A listing may hold a great many members in no particular order, so Insert appends and the
+// A listing may hold a great many members in no particular order, so insert() appends and the
 // list is put in order (a stable sort, which gives the same order as inserting one by one) when
-// it is next read. References and ranges taken from the list stay valid until the next Insert.
+// it is next read. References and ranges taken from the list stay valid until the next insert().
 class MemberList
 {
 public:
-    // Inserts by the sorted rule; sets Pending, clears HeadCache, raises PendingCount.
-    void Insert(ArchiveMember member);
+    // Inserts by the sorted rule; sets Pending, clears HeadCache, raises pendingCount.
+    void insert(ArchiveMember member);
 
     // Walks the members whose Pending is set, skipping the others as it goes, so a member
     // cleared during the walk (clearPending) is not met again by a later walk.
@@ -106,13 +106,13 @@ public:
     };
     // The pending members in sorted order.
     PendingRange pending();
-    // Clears Pending of the member (one of this list's) and lowers PendingCount; nothing when
+    // Clears Pending of the member (one of this list's) and lowers pendingCount; nothing when
     // it is not pending.
     void clearPending(ArchiveMember& member);
     // Sets Pending again on every member where it was clear.
-    void ResetPending();
+    void resetPending();
 
-    int32_t PendingCount() const { return m_pendingCount; }
+    int32_t pendingCount() const { return m_pendingCount; }
     // All members in sorted order, pending or not.
     const std::vector<ArchiveMember>& members() const;
 
@@ -127,12 +127,12 @@ private:
 struct FileEntry;
 
 // Entries already proven identical to the owning entry (references, not owned), in the order
-// they were appended. Long lists get a hash set so Contains stays cheap in big groups.
+// they were appended. Long lists get a hash set so contains() stays cheap in big groups.
 class KnownEqualList
 {
 public:
-    void Append(const FileEntry* entry);
-    bool Contains(const FileEntry* entry) const;
+    void append(const FileEntry* entry);
+    bool contains(const FileEntry* entry) const;
     size_t count() const { return m_entries.size(); }
     const std::vector<const FileEntry*>& entries() const { return m_entries; }
 
@@ -191,7 +191,7 @@ struct FileEntry
     uint64_t Changed = 0;
     const uint8_t* HeadCache = nullptr;         // first block in the compare buffer; not owned
     std::unique_ptr<MemberList> Members;        // whole archives only
-    std::unique_ptr<KnownEqualList> KnownEqual; // created on first Append
+    std::unique_ptr<KnownEqualList> KnownEqual; // created on first append()
     FileEntry* Next = nullptr;                  // next entry of the same size group
     int32_t DirLength = 0;  // bytes of Path that form its folder, trailing "/" included
     int32_t RootLength = 0; // bytes of the search root (with its trailing "/") at the start

@@ -1,7 +1,7 @@
 // FileList keeps three structures side by side:
 //
 // - entries in chunks of growing size (up to kMaxChunk entries) that never move, so a
-//   FileEntry* handed out stays valid until Clear and adding costs no allocation per entry;
+//   FileEntry* handed out stays valid until clear() and adding costs no allocation per entry;
 // - groups in an open-addressing hash table on the key, each group heading a singly linked
 //   chain of its entries (newest first, through FileEntry::Next);
 // - the key order of the groups as a vector of table slots. Groups created with a key above
@@ -55,7 +55,7 @@ FileList::FileList() = default;
 
 FileList::~FileList() = default;
 
-void FileList::Clear()
+void FileList::clear()
 {
     // Groups first: they point into the chunks.
     m_groups = std::vector<SizeGroup>();
@@ -164,7 +164,7 @@ const SizeGroup* FileList::findGroup(uint64_t sizeKey) const
     return nullptr;
 }
 
-FileEntry& FileList::Add(uint64_t sizeKey, FileEntry entry)
+FileEntry& FileList::add(uint64_t sizeKey, FileEntry entry)
 {
     FileEntry* e = allocateEntry();
     *e = std::move(entry);
@@ -181,14 +181,14 @@ FileEntry& FileList::Add(uint64_t sizeKey, FileEntry entry)
     SizeGroup& group = m_groups[g];
     e->Next = group.First;
     group.First = e;
-    const int32_t count = e->isWholeArchive() ? e->Members->PendingCount() : 1;
+    const int32_t count = e->isWholeArchive() ? e->Members->pendingCount() : 1;
     group.Count += count;
     m_total += count;
     dropArchiveIndex();
     return *e;
 }
 
-FileEntry& FileList::AppendCopy(uint64_t sizeKey, const FileEntry& entry)
+FileEntry& FileList::appendCopy(uint64_t sizeKey, const FileEntry& entry)
 {
     FileEntry* e = allocateEntry();
     e->Path = entry.Path;
@@ -214,10 +214,10 @@ FileEntry& FileList::AppendCopy(uint64_t sizeKey, const FileEntry& entry)
         e->Members = std::make_unique<MemberList>();
         for (const ArchiveMember& member : entry.Members->members()) {
             if (member.Pending) {
-                e->Members->Insert(member);
+                e->Members->insert(member);
             }
         }
-        count = e->Members->PendingCount();
+        count = e->Members->pendingCount();
     }
 
     // With keys in ascending order the group is always the last one (or a new one after it).
@@ -352,7 +352,7 @@ void FileList::dropArchiveIndex()
     m_archiveIndex.reset();
 }
 
-bool FileList::NextFullyMatchedArchive(std::string& archivePath)
+bool FileList::nextFullyMatchedArchive(std::string& archivePath)
 {
     // Find the first active member not yet examined; every active entry from it to the end of
     // the list with the same path (ASCII case folded) is noted and marked examined; the

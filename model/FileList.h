@@ -97,14 +97,14 @@ public:
     FileList(const FileList&) = delete;
     FileList& operator=(const FileList&) = delete;
 
-    // Frees every group and entry; Total 0.
-    void Clear();
+    // Frees every group and entry; total() 0.
+    void clear();
 
     // Moves the entry into the list, in front of the entries of the group of sizeKey (created
     // in its sorted place when new). Resets Matched, Active, HeadCache and the CRC fields.
-    // Adds 1 to Count and Total, or the pending member count for a whole archive. Returns the
-    // stored entry; its address stays valid until Clear.
-    FileEntry& Add(uint64_t sizeKey, FileEntry entry);
+    // Adds 1 to Count and total(), or the pending member count for a whole archive. Returns the
+    // stored entry; its address stays valid until clear().
+    FileEntry& add(uint64_t sizeKey, FileEntry entry);
 
     // Adds a copy of an entry of another list, for the same-options destination list built from
     // the source's active entries group by group. The copy goes in front of the entries of its
@@ -114,7 +114,7 @@ public:
     // whole archive's copy gets a new MemberList with copies of the members still pending and
     // counts as that many. Keys normally arrive in ascending order; one that does not still
     // finds its group in key order.
-    FileEntry& AppendCopy(uint64_t sizeKey, const FileEntry& entry);
+    FileEntry& appendCopy(uint64_t sizeKey, const FileEntry& entry);
 
     class GroupIterator;
     class ActiveEntryIterator;
@@ -131,18 +131,18 @@ public:
     Range<GroupIterator> groupsBySize();
     // Every active entry, group by group in key order (the same rule for additions).
     Range<ActiveEntryIterator> activeEntries();
-    // The group of sizeKey, or nullptr. Valid until the next addition or Clear.
+    // The group of sizeKey, or nullptr. Valid until the next addition or clear().
     const SizeGroup* findGroup(uint64_t sizeKey) const;
 
     // Next archive all of whose active entries are Matched (destination-archive mode). The
     // candidate is the first active member in list order not yet examined; every active entry
     // from it on with the same Path (ASCII letters folded) is examined with it, so each archive
     // is looked at once. The examined marks are kept by the list, not in the entries, until
-    // Clear. Returns false when no candidate is left. Successive calls resume where the
-    // previous one stopped; an Add or AppendCopy starts them over (marks kept).
-    bool NextFullyMatchedArchive(std::string& archivePath);
+    // clear(). Returns false when no candidate is left. Successive calls resume where the
+    // previous one stopped; an add() or appendCopy starts them over (marks kept).
+    bool nextFullyMatchedArchive(std::string& archivePath);
 
-    int32_t Total() const { return m_total; }
+    int32_t total() const { return m_total; }
     size_t groupCount() const { return m_order.size(); }
 
 private:
@@ -159,7 +159,7 @@ private:
     // Drops the archive index after an addition, keeping its examined marks aside.
     void dropArchiveIndex();
 
-    // Entries live in chunks that never move, so every FileEntry* stays valid until Clear.
+    // Entries live in chunks that never move, so every FileEntry* stays valid until clear().
     std::vector<std::unique_ptr<FileEntry[]>> m_chunks;
     size_t m_chunkUsed = 0;
     size_t m_chunkCapacity = 0;
@@ -175,7 +175,7 @@ private:
     // place again by key.
     uint64_t m_generation = 0;
 
-    // Lookup built by the first NextFullyMatchedArchive call and dropped by any addition:
+    // Lookup built by the first nextFullyMatchedArchive call and dropped by any addition:
     // every entry in list order, and (path hash, list position) pairs sorted, so the entries of
     // one archive are found without walking the whole list for each archive.
     struct ArchiveIndex

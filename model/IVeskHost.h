@@ -20,7 +20,7 @@ enum class Answer
     No
 };
 
-// The answer to AskWhichToDelete: which copy of an identical pair goes.
+// The answer to askWhichToDelete: which copy of an identical pair goes.
 enum class WhichToDelete
 {
     KeepCopy,   // the copy the rules chose to keep, instead of the other
@@ -34,26 +34,26 @@ class IVeskHost
 public:
     virtual ~IVeskHost() = default;
 
-    virtual void Log(const std::string& text) = 0;
+    virtual void log(const std::string& text) = 0;
     // The log line of an identical pair; the entries stay valid until the engine releases its
     // results. Unless a host queues the pair as it is, the line is made at once.
-    virtual void LogPair(const FileEntry& keep, const FileEntry& other)
+    virtual void logPair(const FileEntry& keep, const FileEntry& other)
     {
-        Log(LogItem{{}, &keep, &other}.line());
+        log(LogItem{{}, &keep, &other}.line());
     }
-    virtual void AddSamePair(const PairRecord& pair) = 0;
+    virtual void addSamePair(const PairRecord& pair) = 0;
     // Yes/No/Cancel question: Answer::Yes, Answer::No or Answer::Cancel.
-    virtual Answer AskYesNoCancel(const std::string& text) = 0;
+    virtual Answer askYesNoCancel(const std::string& text) = 0;
     // WhichToDelete::CancelRun when no answer came.
-    virtual WhichToDelete AskWhichToDelete(const DeleteChoice& choice) = 0;
+    virtual WhichToDelete askWhichToDelete(const DeleteChoice& choice) = 0;
     // Answer::Yes or Answer::No; Answer::Cancel (no answer came) counts as No.
-    virtual Answer AskDeleteEmptyFolders() = 0;
+    virtual Answer askDeleteEmptyFolders() = 0;
     // Answer::Yes or Answer::No; Answer::Cancel (no answer came) counts as No.
-    virtual Answer AskContinueAfterExtractError(const std::string& archivePath,
+    virtual Answer askContinueAfterExtractError(const std::string& archivePath,
                                                 const std::string& memberPath) = 0;
-    virtual void ShowError(const std::string& text) = 0;
-    virtual void ReportScanCount(int32_t count) = 0;
-    virtual void PublishProgress() = 0;
+    virtual void showError(const std::string& text) = 0;
+    virtual void reportScanCount(int32_t count) = 0;
+    virtual void publishProgress() = 0;
 };
 
 } // namespace vesk

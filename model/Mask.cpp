@@ -65,14 +65,14 @@ bool matchItem(std::string_view item,
 {
     const size_t itemDot = item.rfind('.');
     if (itemDot == std::string_view::npos) {
-        return Wildcard(item, name);
+        return wildcard(item, name);
     }
     const std::string_view itemBase = item.substr(0, itemDot);
     const std::string_view itemExtension = item.substr(itemDot + 1);
     if (nameDot == std::string_view::npos) {
-        return (itemExtension.empty() || itemExtension == "*") && Wildcard(itemBase, name);
+        return (itemExtension.empty() || itemExtension == "*") && wildcard(itemBase, name);
     }
-    return !itemExtension.empty() && Wildcard(itemExtension, extension) && Wildcard(itemBase, base);
+    return !itemExtension.empty() && wildcard(itemExtension, extension) && wildcard(itemBase, base);
 }
 
 } // namespace
@@ -83,7 +83,7 @@ size_t utf8CharLength(std::string_view text, size_t pos)
     return length == 0 ? 1 : length;
 }
 
-bool Wildcard(std::string_view pattern, std::string_view text)
+bool wildcard(std::string_view pattern, std::string_view text)
 {
     bool anchored = true;
     size_t p = 0;
@@ -125,7 +125,7 @@ bool Wildcard(std::string_view pattern, std::string_view text)
     return false;
 }
 
-bool MatchMaskList(std::string_view masks, std::string_view name)
+bool matchMaskList(std::string_view masks, std::string_view name)
 {
     if (masks.empty()) {
         return false;

@@ -21,12 +21,12 @@ namespace vesk {
 // - against a name with ".", the item's extension must be non-empty and match the name's
 //   extension, and its base the name's base ("*.TXT" matches "A.B.TXT").
 // An empty list matches nothing. Never allocates.
-bool MatchMaskList(std::string_view masks, std::string_view name);
+bool matchMaskList(std::string_view masks, std::string_view name);
 
 // Matches `text` against `pattern` left to right without backtracking: a literal run following
 // "*" binds to its first occurrence in the rest of the text, so "*AB" does not match "ABXAB"
 // while "*AB*" does. Bytes are compared exactly; fold case before calling.
-bool Wildcard(std::string_view pattern, std::string_view text);
+bool wildcard(std::string_view pattern, std::string_view text);
 
 // Bytes of the UTF-8 character starting at `pos` of a non-empty rest of `text`: 2 to 4 for a
 // well-formed sequence, otherwise 1 (an ASCII byte or an invalid byte on its own).

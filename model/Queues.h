@@ -18,11 +18,11 @@ namespace vesk {
 template <typename T> class LockedQueue
 {
 public:
-    // At most `items` payloads wait at a time: a Push beyond that calls `onFull` (which should
+    // At most `items` payloads wait at a time: a push() beyond that calls `onFull` (which should
     // make the consumer take them; it is called without the lock) and waits until the consumer
     // has taken some. 0, the default, never waits. Set before the producer starts; only for a
     // consumer on another thread, or the producer would wait for itself.
-    void SetCapacity(size_t items, std::function<void()> onFull) EXCLUDES(m_mutex)
+    void setCapacity(size_t items, std::function<void()> onFull) EXCLUDES(m_mutex)
     {
         MutexLock lock(m_mutex);
         m_capacity = items;
@@ -30,7 +30,7 @@ public:
     }
 
     // Appends a copy of the payload at the tail.
-    void Push(T payload) EXCLUDES(m_mutex)
+    void push(T payload) EXCLUDES(m_mutex)
     {
         std::function<void()> onFull;
         {
@@ -52,7 +52,7 @@ public:
     }
 
     // Moves the head payload out; false (and out untouched) when the queue is empty.
-    bool Pop(T& out) EXCLUDES(m_mutex)
+    bool pop(T& out) EXCLUDES(m_mutex)
     {
         {
             MutexLock lock(m_mutex);
@@ -67,7 +67,7 @@ public:
     }
 
     // Detaches everything queued so far, oldest first, in one lock.
-    std::deque<T> TakeAll() EXCLUDES(m_mutex)
+    std::deque<T> takeAll() EXCLUDES(m_mutex)
     {
         std::deque<T> taken;
         {
@@ -78,7 +78,7 @@ public:
         return taken;
     }
 
-    void Clear() EXCLUDES(m_mutex)
+    void clear() EXCLUDES(m_mutex)
     {
         std::deque<T> dropped;
         {

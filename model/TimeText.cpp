@@ -24,7 +24,7 @@ std::string formatTm(const std::tm& tm)
 
 } // namespace
 
-int64_t LocalUtcOffset(LocalClock::time_point when)
+int64_t localUtcOffset(LocalClock::time_point when)
 {
     const std::time_t t = LocalClock::to_time_t(when);
     std::tm local{};
@@ -34,7 +34,7 @@ int64_t LocalUtcOffset(LocalClock::time_point when)
     return local.tm_gmtoff;
 }
 
-uint64_t LocalFileTime(int64_t unixSeconds, int64_t nanoseconds, int64_t localOffsetSeconds)
+uint64_t localFileTime(int64_t unixSeconds, int64_t nanoseconds, int64_t localOffsetSeconds)
 {
     const int64_t seconds = unixSeconds + kEpochDifferenceSeconds + localOffsetSeconds;
     if (seconds < 0) {
@@ -43,7 +43,7 @@ uint64_t LocalFileTime(int64_t unixSeconds, int64_t nanoseconds, int64_t localOf
     return static_cast<uint64_t>(seconds) * 10000000u + static_cast<uint64_t>(nanoseconds / 100);
 }
 
-std::string FileTimeText(uint64_t localFileTime)
+std::string fileTimeText(uint64_t localFileTime)
 {
     const int64_t seconds =
         static_cast<int64_t>(localFileTime / 10000000u) - kEpochDifferenceSeconds;
@@ -56,7 +56,7 @@ std::string FileTimeText(uint64_t localFileTime)
     return formatTm(tm);
 }
 
-std::string DateTimeText(LocalClock::time_point when)
+std::string dateTimeText(LocalClock::time_point when)
 {
     const std::time_t t = LocalClock::to_time_t(when);
     std::tm tm{};
@@ -66,7 +66,7 @@ std::string DateTimeText(LocalClock::time_point when)
     return formatTm(tm);
 }
 
-std::string ElapsedText(LocalClock::duration elapsed)
+std::string elapsedText(LocalClock::duration elapsed)
 {
     using namespace std::chrono;
     int64_t seconds = duration_cast<std::chrono::seconds>(elapsed).count();

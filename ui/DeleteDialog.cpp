@@ -103,10 +103,10 @@ void DeleteDialog::setChoice(const DeleteChoice& choice)
 {
     m_upper.name->setText(displayText(choice.KeepName));
     m_upper.folder->setText(displayText(choice.KeepFolder));
-    m_upper.time->setText(QString::fromStdString(FileTimeText(choice.KeepTime)));
+    m_upper.time->setText(QString::fromStdString(fileTimeText(choice.KeepTime)));
     m_lower.name->setText(displayText(choice.DeleteName));
     m_lower.folder->setText(displayText(choice.DeleteFolder));
-    m_lower.time->setText(QString::fromStdString(FileTimeText(choice.DeleteTime)));
+    m_lower.time->setText(QString::fromStdString(fileTimeText(choice.DeleteTime)));
     relayout();
 }
 

@@ -232,7 +232,7 @@ void ProgressWindow::onTick()
 void ProgressWindow::drainQueues()
 {
     flushLogLines();
-    const std::deque<PairRecord> pairs = m_engine.samePairQueue().TakeAll();
+    const std::deque<PairRecord> pairs = m_engine.samePairQueue().takeAll();
     if (!pairs.empty()) {
         m_sameFiles->appendPairs(pairs);
     }
@@ -240,7 +240,7 @@ void ProgressWindow::drainQueues()
 
 void ProgressWindow::flushLogLines()
 {
-    const std::deque<LogItem> items = m_engine.logQueue().TakeAll();
+    const std::deque<LogItem> items = m_engine.logQueue().takeAll();
     if (!items.empty()) {
         showLogBatch(m_logPane.add(items));
     }
@@ -276,7 +276,7 @@ void ProgressWindow::endRun(const RunEnd& end)
 {
     drainQueues();
     m_timer->stop();
-    for (std::string archive; m_engine.deletedArchiveQueue().Pop(archive);) {
+    for (std::string archive; m_engine.deletedArchiveQueue().pop(archive);) {
         m_sameFiles->removeRowsOfArchive(archive);
     }
     m_sameFiles->endRun();

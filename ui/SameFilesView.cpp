@@ -365,7 +365,7 @@ void SameFilesView::beginRun(int limit, bool realFilesListed, const CompareJob* 
     // A record of the view's own checks with the local time offset in force as the run starts,
     // the offset the engine fixes for its scans.
     m_ownRecord = std::make_unique<ScanRecord>();
-    m_ownRecord->setLocalOffset(LocalUtcOffset(LocalClock::now()));
+    m_ownRecord->setLocalOffset(localUtcOffset(LocalClock::now()));
     m_model->reset([&] {
         m_list.setHooks({});
         m_list.clear(limit, realFilesListed);

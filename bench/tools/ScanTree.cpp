@@ -60,10 +60,10 @@ int main(int argc, char** argv)
     for (const vesk::FileEntry& e : list.activeEntries()) {
         pathBytes += e.Path.size();
     }
-    const double files = list.Total() > 0 ? list.Total() : 1;
+    const double files = list.total() > 0 ? list.total() : 1;
     std::printf("files %d\ngroups %zu\nseconds %.3f\npath_bytes_per_file %.1f\n"
                 "bytes_per_file_beyond_paths %.1f\n",
-                list.Total(),
+                list.total(),
                 groups,
                 seconds,
                 static_cast<double>(pathBytes) / files,

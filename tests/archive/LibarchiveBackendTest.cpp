@@ -629,7 +629,7 @@ TEST(LibarchiveBackendTest, Cp932NamesMatchMasks)
         int matched = 0;
         for (const ArchiveItem& item : items) {
             const std::string name = item.Path.substr(item.Path.rfind('/') + 1);
-            matched += MatchMaskList(asciiUppered("漢字.TXT;"), asciiUppered(name)) ? 1 : 0;
+            matched += matchMaskList(asciiUppered("漢字.TXT;"), asciiUppered(name)) ? 1 : 0;
         }
         EXPECT_EQ(matched, 1) << file;
     }

@@ -97,8 +97,8 @@ TEST(ResultFilesTest, CsvLineQuotesEveryFieldAndDoublesQuotes)
     pair.DeleteFolder = "/d/";
     pair.KeepName = "a,b.txt";
     pair.KeepFolder = "/s/";
-    pair.KeepTime = LocalFileTime(1704445387, 0, 0); // 2024-01-05 09:03:07
-    pair.DeleteTime = LocalFileTime(0, 0, 0);        // not written
+    pair.KeepTime = localFileTime(1704445387, 0, 0); // 2024-01-05 09:03:07
+    pair.DeleteTime = localFileTime(0, 0, 0);        // not written
     EXPECT_EQ(csvLine(pair),
               "\"say \"\"hi\"\".txt\",\"/d/\",\"a,b.txt\",\"/s/\",\"2024/01/05 09:03:07\"\r\n");
 }

@@ -109,16 +109,16 @@ TEST(UiCallsTest, AQuestionWhoseCallNeverRunsIsAnsweredCancel)
     WhichToDelete droppedChoice = WhichToDelete::Neither;
     std::thread worker([&] {
         const std::function<Answer()> questions[] = {
-            [&] { return host.AskYesNoCancel("Delete?"); },
-            [&] { return host.AskDeleteEmptyFolders(); },
-            [&] { return host.AskContinueAfterExtractError("/a.zip", "m.txt"); },
+            [&] { return host.askYesNoCancel("Delete?"); },
+            [&] { return host.askDeleteEmptyFolders(); },
+            [&] { return host.askContinueAfterExtractError("/a.zip", "m.txt"); },
         };
         for (size_t i = 0; i < answers.size(); ++i) {
             answers[i].first = questions[i]();
             answers[i].dropped = questions[i]();
         }
-        firstChoice = host.AskWhichToDelete(DeleteChoice{});
-        droppedChoice = host.AskWhichToDelete(DeleteChoice{});
+        firstChoice = host.askWhichToDelete(DeleteChoice{});
+        droppedChoice = host.askWhichToDelete(DeleteChoice{});
         calls.finish();
     });
     int posted = 0;

@@ -114,7 +114,7 @@ public:
     std::vector<SamePair> deletedPairs()
     {
         std::vector<SamePair> pairs;
-        for (const PairRecord& p : engine.deletedPairQueue().TakeAll()) {
+        for (const PairRecord& p : engine.deletedPairQueue().takeAll()) {
             pairs.push_back(samePairOf(p));
         }
         return pairs;
@@ -123,7 +123,7 @@ public:
     std::vector<std::string> deletedArchives()
     {
         std::vector<std::string> paths;
-        for (std::string& p : engine.deletedArchiveQueue().TakeAll()) {
+        for (std::string& p : engine.deletedArchiveQueue().takeAll()) {
             paths.push_back(std::move(p));
         }
         return paths;

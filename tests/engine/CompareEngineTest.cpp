@@ -109,8 +109,8 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
                "~Elapsed time: \\d\\d:\\d\\d:\\d\\d"});
     EXPECT_EQ(engine.phase(), kPhaseStopped);
     EXPECT_TRUE(engine.ReadProgress().StopRequested);
-    EXPECT_EQ(engine.sourceList().Total(), 1); // the scan ends after the entry being handled
-    EXPECT_EQ(engine.destList().Total(), 0);
+    EXPECT_EQ(engine.sourceList().total(), 1); // the scan ends after the entry being handled
+    EXPECT_EQ(engine.destList().total(), 0);
     EXPECT_TRUE(host.questions.empty()); // no empty-folder question after a stop
 }
 
@@ -134,7 +134,7 @@ TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
     EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
 
     // The destination side is the source list: no second copy of it is left behind.
-    EXPECT_LE(engine.destList().Total(), 2);
+    EXPECT_LE(engine.destList().total(), 2);
 }
 
 TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)
@@ -156,12 +156,12 @@ TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)
         for (uint64_t size : c.source) {
             FileEntry entry;
             entry.Path = "/s";
-            e.sourceList().Add(size, std::move(entry));
+            e.sourceList().add(size, std::move(entry));
         }
         for (uint64_t size : c.dest) {
             FileEntry entry;
             entry.Path = "/d";
-            e.destList().Add(size, std::move(entry));
+            e.destList().add(size, std::move(entry));
         }
         e.CountComparisons();
         EXPECT_EQ(e.comparisonsTotal(), c.expected);
@@ -184,10 +184,10 @@ TEST_F(CompareEngineTest, StopRequestActsOnlyWhileRunning)
 TEST_F(CompareEngineTest, ScanCountsArePublishedForTheSideBeingScanned)
 {
     engine.PrepareStart();
-    engine.ReportScanCount(7);
+    engine.reportScanCount(7);
     EXPECT_EQ(engine.ReadProgress().SourceCount, 7);
     engine.SetPhase(kPhaseScanningDestination);
-    engine.ReportScanCount(4);
+    engine.reportScanCount(4);
     const ProgressSnapshot snapshot = engine.ReadProgress();
     EXPECT_EQ(snapshot.DestCount, 4);
     EXPECT_EQ(snapshot.Phase, kPhaseScanningDestination);
@@ -199,13 +199,13 @@ TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
     engine.job().SourceFolders = {tree.dir("src")};
     engine.job().DestFolders = {tree.dir("dst")};
     run();
-    EXPECT_EQ(engine.sourceList().Total(), 1);
-    EXPECT_EQ(engine.destList().Total(), 1);
+    EXPECT_EQ(engine.sourceList().total(), 1);
+    EXPECT_EQ(engine.destList().total(), 1);
     EXPECT_EQ(engine.comparisonsTotal(), 1u);
 
     engine.ReleaseResults();
-    EXPECT_EQ(engine.sourceList().Total(), 0);
-    EXPECT_EQ(engine.destList().Total(), 0);
+    EXPECT_EQ(engine.sourceList().total(), 0);
+    EXPECT_EQ(engine.destList().total(), 0);
     EXPECT_TRUE(engine.ReadProgress().SourceName.empty());
 }
 

@@ -347,10 +347,10 @@ TEST_F(PairingTest, NothingIsDeletedWhenAFileChangedBeforeDeletion)
         CompareEngine e;
         struct ChangingHost : FakeHost
         {
-            Answer AskYesNoCancel(const std::string& text) override
+            Answer askYesNoCancel(const std::string& text) override
             {
                 change();
-                return FakeHost::AskYesNoCancel(text);
+                return FakeHost::askYesNoCancel(text);
             }
             std::function<void()> change;
         } h;

@@ -109,13 +109,13 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     worker->Wait();
 
     IVeskHost& host = worker->host();
-    EXPECT_EQ(host.AskYesNoCancel("Delete?"), Answer::No);
+    EXPECT_EQ(host.askYesNoCancel("Delete?"), Answer::No);
     DeleteChoice choice;
     choice.KeepName = "k";
     choice.DeleteName = "d";
-    EXPECT_EQ(host.AskWhichToDelete(choice), WhichToDelete::DeleteCopy);
-    EXPECT_EQ(host.AskDeleteEmptyFolders(), Answer::Yes);
-    EXPECT_EQ(host.AskContinueAfterExtractError("/a.zip", "m.txt"), Answer::Yes);
+    EXPECT_EQ(host.askWhichToDelete(choice), WhichToDelete::DeleteCopy);
+    EXPECT_EQ(host.askDeleteEmptyFolders(), Answer::Yes);
+    EXPECT_EQ(host.askContinueAfterExtractError("/a.zip", "m.txt"), Answer::Yes);
 
     ASSERT_EQ(ui.boxes.size(), 3u);
     EXPECT_EQ(ui.boxes[0], "Delete?");
@@ -127,7 +127,7 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     EXPECT_EQ(ui.dialogs[0].DeleteName, "d");
 
     // The log lines of the run went into the engine's queue.
-    EXPECT_FALSE(engine.logQueue().TakeAll().empty());
+    EXPECT_FALSE(engine.logQueue().takeAll().empty());
     WaitAndFreeWorker(worker, engine);
 }
 
@@ -152,7 +152,7 @@ TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
         EXPECT_EQ(engine.host(), &worker->host());
         EXPECT_EQ(engine.worker().host(), &worker->host());
         EXPECT_EQ(engine.phase(), kPhaseFinished);
-        EXPECT_EQ(engine.sourceList().Total(), 1);
+        EXPECT_EQ(engine.sourceList().total(), 1);
     }
     WaitAndFreeWorker(worker, engine);
     EXPECT_EQ(worker, nullptr);

@@ -142,7 +142,7 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     settings.ArcIncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan(), (std::vector<std::string>{"*" + empty + ":0", "*" + a + ":36"}));
-    EXPECT_EQ(list.Total(), 2); // the members taken: two of a.zip, none of none.zip
+    EXPECT_EQ(list.total(), 2); // the members taken: two of a.zip, none of none.zip
     FileEntry* whole = &*++list.activeEntries().begin();
     ASSERT_TRUE(whole->isWholeArchive());
     const std::vector<ArchiveMember>& members = whole->Members->members();
@@ -161,7 +161,7 @@ TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)
 
     EXPECT_TRUE(scan().empty());
     worker.setIncludeSfx(true);
-    list.Clear();
+    list.clear();
     EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
     EXPECT_EQ(list.activeEntries().begin()->ArchiveKind, kArchiveZip);
     EXPECT_TRUE(host.lines.empty()); // a candidate no kind accepts is skipped silently
@@ -219,7 +219,7 @@ TEST_F(ArchiveScanTest, ArchiveIsDeletedOnlyWhileItIsTheFileListed)
 
     // Listed again as it is now, it goes.
     worker.record().forgetArchiveListings();
-    list.Clear();
+    list.clear();
     scan();
     EXPECT_EQ(worker.deleter().deleteArchiveIfUnchanged(archive), SafeDelete::Deleted);
     EXPECT_FALSE(::access(archive.c_str(), F_OK) == 0);

@@ -228,7 +228,7 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     member.Path = tree.path("dst/x.zip");
     member.MemberPath = "inner/a";
     member.ArchiveKind = kArchiveZip;
-    FileEntry& m = dest.Add(6000, std::move(member));
+    FileEntry& m = dest.add(6000, std::move(member));
     m.CrcFromArchive = true;
     m.FullCrc = crcOf(data);
 
@@ -324,7 +324,7 @@ FileEntry wholeArchive(const std::vector<MemberRow>& rows)
         m.Size = s.size;
         m.Crc = s.crc;
         m.CrcValid = s.crcValid;
-        e.Members->Insert(m);
+        e.Members->insert(m);
     }
     // Members not pending any more, found by size and CRC.
     for (const MemberRow& s : rows) {
@@ -389,8 +389,8 @@ TEST(MayBeEqualTest, OnlyProvenDifferencesRuleOut)
 TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
 {
     FileList dest;
-    FileEntry& x = dest.Add(100, FileEntry{});
-    FileEntry& y = dest.Add(100, FileEntry{});
+    FileEntry& x = dest.add(100, FileEntry{});
+    FileEntry& y = dest.add(100, FileEntry{});
     x.HeadCrcValid = y.HeadCrcValid = true;
     x.HeadCrc = 1;
     y.HeadCrc = 2;

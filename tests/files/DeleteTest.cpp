@@ -349,7 +349,7 @@ TEST_F(DeleteIfUnchangedTest, DeletesOnlyWhileBothFilesAreAsScanned)
         // A fresh pair for each case.
         tree.file("dst/victim.bin", "abc").setMtime("dst/victim.bin", kTime);
         tree.file("src/twin.bin", "abc").setMtime("src/twin.bin", kTime);
-        list.Clear();
+        list.clear();
         victim = twin = nullptr;
         scan();
         c.change();

@@ -85,7 +85,7 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
     tree.file("src/top", "1").file("src/sub/deep/inner", "22").file("src/sub/mid", "333");
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"top:1"}));
 
-    list.Clear();
+    list.clear();
     settings.IncludeSubfolders = true;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{"sub/deep/inner:2", "sub/mid:3", "top:1"}));
@@ -97,7 +97,7 @@ TEST_F(ScanFolderTest, HiddenFilesAndFoldersOnlyWithTheHiddenAttribute)
     settings.IncludeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"shown:3"}));
 
-    list.Clear();
+    list.clear();
     settings.SearchAttributes = 0x31 | 0x02;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{".dir/inner:2", ".hidden:1", "shown:3"}));
@@ -128,7 +128,7 @@ TEST_F(ScanFolderTest, MasksAndSizeRangeFilterFiles)
         .file("src/b.TXT", "bbbbb")
         .file("src/c.log", "cccccc");
     for (const Case& c : cases) {
-        list.Clear();
+        list.clear();
         settings.IncludeMask = c.include;
         settings.ExcludeMask = c.exclude;
         settings.SizeMin = c.sizeMin;
@@ -196,7 +196,7 @@ TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
     };
 
     scan({tree.dir("one"), tree.dir("two")});
-    EXPECT_EQ(list.Total(), 1);
+    EXPECT_EQ(list.total(), 1);
     EXPECT_FALSE(worker.ScanFolder(tree.dir("two"), list));
 }
 

@@ -31,7 +31,7 @@ FileEntry makeEntry(const Fixture& f)
 
 CopyToDelete choose(const Fixture& a, const Fixture& b, std::vector<int32_t> rules)
 {
-    return ChooseCopyToDelete(makeEntry(a), makeEntry(b), rules);
+    return chooseCopyToDelete(makeEntry(a), makeEntry(b), rules);
 }
 
 const char* nameOf(CopyToDelete c)

@@ -100,21 +100,21 @@ TEST(FileEntryTest, KindIsToldFromArchiveKindMemberPathAndMembers)
 TEST(MemberListTest, InsertKeepsSizeThenCrcOrderWithEqualMembersInArrivalOrder)
 {
     MemberList list;
-    list.Insert(member("a", 10, 7));
-    list.Insert(member("b", 10, 3));
-    list.Insert(member("c", 4, 9));
-    list.Insert(member("d", 10, 3));
+    list.insert(member("a", 10, 7));
+    list.insert(member("b", 10, 3));
+    list.insert(member("c", 4, 9));
+    list.insert(member("d", 10, 3));
     EXPECT_EQ(namesOf(list), (std::vector<std::string>{"c", "b", "d", "a"}));
-    EXPECT_EQ(list.PendingCount(), 4);
+    EXPECT_EQ(list.pendingCount(), 4);
 }
 
 TEST(MemberListTest, InsertComparesSizeAndCrcUnsigned)
 {
     MemberList list;
-    list.Insert(member("big", 1ULL << 63, 1));
-    list.Insert(member("high-crc", 5, 0xFFFFFFFFu));
-    list.Insert(member("small", 5, 1));
-    list.Insert(member("zero", 0, 0x80000000u));
+    list.insert(member("big", 1ULL << 63, 1));
+    list.insert(member("high-crc", 5, 0xFFFFFFFFu));
+    list.insert(member("small", 5, 1));
+    list.insert(member("zero", 0, 0x80000000u));
     EXPECT_EQ(namesOf(list), (std::vector<std::string>{"zero", "small", "high-crc", "big"}));
 }
 
@@ -133,7 +133,7 @@ TEST(MemberListTest, InsertOfManyShuffledMembersMatchesOneByOneSortedInsertion)
             ++it;
         }
         expected.insert(it, m);
-        list.Insert(m);
+        list.insert(m);
     }
     std::vector<std::string> expectedNames;
     for (const ArchiveMember& m : expected) {
@@ -149,7 +149,7 @@ TEST(MemberListTest, InsertSetsPendingAndClearsHeadCache)
     m.Pending = false;
     m.HeadCache = block;
     MemberList list;
-    list.Insert(m);
+    list.insert(m);
     ASSERT_EQ(list.members().size(), 1u);
     EXPECT_TRUE(list.members()[0].Pending);
     EXPECT_EQ(list.members()[0].HeadCache, nullptr);
@@ -159,7 +159,7 @@ TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
 {
     MemberList list;
     for (const char* name : {"a", "b", "c", "d"}) {
-        list.Insert(member(name, 1, 0));
+        list.insert(member(name, 1, 0));
     }
 
     // Members cleared during a walk: the walk goes on past them.
@@ -172,27 +172,27 @@ TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
         }
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(list.PendingCount(), 2);
+    EXPECT_EQ(list.pendingCount(), 2);
     EXPECT_EQ(pendingNames(list), (std::vector<std::string>{"b", "d"}));
 
-    list.ResetPending();
-    EXPECT_EQ(list.PendingCount(), 4);
+    list.resetPending();
+    EXPECT_EQ(list.pendingCount(), 4);
     EXPECT_EQ(pendingNames(list), (std::vector<std::string>{"a", "b", "c", "d"}));
-    list.ResetPending();
-    EXPECT_EQ(list.PendingCount(), 4);
+    list.resetPending();
+    EXPECT_EQ(list.pendingCount(), 4);
 }
 
 TEST(MemberListTest, EmptyOrFullyPairedListHasNoPendingMember)
 {
     MemberList list;
     EXPECT_TRUE(list.pending().begin() == list.pending().end());
-    EXPECT_EQ(list.PendingCount(), 0);
+    EXPECT_EQ(list.pendingCount(), 0);
 
-    list.Insert(member("a", 1, 0));
+    list.insert(member("a", 1, 0));
     ASSERT_FALSE(list.pending().begin() == list.pending().end());
     list.clearPending(*list.pending().begin());
     EXPECT_TRUE(list.pending().begin() == list.pending().end());
-    EXPECT_EQ(list.PendingCount(), 0);
+    EXPECT_EQ(list.pendingCount(), 0);
 }
 
 TEST(KnownEqualTest, ContainsByIdentityForShortAndLongLists)
@@ -211,7 +211,7 @@ TEST(KnownEqualTest, ContainsByIdentityForShortAndLongLists)
     EXPECT_EQ(owner.KnownEqual->entries().front(), &entries[0]);
     EXPECT_EQ(owner.KnownEqual->entries().back(), &entries[39]);
     for (size_t i = 0; i < 40; ++i) {
-        EXPECT_TRUE(owner.KnownEqual->Contains(&entries[i])) << i;
+        EXPECT_TRUE(owner.KnownEqual->contains(&entries[i])) << i;
     }
 
     // Identity, not equal contents.

@@ -40,7 +40,7 @@ FileEntry wholeArchive(const std::string& path, const std::vector<uint64_t>& mem
         ArchiveMember m;
         m.Name = "m" + std::to_string(i);
         m.Size = memberSizes[i];
-        e.Members->Insert(m);
+        e.Members->insert(m);
     }
     return e;
 }
@@ -122,10 +122,10 @@ TEST(FileListTest, GroupsComeInUnsignedKeyOrderNewestEntryFirst)
         SCOPED_TRACE(c.name);
         FileList list;
         for (size_t i = 0; i < c.keys.size(); ++i) {
-            list.Add(c.keys[i], plainEntry("f" + std::to_string(i)));
+            list.add(c.keys[i], plainEntry("f" + std::to_string(i)));
         }
         EXPECT_EQ(groupsOf(list), c.expected);
-        EXPECT_EQ(list.Total(), static_cast<int32_t>(c.keys.size()));
+        EXPECT_EQ(list.total(), static_cast<int32_t>(c.keys.size()));
         EXPECT_EQ(list.groupCount(), c.expected.size());
     }
 }
@@ -140,7 +140,7 @@ TEST(FileListTest, ManyKeysInMixedOrderMatchASortedModel)
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         const uint64_t key = (i % 3 == 0) ? (seed >> 1) % 5000 : seed; // repeats and huge keys
         const std::string path = "p" + std::to_string(i);
-        list.Add(key, plainEntry(path));
+        list.add(key, plainEntry(path));
         model[key].insert(model[key].begin(), path);
         if (i % 4999 == 0) {
             ASSERT_EQ(groupsOf(list).size(), model.size());
@@ -148,7 +148,7 @@ TEST(FileListTest, ManyKeysInMixedOrderMatchASortedModel)
     }
     const Groups expected(model.begin(), model.end());
     EXPECT_EQ(groupsOf(list), expected);
-    EXPECT_EQ(list.Total(), 20000);
+    EXPECT_EQ(list.total(), 20000);
 }
 
 TEST(FileListTest, AddResetsPairingStateAndKeepsTheRest)
@@ -168,7 +168,7 @@ TEST(FileListTest, AddResetsPairingStateAndKeepsTheRest)
     e.CrcFromArchive = true;
 
     FileList list;
-    FileEntry& stored = list.Add(9, std::move(e));
+    FileEntry& stored = list.add(9, std::move(e));
     EXPECT_FALSE(stored.Matched);
     EXPECT_TRUE(stored.Active);
     EXPECT_EQ(stored.HeadCache, nullptr);
@@ -188,10 +188,10 @@ TEST(FileListTest, AddResetsPairingStateAndKeepsTheRest)
 TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
 {
     FileList list;
-    FileEntry* first = &list.Add(3, plainEntry("first"));
-    FileEntry* second = &list.Add(1ULL << 40, plainEntry("second"));
+    FileEntry* first = &list.add(3, plainEntry("first"));
+    FileEntry* second = &list.add(1ULL << 40, plainEntry("second"));
     for (int i = 0; i < 50000; ++i) {
-        list.Add(static_cast<uint64_t>(i % 997), plainEntry("n" + std::to_string(i)));
+        list.add(static_cast<uint64_t>(i % 997), plainEntry("n" + std::to_string(i)));
     }
     EXPECT_EQ(first->Path, "first");
     EXPECT_EQ(second->Path, "second");
@@ -211,14 +211,14 @@ TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
 TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
 {
     FileList list;
-    list.Add(10, plainEntry("a"));
-    list.Add(30, plainEntry("b"));
+    list.add(10, plainEntry("a"));
+    list.add(30, plainEntry("b"));
 
     FileList::GroupIterator walk = list.groupsBySize().begin();
     ASSERT_FALSE(ended(walk));
     EXPECT_EQ(walk->Size, 10u);
 
-    FileEntry& added = list.Add(20, plainEntry("c"));
+    FileEntry& added = list.add(20, plainEntry("c"));
     const SizeGroup* twenty = list.findGroup(20);
     ASSERT_NE(twenty, nullptr);
     EXPECT_EQ(twenty->Size, 20u);
@@ -227,7 +227,7 @@ TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
     EXPECT_EQ(twenty->find(plainEntry("C")), &added);
 
     // The walk goes on after its group; groups added beyond it are visited in key order.
-    list.Add(25, plainEntry("d"));
+    list.add(25, plainEntry("d"));
     ++walk;
     ASSERT_FALSE(ended(walk));
     EXPECT_EQ(walk->Size, 20u);
@@ -246,8 +246,8 @@ TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
         ++walk;
     }
     ASSERT_FALSE(ended(walk));
-    list.Add(5, plainEntry("e"));
-    list.Add(20, plainEntry("f"));
+    list.add(5, plainEntry("e"));
+    list.add(20, plainEntry("f"));
     EXPECT_EQ(walk->Size, 20u);
     EXPECT_EQ(walk->First->Path, "f");
     ++walk;
@@ -261,13 +261,13 @@ TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
 TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
 {
     FileList list;
-    FileEntry& a = list.Add(1, plainEntry("a"));
-    FileEntry& b = list.Add(1, plainEntry("b"));
-    FileEntry& c = list.Add(2, plainEntry("c"));
-    FileEntry& d = list.Add(2, plainEntry("d"));
-    FileEntry& e = list.Add(3, plainEntry("e"));
-    FileEntry& f = list.Add(3, plainEntry("f"));
-    list.Add(4, plainEntry("g"));
+    FileEntry& a = list.add(1, plainEntry("a"));
+    FileEntry& b = list.add(1, plainEntry("b"));
+    FileEntry& c = list.add(2, plainEntry("c"));
+    FileEntry& d = list.add(2, plainEntry("d"));
+    FileEntry& e = list.add(3, plainEntry("e"));
+    FileEntry& f = list.add(3, plainEntry("f"));
+    list.add(4, plainEntry("g"));
     e.Active = false;
     f.Active = false;
     d.Active = false;
@@ -288,7 +288,7 @@ TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
 
     b.Active = false;
     c.Active = false;
-    list.Add(4, plainEntry("h")).Active = false;
+    list.add(4, plainEntry("h")).Active = false;
     FileEntry* g = list.findGroup(4)->First->Next;
     ASSERT_EQ(g->Path, "g");
     g->Active = false;
@@ -305,38 +305,38 @@ TEST(FileListTest, WalksOnAnEmptyListFindNothing)
     EXPECT_TRUE(SizeGroup{}.entries().empty());
     EXPECT_EQ(SizeGroup{}.find(plainEntry("x")), nullptr);
     std::string path;
-    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
-    EXPECT_EQ(list.Total(), 0);
+    EXPECT_FALSE(list.nextFullyMatchedArchive(path));
+    EXPECT_EQ(list.total(), 0);
     EXPECT_EQ(list.groupCount(), 0u);
 }
 
 TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
 {
     FileList list;
-    list.Add(60, wholeArchive("/s/a.zip", {10, 20, 30}));
-    list.Add(60, plainEntry("/s/b"));
+    list.add(60, wholeArchive("/s/a.zip", {10, 20, 30}));
+    list.add(60, plainEntry("/s/b"));
     EXPECT_EQ(list.findGroup(60)->Count, 4);
-    EXPECT_EQ(list.Total(), 4);
+    EXPECT_EQ(list.total(), 4);
 
     // A member list with one member already paired counts what is still pending.
     FileEntry partly = wholeArchive("/s/c.zip", {5, 5});
     partly.Members->clearPending(*partly.Members->pending().begin());
-    list.Add(10, std::move(partly));
+    list.add(10, std::move(partly));
     EXPECT_EQ(list.findGroup(10)->Count, 1);
-    EXPECT_EQ(list.Total(), 5);
+    EXPECT_EQ(list.total(), 5);
 }
 
 TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
 {
     static const uint8_t block[1] = {0};
     FileList source;
-    source.Add(5, plainEntry("a"));
-    source.Add(5, plainEntry("b"));
-    source.Add(5, plainEntry("c")); // source group 5: c b a
-    source.Add(2, plainEntry("gone")).Active = false;
-    source.Add(1ULL << 63, plainEntry("big"));
-    FileEntry& archive = source.Add(60, wholeArchive("/s/x.zip", {30, 10, 20}));
-    FileEntry& member = source.Add(5, memberEntry("/s/y.zip", "m"));
+    source.add(5, plainEntry("a"));
+    source.add(5, plainEntry("b"));
+    source.add(5, plainEntry("c")); // source group 5: c b a
+    source.add(2, plainEntry("gone")).Active = false;
+    source.add(1ULL << 63, plainEntry("big"));
+    FileEntry& archive = source.add(60, wholeArchive("/s/x.zip", {30, 10, 20}));
+    FileEntry& member = source.add(5, memberEntry("/s/y.zip", "m"));
     member.Modified = 77;
     member.Device = 3;
     member.Inode = 4;
@@ -362,14 +362,14 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     FileList copy;
     for (const SizeGroup& group : source.groupsBySize()) {
         for (const FileEntry& e : group.activeEntries()) {
-            copy.AppendCopy(group.Size, e);
+            copy.appendCopy(group.Size, e);
         }
     }
 
     EXPECT_EQ(
         groupsOf(copy),
         (Groups{{5, {"a", "b", "c", "/s/y.zip"}}, {60, {"/s/x.zip"}}, {1ULL << 63, {"big"}}}));
-    EXPECT_EQ(copy.Total(), 4 + 2 + 1);
+    EXPECT_EQ(copy.total(), 4 + 2 + 1);
 
     ASSERT_NE(copy.findGroup(5), nullptr);
     FileEntry* m = copy.findGroup(5)->find(memberEntry("/s/y.zip", "m"));
@@ -398,7 +398,7 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     FileEntry* x = sixty->First;
     ASSERT_TRUE(x->isWholeArchive());
     EXPECT_NE(x->Members.get(), archive.Members.get());
-    EXPECT_EQ(x->Members->PendingCount(), 2);
+    EXPECT_EQ(x->Members->pendingCount(), 2);
     ASSERT_EQ(x->Members->members().size(), 2u);
     EXPECT_EQ(x->Members->members()[0].Size, 20u);
     EXPECT_EQ(x->Members->members()[1].Size, 30u);
@@ -407,26 +407,26 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
         EXPECT_EQ(copied.HeadCache, nullptr);
     }
     // The source is untouched.
-    EXPECT_EQ(archive.Members->PendingCount(), 2);
+    EXPECT_EQ(archive.Members->pendingCount(), 2);
     EXPECT_EQ(archive.Members->members().size(), 3u);
 }
 
 TEST(FileListTest, AppendCopyOutOfOrderStillKeepsGroupsSorted)
 {
     FileList copy;
-    copy.AppendCopy(7, plainEntry("a"));
-    copy.AppendCopy(3, plainEntry("b"));
-    copy.AppendCopy(7, plainEntry("c"));
+    copy.appendCopy(7, plainEntry("a"));
+    copy.appendCopy(3, plainEntry("b"));
+    copy.appendCopy(7, plainEntry("c"));
     EXPECT_EQ(groupsOf(copy), (Groups{{3, {"b"}}, {7, {"c", "a"}}}));
 }
 
 TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
 {
     FileList list;
-    FileEntry& plain = list.Add(8, plainEntry("/Data/Photo.JPG"));
-    FileEntry& m1 = list.Add(8, memberEntry("/data/Pack.zip", "Dir/One.txt"));
-    FileEntry& m2 = list.Add(8, memberEntry("/data/pack.zip", "dir/two.txt"));
-    list.Add(9, plainEntry("/data/other"));
+    FileEntry& plain = list.add(8, plainEntry("/Data/Photo.JPG"));
+    FileEntry& m1 = list.add(8, memberEntry("/data/Pack.zip", "Dir/One.txt"));
+    FileEntry& m2 = list.add(8, memberEntry("/data/pack.zip", "dir/two.txt"));
+    list.add(9, plainEntry("/data/other"));
     plain.Active = false;
     const SizeGroup* eight = list.findGroup(8);
     ASSERT_NE(eight, nullptr);
@@ -453,7 +453,7 @@ TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
     }
 
     // Only ASCII letters fold: other bytes must be equal.
-    list.Add(1, plainEntry("/x/\xC3\xA9"));
+    list.add(1, plainEntry("/x/\xC3\xA9"));
     const SizeGroup* one = list.findGroup(1);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->find(plainEntry("/X/\xC3\x89")), nullptr);
@@ -464,7 +464,7 @@ TEST(FileListTest, FindInGroupDoesNotDisturbAnActiveWalk)
 {
     FileList list;
     for (const char* path : {"a", "b", "c"}) {
-        list.Add(4, plainEntry(path));
+        list.add(4, plainEntry(path));
     }
     const SizeGroup* four = list.findGroup(4);
     ASSERT_NE(four, nullptr);
@@ -482,12 +482,12 @@ TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
     std::vector<FileEntry*> a;
     std::vector<FileEntry*> b;
     // Members of both archives spread over groups, before and after each other.
-    b.push_back(&list.Add(1, memberEntry("/d/B.zip", "b1")));
-    a.push_back(&list.Add(2, memberEntry("/d/A.zip", "a1")));
-    b.push_back(&list.Add(3, memberEntry("/d/B.zip", "b2")));
-    a.push_back(&list.Add(4, memberEntry("/d/a.ZIP", "a2"))); // same archive, other case
-    a.push_back(&list.Add(4, memberEntry("/d/A.zip", "a3")));
-    FileEntry& plain = list.Add(2, plainEntry("/d/plain"));
+    b.push_back(&list.add(1, memberEntry("/d/B.zip", "b1")));
+    a.push_back(&list.add(2, memberEntry("/d/A.zip", "a1")));
+    b.push_back(&list.add(3, memberEntry("/d/B.zip", "b2")));
+    a.push_back(&list.add(4, memberEntry("/d/a.ZIP", "a2"))); // same archive, other case
+    a.push_back(&list.add(4, memberEntry("/d/A.zip", "a3")));
+    FileEntry& plain = list.add(2, plainEntry("/d/plain"));
     plain.Matched = true;
     for (FileEntry* e : a) {
         e->Matched = true;
@@ -495,10 +495,10 @@ TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
     b[0]->Matched = true; // b2 stays unmatched
 
     std::string path;
-    ASSERT_TRUE(list.NextFullyMatchedArchive(path));
+    ASSERT_TRUE(list.nextFullyMatchedArchive(path));
     EXPECT_EQ(path, "/d/A.zip");
-    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
-    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+    EXPECT_FALSE(list.nextFullyMatchedArchive(path));
+    EXPECT_FALSE(list.nextFullyMatchedArchive(path));
 
     // The list keeps which entries it examined to itself: the entries are not marked.
     for (FileEntry* e : a) {
@@ -513,9 +513,9 @@ TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
 TEST(FileListTest, NextFullyMatchedArchiveIgnoresInactiveMembersAndSeesLaterAdditions)
 {
     FileList list;
-    FileEntry& c1 = list.Add(5, memberEntry("/d/c.tar", "c1"));
-    FileEntry& c2 = list.Add(6, memberEntry("/d/c.tar", "c2"));
-    FileEntry& e1 = list.Add(7, memberEntry("/d/e.7z", "e1"));
+    FileEntry& c1 = list.add(5, memberEntry("/d/c.tar", "c1"));
+    FileEntry& c2 = list.add(6, memberEntry("/d/c.tar", "c2"));
+    FileEntry& e1 = list.add(7, memberEntry("/d/e.7z", "e1"));
     c1.Matched = true;
     c2.Active = false; // unmatched but out of play: does not hold the archive back
     e1.Active = false; // an archive with no active member is never a candidate
@@ -524,39 +524,39 @@ TEST(FileListTest, NextFullyMatchedArchiveIgnoresInactiveMembersAndSeesLaterAddi
     e1.ArchiveKind = kArchive7z;
 
     std::string path;
-    ASSERT_TRUE(list.NextFullyMatchedArchive(path));
+    ASSERT_TRUE(list.nextFullyMatchedArchive(path));
     EXPECT_EQ(path, "/d/c.tar");
     EXPECT_EQ(c2.ArchiveKind, kArchiveTar);
     EXPECT_EQ(e1.ArchiveKind, kArchive7z);
-    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+    EXPECT_FALSE(list.nextFullyMatchedArchive(path));
 
-    list.Add(1, memberEntry("/d/f.zip", "f1")).Matched = false;
-    FileEntry& g = list.Add(8, memberEntry("/d/g.zip", "g1"));
+    list.add(1, memberEntry("/d/f.zip", "f1")).Matched = false;
+    FileEntry& g = list.add(8, memberEntry("/d/g.zip", "g1"));
     g.Matched = true;
-    ASSERT_TRUE(list.NextFullyMatchedArchive(path));
+    ASSERT_TRUE(list.nextFullyMatchedArchive(path));
     EXPECT_EQ(path, "/d/g.zip");
-    EXPECT_FALSE(list.NextFullyMatchedArchive(path));
+    EXPECT_FALSE(list.nextFullyMatchedArchive(path));
 }
 
 TEST(FileListTest, ClearEmptiesTheListForReuse)
 {
     FileList list;
-    list.Add(3, wholeArchive("/a.zip", {1, 2}));
-    list.Add(4, plainEntry("x")).appendKnownEqual(nullptr);
+    list.add(3, wholeArchive("/a.zip", {1, 2}));
+    list.add(4, plainEntry("x")).appendKnownEqual(nullptr);
     FileList::GroupIterator walk = list.groupsBySize().begin();
     ASSERT_FALSE(ended(walk));
     ASSERT_FALSE(walk->activeEntries().empty());
 
-    list.Clear();
-    EXPECT_EQ(list.Total(), 0);
+    list.clear();
+    EXPECT_EQ(list.total(), 0);
     EXPECT_EQ(list.groupCount(), 0u);
     EXPECT_EQ(list.findGroup(3), nullptr);
     ++walk; // a walk that stood on the cleared list ends
     EXPECT_TRUE(ended(walk));
     EXPECT_TRUE(ended(list.groupsBySize().begin()));
 
-    list.Add(4, plainEntry("y"));
-    list.Add(2, plainEntry("z"));
+    list.add(4, plainEntry("y"));
+    list.add(2, plainEntry("z"));
     EXPECT_EQ(groupsOf(list), (Groups{{2, {"z"}}, {4, {"y"}}}));
-    EXPECT_EQ(list.Total(), 2);
+    EXPECT_EQ(list.total(), 2);
 }

@@ -46,7 +46,7 @@ class MaskTableTest : public testing::TestWithParam<MaskCase>
 TEST_P(MaskTableTest, Matches)
 {
     const MaskCase& c = GetParam();
-    EXPECT_EQ(MatchMaskList(c.masks, c.name), c.expected);
+    EXPECT_EQ(matchMaskList(c.masks, c.name), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,41 +127,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WildcardTest, EdgesOfPatternAndText)
 {
-    EXPECT_TRUE(Wildcard("", ""));
-    EXPECT_FALSE(Wildcard("", "A"));
-    EXPECT_TRUE(Wildcard("*", ""));
-    EXPECT_FALSE(Wildcard("?", ""));
-    EXPECT_FALSE(Wildcard("*A", ""));
-    EXPECT_FALSE(Wildcard("ABC", "AB"));
-    EXPECT_TRUE(Wildcard("A*", "A"));
+    EXPECT_TRUE(wildcard("", ""));
+    EXPECT_FALSE(wildcard("", "A"));
+    EXPECT_TRUE(wildcard("*", ""));
+    EXPECT_FALSE(wildcard("?", ""));
+    EXPECT_FALSE(wildcard("*A", ""));
+    EXPECT_FALSE(wildcard("ABC", "AB"));
+    EXPECT_TRUE(wildcard("A*", "A"));
     // "?" leaves the pattern unanchored after a "*": "*?" takes any non-empty text.
-    EXPECT_TRUE(Wildcard("*?", "XYZ"));
-    EXPECT_FALSE(Wildcard("*?", ""));
-    EXPECT_TRUE(Wildcard("*B?D", "ABCD"));
-    EXPECT_FALSE(Wildcard("*B?D", "ABCDBCD"));
+    EXPECT_TRUE(wildcard("*?", "XYZ"));
+    EXPECT_FALSE(wildcard("*?", ""));
+    EXPECT_TRUE(wildcard("*B?D", "ABCD"));
+    EXPECT_FALSE(wildcard("*B?D", "ABCDBCD"));
 }
 
 TEST(MatchMaskListTest, CutsLongNamesTo254BytesOnCharacterBoundaries)
 {
     // 254 ASCII bytes pass whole; a 255th byte is cut away before matching.
     const std::string base(250, 'A');
-    EXPECT_TRUE(MatchMaskList("*.TXT;", base + ".TXT"));
-    EXPECT_FALSE(MatchMaskList("*.TX;", base + ".TXT"));
-    EXPECT_FALSE(MatchMaskList("*.TXTX;", base + ".TXTX"));
-    EXPECT_TRUE(MatchMaskList("*.TXT;", base + ".TXTX"));
+    EXPECT_TRUE(matchMaskList("*.TXT;", base + ".TXT"));
+    EXPECT_FALSE(matchMaskList("*.TX;", base + ".TXT"));
+    EXPECT_FALSE(matchMaskList("*.TXTX;", base + ".TXTX"));
+    EXPECT_TRUE(matchMaskList("*.TXT;", base + ".TXTX"));
 }
 
 TEST(MatchMaskListTest, NeverCutsInsideACharacter)
 {
     // 252 bytes then "テ" (3 bytes): the cut at 254 would split it, so the whole character goes.
     const std::string head(252, 'A');
-    EXPECT_TRUE(MatchMaskList(std::string(252, '?') + ";", head + "テ"));
-    EXPECT_FALSE(MatchMaskList(std::string(252, '?') + "?;", head + "テ"));
+    EXPECT_TRUE(matchMaskList(std::string(252, '?') + ";", head + "テ"));
+    EXPECT_FALSE(matchMaskList(std::string(252, '?') + "?;", head + "テ"));
     // A character ending exactly at byte 254 is kept.
     const std::string head251(251, 'A');
-    EXPECT_TRUE(MatchMaskList(std::string(251, '?') + "?;", head251 + "テ" + "B"));
+    EXPECT_TRUE(matchMaskList(std::string(251, '?') + "?;", head251 + "テ" + "B"));
     // Stray continuation bytes at the cut are characters of their own and are cut like ASCII.
-    EXPECT_TRUE(MatchMaskList(std::string(254, '?') + ";", head + "\x81\x81\x81"));
+    EXPECT_TRUE(matchMaskList(std::string(254, '?') + ";", head + "\x81\x81\x81"));
 }
 
 } // namespace

@@ -12,22 +12,22 @@ TEST(QueuesTest, PushPopTakeAllClearKeepOrder)
 {
     LockedQueue<std::string> queue;
     std::string out = "untouched";
-    EXPECT_FALSE(queue.Pop(out));
+    EXPECT_FALSE(queue.pop(out));
     EXPECT_EQ(out, "untouched");
 
-    queue.Push("a");
-    queue.Push("b");
-    queue.Push("c");
-    ASSERT_TRUE(queue.Pop(out));
+    queue.push("a");
+    queue.push("b");
+    queue.push("c");
+    ASSERT_TRUE(queue.pop(out));
     EXPECT_EQ(out, "a");
-    const auto rest = queue.TakeAll();
+    const auto rest = queue.takeAll();
     EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.end()),
               (std::vector<std::string>{"b", "c"}));
-    EXPECT_TRUE(queue.TakeAll().empty());
+    EXPECT_TRUE(queue.takeAll().empty());
 
-    queue.Push("d");
-    queue.Clear();
-    EXPECT_FALSE(queue.Pop(out));
+    queue.push("d");
+    queue.clear();
+    EXPECT_FALSE(queue.pop(out));
 }
 
 // A producer pushes while a consumer takes everything in bursts: every record arrives once,
@@ -41,7 +41,7 @@ TEST(QueuesTest, ProducerAndConsumerThreadsLoseAndDuplicateNothing)
         for (int i = 0; i < kCount; ++i) {
             SamePair pair;
             pair.Size = i;
-            queue.Push(pair);
+            queue.push(pair);
         }
         done = true;
     });
@@ -53,17 +53,17 @@ TEST(QueuesTest, ProducerAndConsumerThreadsLoseAndDuplicateNothing)
         const bool finished = done;
         if (usePop) {
             SamePair pair;
-            while (queue.Pop(pair)) {
+            while (queue.pop(pair)) {
                 received.push_back(pair.Size);
             }
         } else {
-            for (const SamePair& pair : queue.TakeAll()) {
+            for (const SamePair& pair : queue.takeAll()) {
                 received.push_back(pair.Size);
             }
         }
         usePop = !usePop;
         if (finished) {
-            for (const SamePair& pair : queue.TakeAll()) {
+            for (const SamePair& pair : queue.takeAll()) {
                 received.push_back(pair.Size);
             }
             break;

@@ -21,19 +21,19 @@ template <typename T> T FakeHost::nextAnswer(T fallback)
     return fallback;
 }
 
-void FakeHost::Log(const std::string& text)
+void FakeHost::log(const std::string& text)
 {
     std::lock_guard lock(m_mutex);
     lines.push_back(text);
 }
 
-void FakeHost::AddSamePair(const PairRecord& pair)
+void FakeHost::addSamePair(const PairRecord& pair)
 {
     std::lock_guard lock(m_mutex);
     pairs.push_back(samePairOf(pair));
 }
 
-Answer FakeHost::AskYesNoCancel(const std::string& text)
+Answer FakeHost::askYesNoCancel(const std::string& text)
 {
     questions.push_back(text);
     if (onQuestion) {
@@ -42,47 +42,47 @@ Answer FakeHost::AskYesNoCancel(const std::string& text)
     return nextAnswer(Answer::Cancel);
 }
 
-WhichToDelete FakeHost::AskWhichToDelete(const DeleteChoice& choice)
+WhichToDelete FakeHost::askWhichToDelete(const DeleteChoice& choice)
 {
     questions.push_back("which:" + choice.KeepFolder + choice.KeepName + "|" + choice.DeleteFolder
                         + choice.DeleteName);
     return nextAnswer(WhichToDelete::CancelRun);
 }
 
-Answer FakeHost::AskDeleteEmptyFolders()
+Answer FakeHost::askDeleteEmptyFolders()
 {
     questions.push_back("empty-folders");
     return nextAnswer(Answer::No);
 }
 
-Answer FakeHost::AskContinueAfterExtractError(const std::string& archivePath,
+Answer FakeHost::askContinueAfterExtractError(const std::string& archivePath,
                                               const std::string& memberPath)
 {
     questions.push_back("extract:" + archivePath + "|" + memberPath);
     return nextAnswer(Answer::No);
 }
 
-void FakeHost::ShowError(const std::string& text)
+void FakeHost::showError(const std::string& text)
 {
     errors.push_back(text);
 }
 
-void FakeHost::ReportScanCount(int32_t count)
+void FakeHost::reportScanCount(int32_t count)
 {
     scanCounts.push_back(count);
     if (engine) {
-        engine->ReportScanCount(count);
+        engine->reportScanCount(count);
     }
     if (onScanCount) {
         onScanCount(count);
     }
 }
 
-void FakeHost::PublishProgress()
+void FakeHost::publishProgress()
 {
     ++publishCount;
     if (engine) {
-        engine->PublishProgress();
+        engine->publishProgress();
     }
     if (onPublish) {
         onPublish();

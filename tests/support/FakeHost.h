@@ -21,16 +21,16 @@ namespace vesk::test {
 class FakeHost : public IVeskHost
 {
 public:
-    void Log(const std::string& text) override;
-    void AddSamePair(const PairRecord& pair) override;
-    Answer AskYesNoCancel(const std::string& text) override;
-    WhichToDelete AskWhichToDelete(const DeleteChoice& choice) override;
-    Answer AskDeleteEmptyFolders() override;
-    Answer AskContinueAfterExtractError(const std::string& archivePath,
+    void log(const std::string& text) override;
+    void addSamePair(const PairRecord& pair) override;
+    Answer askYesNoCancel(const std::string& text) override;
+    WhichToDelete askWhichToDelete(const DeleteChoice& choice) override;
+    Answer askDeleteEmptyFolders() override;
+    Answer askContinueAfterExtractError(const std::string& archivePath,
                                         const std::string& memberPath) override;
-    void ShowError(const std::string& text) override;
-    void ReportScanCount(int32_t count) override;
-    void PublishProgress() override;
+    void showError(const std::string& text) override;
+    void reportScanCount(int32_t count) override;
+    void publishProgress() override;
 
     // Answers handed out in order by the asking operations; an empty script answers Cancel
     // (or WhichToDelete::CancelRun) and records that it ran dry. An answer of the wrong kind
@@ -47,9 +47,9 @@ public:
     // Called with the text of each Yes/No/Cancel question before it is answered, e.g. to
     // change a file while the question waits.
     std::function<void(const std::string&)> onQuestion;
-    // Called after each ReportScanCount, e.g. to request a stop mid-scan.
+    // Called after each reportScanCount, e.g. to request a stop mid-scan.
     std::function<void(int32_t)> onScanCount;
-    // Called after each PublishProgress, e.g. to change a file while it is compared.
+    // Called after each publishProgress, e.g. to change a file while it is compared.
     std::function<void()> onPublish;
     // Scan counts and progress are forwarded to this engine when set.
     CompareEngine* engine = nullptr;

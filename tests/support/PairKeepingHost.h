@@ -16,9 +16,9 @@ namespace vesk::test {
 class PairKeepingHost : public FakeHost
 {
 public:
-    void AddSamePair(const PairRecord& pair) override
+    void addSamePair(const PairRecord& pair) override
     {
-        FakeHost::AddSamePair(pair);
+        FakeHost::addSamePair(pair);
         records.push_back(pair);
     }
 

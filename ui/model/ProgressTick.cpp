@@ -74,7 +74,7 @@ TickView ProgressTicker::startView() const
     TickView view;
     view.caption = messageText(MessageId::kSearchingFiles);
     view.progress = 0;
-    view.elapsed = ElapsedText(LocalClock::duration::zero());
+    view.elapsed = elapsedText(LocalClock::duration::zero());
     return view;
 }
 
@@ -121,7 +121,7 @@ TickView ProgressTicker::tick(const ProgressSnapshot* snapshot, LocalClock::time
     }
     // The elapsed time stops where it was once a stop is requested.
     if (!snapshot->StopRequested) {
-        view.elapsed = ElapsedText(now - std::max(snapshot->StartTime, m_startedAt));
+        view.elapsed = elapsedText(now - std::max(snapshot->StartTime, m_startedAt));
     }
     if (view.end) {
         m_running = false;

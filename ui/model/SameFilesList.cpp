@@ -132,7 +132,7 @@ std::string SameFilesList::text(const SameRow& row, int column)
     case kSameDeleteFolder:
         return pair.DeleteFolder;
     case kSameDeleteTime:
-        return FileTimeText(pair.DeleteTime);
+        return fileTimeText(pair.DeleteTime);
     case kSameSize:
         return sizeColumnText(static_cast<uint64_t>(pair.Size));
     case kSameKeepName:
@@ -140,7 +140,7 @@ std::string SameFilesList::text(const SameRow& row, int column)
     case kSameKeepFolder:
         return pair.KeepFolder;
     case kSameKeepTime:
-        return FileTimeText(pair.KeepTime);
+        return fileTimeText(pair.KeepTime);
     default:
         return {};
     }

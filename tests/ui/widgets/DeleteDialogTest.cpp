@@ -24,8 +24,8 @@ DeleteChoice sampleChoice()
     choice.KeepFolder = "/home/user/pictures/";
     choice.DeleteName = "photo.jpg";
     choice.DeleteFolder = "/media/usb/backup/";
-    choice.KeepTime = LocalFileTime(1704445387, 0, 0); // 2024/01/05 09:03:07
-    choice.DeleteTime = LocalFileTime(1704445387 + 61, 0, 0);
+    choice.KeepTime = localFileTime(1704445387, 0, 0); // 2024/01/05 09:03:07
+    choice.DeleteTime = localFileTime(1704445387 + 61, 0, 0);
     return choice;
 }
 

@@ -71,7 +71,7 @@ private slots:
         window.startRun(displaySettings(100, logFile));
         engine.SetPhase(kPhaseComparing);
         for (int i = 0; i < 250; ++i) {
-            engine.logQueue().Push(LogItem{"line " + std::to_string(i)});
+            engine.logQueue().push(LogItem{"line " + std::to_string(i)});
         }
         window.onTick();
         const QStringList shown = paneLines(window);
@@ -90,7 +90,7 @@ private slots:
         ProgressWindow window(engine);
         window.startRun(displaySettings(100));
         engine.SetPhase(kPhaseComparing);
-        engine.logQueue().Push(LogItem{"one line"});
+        engine.logQueue().push(LogItem{"one line"});
         window.onTick();
         QCOMPARE(paneLines(window), QStringList{QStringLiteral("one line")});
         QVERIFY(std::filesystem::is_empty(tree.path("")));
