@@ -31,40 +31,40 @@ public:
     virtual ~IArchiveBackend() = default;
 
     // Makes the backend ready; false when it cannot work at all.
-    virtual bool Load() = 0;
+    virtual bool load() = 0;
     // Closes the listing and frees every cache.
-    virtual void Unload() = 0;
+    virtual void unload() = 0;
     // Whether archives of this kind can be read: kind below 6 and the backend loaded.
-    virtual bool IsTypeSupported(int kind) const = 0;
-    virtual bool IsLoaded() const = 0;
+    virtual bool isTypeSupported(int kind) const = 0;
+    virtual bool isLoaded() const = 0;
 
     // Whether the file opens as an archive of this kind (used for self-extracting candidates).
-    virtual bool CanOpen(int kind, const std::string& path) = 0;
+    virtual bool canOpen(int kind, const std::string& path) = 0;
 
     // Opens an archive for listing, closing the one open before. False when it cannot be listed.
-    virtual bool OpenArchive(int kind, const std::string& path) = 0;
+    virtual bool openArchive(int kind, const std::string& path) = 0;
     // The first, then each next item of the open archive. Only files with a safe path (see
     // isSafeMemberPath) are delivered, each path once; false ends the listing.
-    virtual bool FirstItem(ArchiveItem& item) = 0;
-    virtual bool NextItem(ArchiveItem& item) = 0;
-    virtual void CloseArchive() = 0;
-    // Once FirstItem or NextItem has returned false: whether the listing delivered every file of
+    virtual bool firstItem(ArchiveItem& item) = 0;
+    virtual bool nextItem(ArchiveItem& item) = 0;
+    virtual void closeArchive() = 0;
+    // Once firstItem or nextItem has returned false: whether the listing delivered every file of
     // the archive, reaching its end without an error and leaving out nothing but folders and hard
-    // links to files it delivered. False while a listing goes on, after CloseArchive, and for a
+    // links to files it delivered. False while a listing goes on, after closeArchive, and for a
     // backend that cannot tell. Nothing is ever deleted on the strength of a listing that is not
     // complete.
-    virtual bool ListingComplete() const { return false; }
+    virtual bool listingComplete() const { return false; }
 
     // A new reader over the bytes of one member, extracted (or taken from the member cache) into
     // memory or a temporary file; null when the member cannot be extracted. The caller owns the
-    // reader and must free it before ClearMemberCache runs.
+    // reader and must free it before clearMemberCache runs.
     virtual std::unique_ptr<ByteReader>
-    OpenMemberReader(int kind, const std::string& archivePath, const std::string& memberPath) = 0;
+    openMemberReader(int kind, const std::string& archivePath, const std::string& memberPath) = 0;
 
     // Frees the extracted members (after every size-group step and at the end of a run).
-    virtual void ClearMemberCache() = 0;
-    // Frees the extracted members and the unpacked tar streams (end of a run, Unload).
-    virtual void ClearAllCaches() = 0;
+    virtual void clearMemberCache() = 0;
+    // Frees the extracted members and the unpacked tar streams (end of a run, unload()).
+    virtual void clearAllCaches() = 0;
 };
 
 // The backend of the process, made on first use and destroyed when the process ends.

@@ -210,26 +210,26 @@ LibarchiveBackend::LibarchiveBackend()
 
 LibarchiveBackend::~LibarchiveBackend()
 {
-    Unload();
+    unload();
 }
 
-bool LibarchiveBackend::Load()
+bool LibarchiveBackend::load()
 {
-    return IsLoaded();
+    return isLoaded();
 }
 
-void LibarchiveBackend::Unload()
+void LibarchiveBackend::unload()
 {
-    CloseArchive();
-    ClearAllCaches();
+    closeArchive();
+    clearAllCaches();
 }
 
-bool LibarchiveBackend::IsTypeSupported(int kind) const
+bool LibarchiveBackend::isTypeSupported(int kind) const
 {
-    return kind >= 0 && kind < kArchiveKindCount && IsLoaded();
+    return kind >= 0 && kind < kArchiveKindCount && isLoaded();
 }
 
-bool LibarchiveBackend::IsLoaded() const
+bool LibarchiveBackend::isLoaded() const
 {
     return libarchive() != nullptr;
 }
@@ -237,7 +237,7 @@ bool LibarchiveBackend::IsLoaded() const
 std::unique_ptr<LibarchiveBackend::OpenedArchive>
 LibarchiveBackend::openByKind(int kind, const std::string& path)
 {
-    if (!IsTypeSupported(kind) || path.empty()) {
+    if (!isTypeSupported(kind) || path.empty()) {
         return nullptr;
     }
     Result<std::unique_ptr<ArchiveInput>> file = ArchiveInput::openFile(path);
@@ -296,7 +296,7 @@ LibarchiveBackend::openCompressedTar(const std::string& path, ArchiveInput& file
             if (n == 0) {
                 break;
             }
-            if (n < 0 || !out.Write(m_copyBuffer.data(), static_cast<size_t>(n))) {
+            if (n < 0 || !out.write(m_copyBuffer.data(), static_cast<size_t>(n))) {
                 return nullptr;
             }
         }
@@ -312,15 +312,15 @@ LibarchiveBackend::openCompressedTar(const std::string& path, ArchiveInput& file
     return copy ? OpenedArchive::open(std::move(copy), kArchiveTar) : nullptr;
 }
 
-bool LibarchiveBackend::CanOpen(int kind, const std::string& path)
+bool LibarchiveBackend::canOpen(int kind, const std::string& path)
 {
     ScopedUtf8Locale utf8;
     return openByKind(kind, path) != nullptr;
 }
 
-bool LibarchiveBackend::OpenArchive(int kind, const std::string& path)
+bool LibarchiveBackend::openArchive(int kind, const std::string& path)
 {
-    CloseArchive();
+    closeArchive();
     ScopedUtf8Locale utf8;
     std::unique_ptr<OpenedArchive> arc = openByKind(kind, path);
     if (!arc) {
@@ -335,7 +335,7 @@ bool LibarchiveBackend::OpenArchive(int kind, const std::string& path)
     return true;
 }
 
-bool LibarchiveBackend::FirstItem(ArchiveItem& item)
+bool LibarchiveBackend::firstItem(ArchiveItem& item)
 {
     if (!m_listing) {
         return false;
@@ -346,7 +346,7 @@ bool LibarchiveBackend::FirstItem(ArchiveItem& item)
         ScopedUtf8Locale utf8;
         std::unique_ptr<OpenedArchive> again = openByKind(m_listing->kind, m_listing->path);
         if (!again) {
-            CloseArchive();
+            closeArchive();
             return false;
         }
         m_listing->arc = std::move(again);
@@ -354,10 +354,10 @@ bool LibarchiveBackend::FirstItem(ArchiveItem& item)
         m_listing->ended = false;
         m_listing->intact = true;
     }
-    return NextItem(item);
+    return nextItem(item);
 }
 
-bool LibarchiveBackend::NextItem(ArchiveItem& item)
+bool LibarchiveBackend::nextItem(ArchiveItem& item)
 {
     if (!m_listing || m_listing->ended) {
         return false;
@@ -396,12 +396,12 @@ bool LibarchiveBackend::NextItem(ArchiveItem& item)
     }
 }
 
-void LibarchiveBackend::CloseArchive()
+void LibarchiveBackend::closeArchive()
 {
     m_listing.reset();
 }
 
-bool LibarchiveBackend::ListingComplete() const
+bool LibarchiveBackend::listingComplete() const
 {
     return m_listing && m_listing->ended && m_listing->intact;
 }
@@ -429,7 +429,7 @@ bool LibarchiveBackend::extract(OpenedArchive& arc,
         // An error (a warning too: a bad CRC is one), or more data than listed: a member far
         // larger than its listing is not written out to the end.
         if (n < 0 || (sizeKnown && output.length() + static_cast<uint64_t>(n) > listedSize)
-            || !output.Write(m_copyBuffer.data(), static_cast<size_t>(n))) {
+            || !output.write(m_copyBuffer.data(), static_cast<size_t>(n))) {
             return false;
         }
         if (recordedCrc) {
@@ -592,11 +592,11 @@ std::unique_ptr<ByteReader> LibarchiveBackend::solidMemberReader(int kind,
     return bytes ? readerOver(*bytes) : nullptr;
 }
 
-std::unique_ptr<ByteReader> LibarchiveBackend::OpenMemberReader(int kind,
+std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
                                                                 const std::string& archivePath,
                                                                 const std::string& memberPath)
 {
-    if (!IsTypeSupported(kind) || memberPath.empty()) {
+    if (!isTypeSupported(kind) || memberPath.empty()) {
         return nullptr;
     }
     if (kind == kArchiveCab || kind == kArchive7z) {
@@ -637,7 +637,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::OpenMemberReader(int kind,
     }
 }
 
-void LibarchiveBackend::ClearMemberCache()
+void LibarchiveBackend::clearMemberCache()
 {
     for (const auto& [key, bytes] : m_memberCache) {
         m_memoryInUse -= bytes.memoryUsed();
@@ -646,11 +646,11 @@ void LibarchiveBackend::ClearMemberCache()
     m_crcCache.clear();
 }
 
-void LibarchiveBackend::ClearAllCaches()
+void LibarchiveBackend::clearAllCaches()
 {
-    ClearMemberCache();
+    clearMemberCache();
     // A listing may be reading an unpacked tar.
-    CloseArchive();
+    closeArchive();
     for (const auto& [path, bytes] : m_tarCache) {
         m_memoryInUse -= bytes.memoryUsed();
     }

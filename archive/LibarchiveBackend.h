@@ -58,28 +58,28 @@ public:
     LibarchiveBackend(const LibarchiveBackend&) = delete;
     LibarchiveBackend& operator=(const LibarchiveBackend&) = delete;
 
-    // Load, IsLoaded and IsTypeSupported load libarchive when it is not yet loaded (trying
+    // load(), isLoaded and isTypeSupported load libarchive when it is not yet loaded (trying
     // once per process) and tell whether it could be. When it cannot, every call that reads an
-    // archive fails as it does for an archive that cannot be opened. Unload closes the listing
-    // and frees the caches; the backend stays usable. Unload, CloseArchive and the cache
+    // archive fails as it does for an archive that cannot be opened. unload() closes the listing
+    // and frees the caches; the backend stays usable. unload(), closeArchive and the cache
     // clearing calls never load libarchive, so a run without archives does not.
-    bool Load() override;
-    void Unload() override;
-    bool IsTypeSupported(int kind) const override;
-    bool IsLoaded() const override;
+    bool load() override;
+    void unload() override;
+    bool isTypeSupported(int kind) const override;
+    bool isLoaded() const override;
 
-    bool CanOpen(int kind, const std::string& path) override;
-    bool OpenArchive(int kind, const std::string& path) override;
-    bool FirstItem(ArchiveItem& item) override;
-    bool NextItem(ArchiveItem& item) override;
-    void CloseArchive() override;
-    bool ListingComplete() const override;
+    bool canOpen(int kind, const std::string& path) override;
+    bool openArchive(int kind, const std::string& path) override;
+    bool firstItem(ArchiveItem& item) override;
+    bool nextItem(ArchiveItem& item) override;
+    void closeArchive() override;
+    bool listingComplete() const override;
 
-    std::unique_ptr<ByteReader> OpenMemberReader(int kind,
+    std::unique_ptr<ByteReader> openMemberReader(int kind,
                                                  const std::string& archivePath,
                                                  const std::string& memberPath) override;
-    void ClearMemberCache() override;
-    void ClearAllCaches() override;
+    void clearMemberCache() override;
+    void clearAllCaches() override;
 
     // The bytes both caches may hold in memory together.
     void setMemoryBudget(uint64_t bytes) { m_memoryBudget = bytes; }

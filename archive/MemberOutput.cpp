@@ -52,7 +52,7 @@ MemberOutput::~MemberOutput()
     }
 }
 
-bool MemberOutput::Write(const void* data, size_t size)
+bool MemberOutput::write(const void* data, size_t size)
 {
     if (m_failed) {
         return false;

@@ -69,7 +69,7 @@ public:
     // Appends bytes. False when they could not be stored (no temporary file, a failed or short
     // write: a full disk, a file-size limit); the output is then failed for good, and its
     // partial temporary file is already deleted.
-    bool Write(const void* data, size_t size);
+    bool write(const void* data, size_t size);
 
     bool failed() const { return m_failed; }
     uint64_t length() const { return m_length; }

@@ -348,12 +348,12 @@ void TempFolder::removeAbandoned()
     }
 }
 
-std::string TempFolderPath()
+std::string tempFolderPath()
 {
     return TempFolder::instance().path();
 }
 
-bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host)
+bool prepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host)
 {
     workFolder = {};
     for (int index = 0; index < 2; ++index) {
@@ -369,9 +369,9 @@ bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host)
     return true;
 }
 
-void CleanUpTemporaryFiles()
+void cleanUpTemporaryFiles()
 {
-    archiveBackend().ClearAllCaches();
+    archiveBackend().clearAllCaches();
     TempFolder::instance().clear();
 }
 

@@ -82,17 +82,17 @@ private:
 
 // The temporary folder of the program: the private folder above, ending in "/"; empty when
 // there is none.
-std::string TempFolderPath();
+std::string tempFolderPath();
 
 // Makes the two work folders of a run in the private folder: index 0, then index 1 only when 0
 // was made. Each path, ending in "/", goes into workFolder; an entry not made stays empty. On
 // failure shows kWorkFolderFailed through the host, when there is one, and returns false.
-bool PrepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host);
+bool prepareWorkFolders(std::array<std::string, 2>& workFolder, IVeskHost* host);
 
 // End-of-run clean-up, whether the run finished, stopped or failed: frees every cache of the
 // archive backend (closing and deleting its temporary files), removes the private folder with
 // the work folders and anything else left in it, and the private folders of processes that have
 // ended. Never reports an error.
-void CleanUpTemporaryFiles();
+void cleanUpTemporaryFiles();
 
 } // namespace vesk

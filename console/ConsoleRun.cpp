@@ -314,7 +314,7 @@ int runConsole(const std::vector<std::string>& args)
     }
     // A run that would read archives without the archive library stops before it starts.
     if (engine->job().searchesArchives(kSource) || engine->job().searchesArchives(kDestination)) {
-        if (!archiveBackend().IsLoaded()) {
+        if (!archiveBackend().isLoaded()) {
             printError("archives cannot be read: " + libarchiveError());
             return kExitRefused;
         }

@@ -77,13 +77,13 @@ void ChecksumsAhead::run(const Task& task, Checksums& checksums)
 {
     const Group& g = m_groups[task.group];
     if (task.count == 0) {
-        checksums.PrepareGroupChecksums(g.source, g.dest, g.size);
+        checksums.prepareGroupChecksums(g.source, g.dest, g.size);
         return;
     }
     FileEntry* e = task.first;
     for (uint32_t i = 0; i < task.count && e && !checksums.stopToken().requested();
          ++i, e = e->Next) {
-        checksums.ComputeHeadCrc(e, g.size);
+        checksums.computeHeadCrc(e, g.size);
     }
 }
 
@@ -201,7 +201,7 @@ void ChecksumsAhead::Reach(size_t index, Checksums& walk)
     // unread); the heads themselves are in.
     if (last - first > 1 || (last > first && m_tasks[first].count != 0)) {
         const Group& g = m_groups[index];
-        walk.PrepareGroupChecksums(g.source, g.dest, g.size);
+        walk.prepareGroupChecksums(g.source, g.dest, g.size);
     }
 }
 

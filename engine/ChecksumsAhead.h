@@ -3,7 +3,7 @@
 // Checksums of the size groups ahead of the pairing walk, computed on helper threads.
 //
 // Before a group's pairs are compared, the heads of all its files are read for their CRCs
-// (Checksums::PrepareGroupChecksums). On a tree of many small files this opening and reading
+// (Checksums::prepareGroupChecksums). On a tree of many small files this opening and reading
 // is most of the run, and it does not depend on the pairing, so helper threads do it for the
 // groups the walk has not reached yet while the walk compares the group it is on.
 //

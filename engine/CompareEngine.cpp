@@ -111,7 +111,7 @@ void CompareEngine::stopRun()
 
 bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
 {
-    return m_worker.comparer().AllocateBuffer(bytes);
+    return m_worker.comparer().allocateBuffer(bytes);
 }
 
 void CompareEngine::PrepareStart()
@@ -188,7 +188,7 @@ void CompareEngine::RunJob()
         {
             if (std::uncaught_exceptions() > exceptions) {
                 try {
-                    CleanUpTemporaryFiles();
+                    cleanUpTemporaryFiles();
                 } catch (...) {
                 }
             }
@@ -222,7 +222,7 @@ void CompareEngine::RunJob()
 
     // 5. A run that searches archives needs its work folders; without them it ends at once.
     m_workFolders = {};
-    if ((searchSource || searchDest) && !PrepareWorkFolders(m_workFolders, m_host)) {
+    if ((searchSource || searchDest) && !prepareWorkFolders(m_workFolders, m_host)) {
         finishRun(start);
         return;
     }
@@ -245,7 +245,7 @@ void CompareEngine::RunJob()
     m_sourceList.clear();
     m_destList.clear();
     m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
-    if (m_worker.ScanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
+    if (m_worker.scanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(programTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
         return;
@@ -269,7 +269,7 @@ void CompareEngine::RunJob()
             }
             MutexLock lock(m_lock);
             m_published.DestCount = destTotal();
-        } else if (m_worker.ScanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
+        } else if (m_worker.scanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
             log(programTextOf(ProgramText::NoDestFolderReadable));
             finishRun(start, false);
             return;
@@ -319,7 +319,7 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
 {
     const CompareJob& job = m_job;
     // 17. Every temporary file of the run goes, however it ended.
-    CleanUpTemporaryFiles();
+    cleanUpTemporaryFiles();
     m_workFolders = {};
 
     // 18. Offer to remove destination folders left empty.

@@ -36,8 +36,8 @@ void DestinationArchivePairing::run(PairingContext& context)
                 // another mount, perhaps).
                 const bool ownArchive = a->Path == b->Path || SafeDeleter::mayBeOneFile(*a, *b);
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
-                    if ((!shortcuts.checksums || Checksums::MayBeEqual(a, b))
-                        && worker.CompareFileWithMember(
+                    if ((!shortcuts.checksums || Checksums::mayBeEqual(a, b))
+                        && worker.compareFileWithMember(
                             *a, *b, b->MemberPath, b->HeadCache, size, true)) {
                         a->Matched = true;
                         b->Matched = true;

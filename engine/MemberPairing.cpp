@@ -39,7 +39,7 @@ void MemberPairing::run(PairingContext& context)
                 for (const FileEntry& b : group.dest.entries()) {
                     anyCandidate = b.Active && b.isMember() && !sameMember(*a, b)
                                    && !a->knownEqualTo(&b)
-                                   && (!shortcuts.checksums || Checksums::MayBeEqual(a, &b));
+                                   && (!shortcuts.checksums || Checksums::mayBeEqual(a, &b));
                     if (anyCandidate) {
                         break;
                     }
@@ -47,7 +47,7 @@ void MemberPairing::run(PairingContext& context)
             }
             std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
-                reader = worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
+                reader = worker.openMember(*a, a->MemberPath, a->ArchiveKind);
                 if (context.stopRequested()) {
                     context.publishProgress(); // an extraction error answered No
                 }
@@ -63,8 +63,8 @@ void MemberPairing::run(PairingContext& context)
                 } else if (sameMember(*a, *b) || a->knownEqualTo(b)) {
                     a->Matched = true;
                     b->Matched = true;
-                } else if (reader && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
-                           && worker.CompareReaderWithMember(reader.get(),
+                } else if (reader && (!shortcuts.checksums || Checksums::mayBeEqual(a, b))
+                           && worker.compareReaderWithMember(reader.get(),
                                                              a->HeadCache,
                                                              *a,
                                                              true,

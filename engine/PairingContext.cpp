@@ -101,7 +101,7 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
         const uint64_t groupStart = engine.m_comparisonsDone;
         const uint64_t groupPairs =
             static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
-        engine.m_worker.comparer().PrepareGroup(size, common.dest.Count + 1);
+        engine.m_worker.comparer().prepareGroup(size, common.dest.Count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
             ahead->Reach(nextAhead++, engine.m_worker.checksums());
             reportLeftOut(common);
@@ -111,7 +111,7 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
             group.dest = mirrorSourceGroup(common.source);
         }
         step(group);
-        backend.ClearMemberCache();
+        backend.clearMemberCache();
         if (engine.m_destMirrorsSource) {
             dropMirroredGroup(common.source);
         }
@@ -214,7 +214,7 @@ void PairingContext::reportLeftOut(const CommonGroup& group)
                 continue;
             }
             reported.push_back(&e->Path);
-            log(ContentComparer::LeftOutLine(*e));
+            log(ContentComparer::leftOutLine(*e));
         }
     }
 }

@@ -436,14 +436,14 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                 // files already known identical).
                 a->Matched = true;
                 b->Matched = true;
-            } else if (!shortcuts.checksums || Checksums::MayBeEqual(a, b)) {
+            } else if (!shortcuts.checksums || Checksums::mayBeEqual(a, b)) {
                 bool identical = false;
                 const int known = a->isPlainFile() ? index.known(classA, candidate) : -1;
                 if (known >= 0) {
                     identical = known == 1;
                 } else if (a->isPlainFile()) {
                     worked = true;
-                    identical = comparer.ComparePlainFiles(*a, *b, size);
+                    identical = comparer.comparePlainFiles(*a, *b, size);
                     for (const FileEntry* x : {a, b}) {
                         if (x->LeftOut != 0) {
                             followLeftOut(*x);
@@ -456,7 +456,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                 } else if (a->isWholeArchive() && b->isWholeArchive()) {
                     worked = true;
                     // An extraction error answered No stops the run (published below).
-                    identical = context.worker().CompareWholeArchives(*a, *b);
+                    identical = context.worker().compareWholeArchives(*a, *b);
                 }
                 if (identical && classesOnly) {
                     a->Matched = true;

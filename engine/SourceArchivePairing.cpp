@@ -35,14 +35,14 @@ void SourceArchivePairing::run(PairingContext& context)
             context.setCurrentSource(a);
             // 1. Members no destination file can equal are not extracted.
             if (!a->isMember()
-                || (shortcuts.checksums && !Checksums::AnyCandidate(a, &group.dest))) {
+                || (shortcuts.checksums && !Checksums::anyCandidate(a, &group.dest))) {
                 countAll(group.dest);
                 continue;
             }
             std::unique_ptr<ByteReader> reader =
-                worker.OpenMember(*a, a->MemberPath, a->ArchiveKind);
+                worker.openMember(*a, a->MemberPath, a->ArchiveKind);
             if (!reader) {
-                // Reported by OpenMember; the member counts as different from every file.
+                // Reported by openMember; the member counts as different from every file.
                 countAll(group.dest);
             }
             // A damaged archive never leads to a deletion, even through its sound members.
@@ -54,8 +54,8 @@ void SourceArchivePairing::run(PairingContext& context)
                 }
                 FileEntry* const b = &destEntry;
                 context.setCurrentDest(b);
-                if (b->isPlainFile() && (!shortcuts.checksums || Checksums::MayBeEqual(a, b))
-                    && worker.comparer().CompareReaderWithFile(
+                if (b->isPlainFile() && (!shortcuts.checksums || Checksums::mayBeEqual(a, b))
+                    && worker.comparer().compareReaderWithFile(
                         reader.get(), a->HeadCache, *a, *b, size)) {
                     a->Matched = true;
                     b->Matched = true;

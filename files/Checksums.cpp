@@ -77,7 +77,7 @@ void Checksums::leavePairing(FileEntry& entry, int8_t reason)
     }
 }
 
-void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
+void Checksums::computeHeadCrc(FileEntry* entry, uint64_t size)
 {
     if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || entry->LeftOut != 0
         || m_stop->requested() || size == 0) {
@@ -96,7 +96,7 @@ void Checksums::ComputeHeadCrc(FileEntry* entry, uint64_t size)
         buffer = m_pool->bufferA() + (entry->HeadCache - m_pool->bufferA());
     } else {
         entry->HeadCache = nullptr;
-        buffer = m_pool && head <= m_pool->headSize() ? m_pool->TakeHeadSlot() : nullptr;
+        buffer = m_pool && head <= m_pool->headSize() ? m_pool->takeHeadSlot() : nullptr;
         if (!buffer) {
             buffer = local;
             keep = false;
@@ -172,7 +172,7 @@ bool Checksums::crcBuffer()
     return m_crcBuffer != nullptr;
 }
 
-void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
+void Checksums::computeFullCrc(FileEntry* entry, uint64_t size)
 {
     if (!entry || !entry->isPlainFile() || entry->FullCrcValid || entry->LeftOut != 0
         || m_stop->requested() || !entry->HeadCrcValid) {
@@ -211,18 +211,18 @@ void Checksums::ComputeFullCrc(FileEntry* entry, uint64_t size)
     }
 }
 
-void Checksums::PrepareChecksums(FileList* source, FileList* dest, uint64_t size)
+void Checksums::prepareChecksums(FileList* source, FileList* dest, uint64_t size)
 {
     if (source && dest) {
         const SizeGroup* sourceGroup = source->findGroup(size);
         const SizeGroup* destGroup = dest->findGroup(size);
-        PrepareGroupChecksums(sourceGroup ? sourceGroup->First : nullptr,
+        prepareGroupChecksums(sourceGroup ? sourceGroup->First : nullptr,
                               destGroup ? destGroup->First : nullptr,
                               size);
     }
 }
 
-void Checksums::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size)
+void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size)
 {
     if (size == 0) {
         return;
@@ -261,7 +261,7 @@ void Checksums::PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
                 shareChecksums(*owner, *e);
                 continue;
             }
-            ComputeHeadCrc(e, size);
+            computeHeadCrc(e, size);
             if (!owner || e->HeadCrcValid) {
                 owner = e;
             }
@@ -384,7 +384,7 @@ void Checksums::fullCrcShared(FileEntry* entry, uint64_t size)
             return;
         }
     }
-    ComputeFullCrc(entry, size);
+    computeFullCrc(entry, size);
     if (entry->isPlainFile() && entry->FullCrcValid) {
         if (FileEntry** owner = crcOwner(*entry)) {
             *owner = entry;
@@ -392,13 +392,13 @@ void Checksums::fullCrcShared(FileEntry* entry, uint64_t size)
     }
 }
 
-bool Checksums::MayBeEqual(const FileEntry* a, const FileEntry* b)
+bool Checksums::mayBeEqual(const FileEntry* a, const FileEntry* b)
 {
     if (!a || !b) {
         return true;
     }
     if (a->isWholeArchive()) {
-        return b->isWholeArchive() ? SameMemberProfile(*a, *b) : true;
+        return b->isWholeArchive() ? sameMemberProfile(*a, *b) : true;
     }
     if (b->isWholeArchive()) {
         return true;
@@ -411,20 +411,20 @@ bool Checksums::MayBeEqual(const FileEntry* a, const FileEntry* b)
     return !(fullA && fullB && a->FullCrc != b->FullCrc);
 }
 
-bool Checksums::AnyCandidate(const FileEntry* entry, const SizeGroup* dest)
+bool Checksums::anyCandidate(const FileEntry* entry, const SizeGroup* dest)
 {
     if (!entry || !dest) {
         return true;
     }
     for (const FileEntry& x : dest->entries()) {
-        if (MayBeEqual(entry, &x)) {
+        if (mayBeEqual(entry, &x)) {
             return true;
         }
     }
     return false;
 }
 
-bool Checksums::SameMemberProfile(const FileEntry& a, const FileEntry& b)
+bool Checksums::sameMemberProfile(const FileEntry& a, const FileEntry& b)
 {
     if (!a.isWholeArchive() || !b.isWholeArchive()) {
         return false;

@@ -48,22 +48,22 @@ public:
     // of the whole file. A file that cannot be read or is not the one scanned gets no checksum and
     // leaves the pairing (LeftOut, not logged here: the pairing walk reports it); an entry that has
     // left is not read.
-    void ComputeHeadCrc(FileEntry* entry, uint64_t size);
-    void ComputeFullCrc(FileEntry* entry, uint64_t size);
+    void computeHeadCrc(FileEntry* entry, uint64_t size);
+    void computeFullCrc(FileEntry* entry, uint64_t size);
     // Checksums for the groups of `size` of both lists, before their pairs are
     // compared: every head; full CRCs for all when a member with a recorded CRC is in the group,
     // otherwise for each head class that would cost more than four comparisons.
-    void PrepareChecksums(FileList* source, FileList* dest, uint64_t size);
+    void prepareChecksums(FileList* source, FileList* dest, uint64_t size);
     // The same for the groups that start at the two entries (either may be null). Touches
     // nothing but those groups' entries, this object and its pool, so objects of their own
     // (without a pool) may prepare different groups at once.
-    void PrepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
+    void prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead, uint64_t size);
     // False only when the checksums prove the two entries different.
-    static bool MayBeEqual(const FileEntry* a, const FileEntry* b);
+    static bool mayBeEqual(const FileEntry* a, const FileEntry* b);
     // Whether some entry of the destination group may equal `entry` (true without either).
-    static bool AnyCandidate(const FileEntry* entry, const SizeGroup* dest);
+    static bool anyCandidate(const FileEntry* entry, const SizeGroup* dest);
     // Whether two whole archives' pending members can hold the same contents.
-    static bool SameMemberProfile(const FileEntry& a, const FileEntry& b);
+    static bool sameMemberProfile(const FileEntry& a, const FileEntry& b);
 
 private:
     // Why reading the open file of the entry stopped short: it changed, or it could not be read.
@@ -87,7 +87,7 @@ private:
         bool fromSource;
         bool decided; // on a class's first item: the class was looked at
     };
-    std::vector<HeadRef> m_heads; // scratch of PrepareChecksums
+    std::vector<HeadRef> m_heads; // scratch of prepareChecksums
     // The comparisons a class of equal heads can cost: pairs of two different files, one
     // listed as source and the other as destination, each unordered pair counted once.
     uint64_t distinctPairs(std::vector<HeadRef>::const_iterator first,

@@ -1,6 +1,6 @@
 // Byte comparison of two inputs of one size group.
 //
-// The compare buffer is allocated once and laid out per size group (PrepareGroup): two block
+// The compare buffer is allocated once and laid out per size group (prepareGroup): two block
 // buffers of maxBlock bytes, a spare head and a pool of heads. The first block ("head") of
 // every input is read once per group and kept in the pool, so an entry compared with many
 // others costs one head read, and most different files are told apart by their heads alone.
@@ -92,7 +92,7 @@ private:
 
 } // namespace
 
-bool ContentComparer::AllocateBuffer(uint64_t bytes)
+bool ContentComparer::allocateBuffer(uint64_t bytes)
 {
     if (bytes == m_bufferSize && (bytes == 0 || m_buffer)) {
         return true;
@@ -121,13 +121,13 @@ bool ContentComparer::AllocateBuffer(uint64_t bytes)
     return true;
 }
 
-void ContentComparer::ReleaseBuffer()
+void ContentComparer::releaseBuffer()
 {
     // No archive backend is loaded in this build, so there is none to unload first.
-    (void)AllocateBuffer(0);
+    (void)allocateBuffer(0);
 }
 
-void ContentComparer::PrepareGroup(uint64_t size, int64_t count)
+void ContentComparer::prepareGroup(uint64_t size, int64_t count)
 {
     const uint64_t head = headSizeOf(size);
     m_blockSize = head;
@@ -154,7 +154,7 @@ void ContentComparer::PrepareGroup(uint64_t size, int64_t count)
     m_poolNext = m_spareHead + head;
 }
 
-uint8_t* ContentComparer::TakeHeadSlot()
+uint8_t* ContentComparer::takeHeadSlot()
 {
     if (!m_buffer || m_poolNext == nullptr) {
         return nullptr;
@@ -168,7 +168,7 @@ uint8_t* ContentComparer::TakeHeadSlot()
     return slot;
 }
 
-DiskId ContentComparer::DiskIdentity(const FileEntry& entry, int handle)
+DiskId ContentComparer::diskIdentity(const FileEntry& entry, int handle)
 {
     struct stat st
     {
@@ -228,7 +228,7 @@ ContentComparer::readFailed(const uint8_t*& cache, const FileEntry& entry, Compa
     return outcome;
 }
 
-ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair& pair)
+ContentComparer::CompareOutcome ContentComparer::compareReaders(const ReaderPair& pair)
 {
     ByteReader* reader1 = pair.first.reader;
     const uint8_t*& cache1 = pair.first.cache;
@@ -253,7 +253,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
         parallel = false;
     }
     if (parallel && !m_forceParallelReads) {
-        parallel = !sameDisk(DiskIdentity(entry1, h1), DiskIdentity(entry2, h2));
+        parallel = !sameDisk(diskIdentity(entry1, h1), diskIdentity(entry2, h2));
     }
 
     ComparingActivity activity(m_activity);
@@ -264,7 +264,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
     // Heads: cached ones are used as they are, the others are read once.
     const uint8_t* head1 = usableHead(cache1, &cache1) ? cache1 : nullptr;
     if (head1 == nullptr) {
-        uint8_t* slot = useSpare ? m_spareHead : TakeHeadSlot();
+        uint8_t* slot = useSpare ? m_spareHead : takeHeadSlot();
         if (useSpare) {
             m_spareOwner = nullptr; // overwritten now
         }
@@ -286,7 +286,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
     }
     const uint8_t* head2 = usableHead(cache2, &cache2) ? cache2 : nullptr;
     if (head2 == nullptr) {
-        uint8_t* slot = TakeHeadSlot();
+        uint8_t* slot = takeHeadSlot();
         uint8_t* target = slot ? slot : m_bufferB;
         cache2 = slot;
         uint32_t got = 0;
@@ -365,7 +365,7 @@ ContentComparer::CompareOutcome ContentComparer::CompareReaders(const ReaderPair
     }
 }
 
-std::string ContentComparer::LeftOutLine(const FileEntry& entry)
+std::string ContentComparer::leftOutLine(const FileEntry& entry)
 {
     return entry.LeftOut == kLeftChanged ? programTextOf(ProgramText::LeftOutChanged, entry.Path)
                                          : messageText(MessageId::kReadFailed, entry.Path);
@@ -379,7 +379,7 @@ void ContentComparer::leavePairing(FileEntry& entry, int8_t reason, bool report)
     const bool first = entry.LeftOut == 0;
     markLeftOut(entry, reason);
     if (first && report) {
-        logLine(LeftOutLine(entry));
+        logLine(leftOutLine(entry));
     }
 }
 
@@ -394,7 +394,7 @@ void ContentComparer::markLeftOut(FileEntry& entry, int8_t reason)
 
 int8_t ContentComparer::openFailureReason(int error)
 {
-    // Open refuses a path that became a folder, a link or anything but a regular file: the
+    // open() refuses a path that became a folder, a link or anything but a regular file: the
     // path no longer names the file scanned.
     return error == EISDIR || error == EINVAL || error == ELOOP ? kLeftChanged : kLeftUnreadable;
 }
@@ -431,7 +431,7 @@ bool ContentComparer::emptyAsScanned(FileEntry& entry)
     return false;
 }
 
-bool ContentComparer::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
+bool ContentComparer::comparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
 {
     if (entry1.LeftOut != 0 || entry2.LeftOut != 0) {
         return false;
@@ -449,13 +449,13 @@ bool ContentComparer::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, ui
     }
     hintSequential(r1, size);
     hintSequential(r2, size);
-    const CompareOutcome outcome = CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+    const CompareOutcome outcome = compareReaders({.first = {&r1, entry1.HeadCache, entry1},
                                                    .second = {&r2, entry2.HeadCache, entry2},
                                                    .size = size,
                                                    .useSpare = true,
                                                    .allowParallel = true});
     if (outcome == CompareOutcome::FirstUnreadable || outcome == CompareOutcome::SecondUnreadable) {
-        // Logged by CompareReaders.
+        // Logged by compareReaders.
         leavePairing(
             outcome == CompareOutcome::FirstUnreadable ? entry1 : entry2, kLeftUnreadable, false);
         return false;
@@ -467,7 +467,7 @@ bool ContentComparer::ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, ui
     return same && unchanged1 && unchanged2;
 }
 
-bool ContentComparer::CompareReaderWithFile(ByteReader* reader1,
+bool ContentComparer::compareReaderWithFile(ByteReader* reader1,
                                             const uint8_t*& cache1,
                                             const FileEntry& entry1,
                                             FileEntry& entry2,
@@ -484,12 +484,12 @@ bool ContentComparer::CompareReaderWithFile(ByteReader* reader1,
         return false;
     }
     hintSequential(r2, size);
-    const CompareOutcome outcome = CompareReaders({.first = {reader1, cache1, entry1},
+    const CompareOutcome outcome = compareReaders({.first = {reader1, cache1, entry1},
                                                    .second = {&r2, entry2.HeadCache, entry2},
                                                    .size = size,
                                                    .useSpare = true});
     if (outcome == CompareOutcome::SecondUnreadable) {
-        leavePairing(entry2, kLeftUnreadable, false); // logged by CompareReaders
+        leavePairing(entry2, kLeftUnreadable, false); // logged by compareReaders
         return false;
     }
     const bool same = outcome == CompareOutcome::Identical;

@@ -66,18 +66,18 @@ public:
     // False when the memory cannot be had or `bytes` is too small for the layout (below
     // kMinBufferSize); the buffer is then gone and bufferSize() is 0.
     static constexpr uint64_t kMinBufferSize = 8192;
-    bool AllocateBuffer(uint64_t bytes);
-    void ReleaseBuffer();
+    bool allocateBuffer(uint64_t bytes);
+    void releaseBuffer();
     // Lays the buffer out for a size group whose callers expect to keep `count` heads (the spare
     // head included; fewer than 1 counts as 1) and empties the head pool.
-    void PrepareGroup(uint64_t size, int64_t count);
+    void prepareGroup(uint64_t size, int64_t count);
     // The next free head slot of the pool, or nullptr when the pool is full.
-    uint8_t* TakeHeadSlot();
+    uint8_t* takeHeadSlot();
     // The disk holding the entry's file: asked of `handle` when it is an open descriptor, else
     // of the entry's Path. Remembered per volume in volumeCache().
-    DiskId DiskIdentity(const FileEntry& entry, int handle);
+    DiskId diskIdentity(const FileEntry& entry, int handle);
 
-    // One input of CompareReaders: its reader, the HeadCache field its head goes by, and its
+    // One input of compareReaders: its reader, the HeadCache field its head goes by, and its
     // entry (for the disk and the log line).
     struct CompareInput
     {
@@ -105,29 +105,29 @@ public:
     // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
     // read" with that entry's Path and clears its cache. activity() is 2 during the call,
     // bytesCompared() and the host's progress follow each block.
-    CompareOutcome CompareReaders(const ReaderPair& pair);
+    CompareOutcome compareReaders(const ReaderPair& pair);
     // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
     // (Active cleared) and is reported once, instead of being tried again against every other
     // file of its group.
     static constexpr int8_t kLeftUnreadable = 1; // could not be opened or read, or is gone
     static constexpr int8_t kLeftChanged = 2;    // no longer the file scanned
     // The log line that reports an entry with LeftOut set.
-    static std::string LeftOutLine(const FileEntry& entry);
+    static std::string leftOutLine(const FileEntry& entry);
 
     // Whether two plain files of `size` bytes are identical. A file that no longer is the one
     // scanned (device, inode, size or modification time changed, before or during the
     // comparison) is never identical. A file that cannot be read or has changed leaves the
     // pairing (LeftOut) and is logged; an entry that has left is not read again (false).
-    bool ComparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
+    bool comparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
     // An open reader (a source member) against the plain file of entry2, read one after the
-    // other; entry2 is checked and leaves the pairing as in ComparePlainFiles.
-    bool CompareReaderWithFile(ByteReader* reader1,
+    // other; entry2 is checked and leaves the pairing as in comparePlainFiles.
+    bool compareReaderWithFile(ByteReader* reader1,
                                const uint8_t*& cache1,
                                const FileEntry& entry1,
                                FileEntry& entry2,
                                uint64_t size);
 
-    // The head size of the group laid out by PrepareGroup (0 before any).
+    // The head size of the group laid out by prepareGroup (0 before any).
     uint64_t headSize() const { return m_headSize; }
 
     // Whether a HeadCache value may be used: a slot of the current pool, or spareHead for the

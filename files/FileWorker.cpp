@@ -42,31 +42,31 @@ void FileWorker::logLine(const std::string& text)
     }
 }
 
-void FileWorker::AddArchive(const std::string& path,
+void FileWorker::addArchive(const std::string& path,
                             FileList& list,
                             uint64_t modified,
                             uint64_t device,
                             uint64_t inode,
                             uint64_t changed)
 {
-    const int kind = ArchiveKindOf(path);
+    const int kind = archiveKindOf(path);
     if (kind >= 0) {
-        ScanArchive(path, list, kind, modified, device, inode, changed);
+        scanArchive(path, list, kind, modified, device, inode, changed);
         return;
     }
     if (kind == kSfxCandidate) {
         // A self-extracting candidate: the first enabled kind the backend accepts.
         IArchiveBackend& backend = archiveBackend();
         for (int k = 0; k < kArchiveKindCount; ++k) {
-            if (m_scan.ArchiveTypes[static_cast<size_t>(k)] && backend.CanOpen(k, path)) {
-                ScanArchive(path, list, k, modified, device, inode, changed);
+            if (m_scan.ArchiveTypes[static_cast<size_t>(k)] && backend.canOpen(k, path)) {
+                scanArchive(path, list, k, modified, device, inode, changed);
                 return;
             }
         }
     }
 }
 
-void FileWorker::ScanArchive(const std::string& path,
+void FileWorker::scanArchive(const std::string& path,
                              FileList& list,
                              int kind,
                              uint64_t modified,
@@ -81,7 +81,7 @@ void FileWorker::ScanArchive(const std::string& path,
     {
     };
     const bool statBefore = statNoFollow(path, before);
-    if (!backend.OpenArchive(kind, path)) {
+    if (!backend.openArchive(kind, path)) {
         logLine(messageText(MessageId::kCannotOpenArchive, path));
         return;
     }
@@ -102,7 +102,7 @@ void FileWorker::ScanArchive(const std::string& path,
     bool everyFileTaken = true;
     bool cancelled = false;
     ArchiveItem item;
-    for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
+    for (bool more = backend.firstItem(item); more; more = backend.nextItem(item)) {
         if (m_stop->requested()) {
             cancelled = true;
             break;
@@ -144,8 +144,8 @@ void FileWorker::ScanArchive(const std::string& path,
             m_host->reportScanCount(list.total());
         }
     }
-    const bool complete = backend.ListingComplete() && !cancelled;
-    backend.CloseArchive();
+    const bool complete = backend.listingComplete() && !cancelled;
+    backend.closeArchive();
 
     struct stat after
     {

@@ -56,7 +56,7 @@ public:
     IVeskHost* host() const { return m_host; }
 
     // The stop token the worker and its parts read between files and blocks: its own until
-    // the owner (the engine) hands it the run's. OpenMember requests a stop when the user
+    // the owner (the engine) hands it the run's. openMember requests a stop when the user
     // answers No after an extraction error.
     void setStopToken(StopToken& token)
     {
@@ -69,7 +69,7 @@ public:
     // Scans every root folder (each ending in "/") in list order into the list; stops after a
     // root when cancelled. A root that cannot be listed (missing, on a disk not mounted) is
     // logged and skipped. Returns how many roots could be listed.
-    int ScanFolders(const std::vector<std::string>& folders, FileList& list);
+    int scanFolders(const std::vector<std::string>& folders, FileList& list);
 
     // Scans one folder and, with IncludeSubfolders set, its subfolders. False when the folder
     // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
@@ -77,16 +77,16 @@ public:
     // only regular files are taken. A file or subfolder whose path is too long for the system's
     // calls (PATH_MAX bytes or more) could not be read, deleted or even listed through its
     // path: it is logged and left out.
-    bool ScanFolder(const std::string& folder, FileList& list);
+    bool scanFolder(const std::string& folder, FileList& list);
 
     // Whether a name matches any item of a normalized mask list.
     static bool matchMaskList(std::string_view masks, std::string_view name);
 
     // 0..5 for an enabled archive kind, -2 for a self-extracting candidate, -1 otherwise.
-    int ArchiveKindOf(const std::string& path) const;
+    int archiveKindOf(const std::string& path) const;
 
     // Adds the members, or the whole archive, of one archive file.
-    void AddArchive(const std::string& path,
+    void addArchive(const std::string& path,
                     FileList& list,
                     uint64_t modified,
                     uint64_t device,
@@ -115,7 +115,7 @@ public:
     // Lists one archive of `kind` through the archive backend and adds what passes the member
     // masks: one entry per member, or with whole archives one whole-archive entry. An archive
     // that cannot be opened is logged ("Cannot open archive") and adds nothing.
-    void ScanArchive(const std::string& path,
+    void scanArchive(const std::string& path,
                      FileList& list,
                      int kind,
                      uint64_t modified,
@@ -127,10 +127,10 @@ public:
     // none. Nothing is asked or logged when the member path is empty or kind is not an archive
     // kind (-3: the archive was given up). The comparer's activity is 1 during the extraction.
     std::unique_ptr<ByteReader>
-    OpenMember(const FileEntry& entry, const std::string& memberPath, int kind);
+    openMember(const FileEntry& entry, const std::string& memberPath, int kind);
     // An open reader against a member of entry2's archive; memberCache is that member's
     // HeadCache. A member that cannot be extracted or read gives up entry2 (ArchiveKind -3).
-    bool CompareReaderWithMember(ByteReader* reader1,
+    bool compareReaderWithMember(ByteReader* reader1,
                                  const uint8_t*& cache1,
                                  const FileEntry& entry1,
                                  bool useSpare,
@@ -139,8 +139,8 @@ public:
                                  const uint8_t*& memberCache,
                                  uint64_t size);
     // The plain file of entry1 against a member of entry2's archive. A plain file that is no
-    // longer the one scanned is never identical; it leaves the pairing as in ComparePlainFiles.
-    bool CompareFileWithMember(FileEntry& entry1,
+    // longer the one scanned is never identical; it leaves the pairing as in comparePlainFiles.
+    bool compareFileWithMember(FileEntry& entry1,
                                FileEntry& entry2,
                                const std::string& memberPath,
                                const uint8_t*& memberCache,
@@ -148,7 +148,7 @@ public:
                                bool useSpare);
     // Two whole archives: true when every member of b has an identical member of a (their
     // member profiles, and so their member counts, being equal).
-    bool CompareWholeArchives(FileEntry& a, FileEntry& b);
+    bool compareWholeArchives(FileEntry& a, FileEntry& b);
 
     // ---- end of archives ----
 

@@ -41,7 +41,7 @@ private:
 } // namespace
 
 std::unique_ptr<ByteReader>
-FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, int kind)
+FileWorker::openMember(const FileEntry& entry, const std::string& memberPath, int kind)
 {
     if (kind < 0 || kind >= kArchiveKindCount || memberPath.empty()) {
         return nullptr;
@@ -52,7 +52,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
         if (m_host) {
             m_host->publishProgress();
         }
-        reader = archiveBackend().OpenMemberReader(kind, entry.Path, memberPath);
+        reader = archiveBackend().openMemberReader(kind, entry.Path, memberPath);
     }
     if (reader) {
         return reader;
@@ -67,7 +67,7 @@ FileWorker::OpenMember(const FileEntry& entry, const std::string& memberPath, in
     return nullptr;
 }
 
-bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
+bool FileWorker::compareReaderWithMember(ByteReader* reader1,
                                          const uint8_t*& cache1,
                                          const FileEntry& entry1,
                                          bool useSpare,
@@ -83,7 +83,7 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
         // Two empty inputs are equal once the member is known to extract; the spare-head mark
         // records that it did.
         if (memberCache == nullptr) {
-            if (!OpenMember(entry2, memberPath, entry2.ArchiveKind)) {
+            if (!openMember(entry2, memberPath, entry2.ArchiveKind)) {
                 entry2.ArchiveKind = kArchiveGivenUp;
                 return false;
             }
@@ -91,14 +91,14 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
         }
         return reader1 != nullptr;
     }
-    std::unique_ptr<ByteReader> reader2 = OpenMember(entry2, memberPath, entry2.ArchiveKind);
+    std::unique_ptr<ByteReader> reader2 = openMember(entry2, memberPath, entry2.ArchiveKind);
     if (!reader2) {
         entry2.ArchiveKind = kArchiveGivenUp;
         memberCache = nullptr;
         return false;
     }
     const ContentComparer::CompareOutcome outcome =
-        m_comparer.CompareReaders({.first = {reader1, cache1, entry1},
+        m_comparer.compareReaders({.first = {reader1, cache1, entry1},
                                    .second = {reader2.get(), memberCache, entry2},
                                    .size = size,
                                    .useSpare = useSpare});
@@ -109,7 +109,7 @@ bool FileWorker::CompareReaderWithMember(ByteReader* reader1,
     return outcome == ContentComparer::CompareOutcome::Identical;
 }
 
-bool FileWorker::CompareFileWithMember(FileEntry& entry1,
+bool FileWorker::compareFileWithMember(FileEntry& entry1,
                                        FileEntry& entry2,
                                        const std::string& memberPath,
                                        const uint8_t*& memberCache,
@@ -127,28 +127,28 @@ bool FileWorker::CompareFileWithMember(FileEntry& entry1,
             return true;
         }
         MemoryReader empty(nullptr, 0);
-        return CompareReaderWithMember(
+        return compareReaderWithMember(
             &empty, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
     }
     FileReader r1;
     if (entry1.LeftOut != 0 || !m_comparer.openAsScanned(r1, entry1, size)) {
         return false;
     }
-    const bool same = CompareReaderWithMember(
+    const bool same = compareReaderWithMember(
         &r1, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, size);
     const bool unchanged = m_comparer.stillAsOpened(r1, entry1, size);
     return same && unchanged;
 }
 
-bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
+bool FileWorker::compareWholeArchives(FileEntry& a, FileEntry& b)
 {
-    if (!Checksums::SameMemberProfile(a, b)) {
+    if (!Checksums::sameMemberProfile(a, b)) {
         return false;
     }
     MemberList& membersA = *a.Members;
     MemberList& membersB = *b.Members;
     for (ArchiveMember& ma : membersA.pending()) {
-        std::unique_ptr<ByteReader> reader = OpenMember(a, ma.Name, a.ArchiveKind);
+        std::unique_ptr<ByteReader> reader = openMember(a, ma.Name, a.ArchiveKind);
         if (!reader) {
             break;
         }
@@ -160,7 +160,7 @@ bool FileWorker::CompareWholeArchives(FileEntry& a, FileEntry& b)
             if (mb.Size != ma.Size || (ma.CrcValid && mb.CrcValid && ma.Crc != mb.Crc)) {
                 continue;
             }
-            if (CompareReaderWithMember(
+            if (compareReaderWithMember(
                     reader.get(), ma.HeadCache, a, false, b, mb.Name, mb.HeadCache, ma.Size)) {
                 membersB.clearPending(mb);
                 found = true;

@@ -57,7 +57,7 @@ bool FileWorker::matchMaskList(std::string_view masks, std::string_view name)
     return vesk::matchMaskList(masks, name);
 }
 
-int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& list)
+int FileWorker::scanFolders(const std::vector<std::string>& folders, FileList& list)
 {
     int listed = 0;
     for (const std::string& root : folders) {
@@ -72,7 +72,7 @@ int FileWorker::ScanFolders(const std::vector<std::string>& folders, FileList& l
     return listed;
 }
 
-bool FileWorker::ScanFolder(const std::string& folder, FileList& list)
+bool FileWorker::scanFolder(const std::string& folder, FileList& list)
 {
     return scanTree(folder, list) == TreeScan::Done;
 }
@@ -209,7 +209,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             continue;
         }
         if (anyArchiveType) {
-            AddArchive(path, list, modified, st.st_dev, st.st_ino, statusChangeTime(st));
+            addArchive(path, list, modified, st.st_dev, st.st_ino, statusChangeTime(st));
             continue;
         }
         FileEntry entry;
@@ -234,7 +234,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     return true;
 }
 
-int FileWorker::ArchiveKindOf(const std::string& path) const
+int FileWorker::archiveKindOf(const std::string& path) const
 {
     const size_t slash = path.rfind('/');
     const std::string name =

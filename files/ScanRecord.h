@@ -68,7 +68,7 @@ public:
     void addArchiveListing(const std::string& path, const ArchiveListing& listing);
     // The listing kept for `path`, or null.
     const ArchiveListing* archiveListing(const std::string& path) const;
-    // Whether the archive's listing was complete (see IArchiveBackend::ListingComplete).
+    // Whether the archive's listing was complete (see IArchiveBackend::listingComplete).
     bool archiveListingComplete(const std::string& path) const;
     // Whether the archive may be deleted as a whole: complete listing and every file taken.
     bool archiveWhollyListed(const std::string& path) const;

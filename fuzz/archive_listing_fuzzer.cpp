@@ -32,21 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A new backend for every input: its caches are kept by archive path, which never changes.
     vesk::LibarchiveBackend backend;
     VESK_FUZZ_CHECK(
-        backend.Load()); // libarchive must be installed for this target to mean anything
-    if (!backend.OpenArchive(kind, path)) {
+        backend.load()); // libarchive must be installed for this target to mean anything
+    if (!backend.openArchive(kind, path)) {
         return 0;
     }
     std::set<std::string> seen;
     vesk::ArchiveItem item;
-    bool more = backend.FirstItem(item);
+    bool more = backend.firstItem(item);
     for (int count = 0; more; ++count) {
         VESK_FUZZ_CHECK(count < kMaxItems);
         VESK_FUZZ_CHECK(vesk::isSafeMemberPath(item.Path));
         VESK_FUZZ_CHECK(seen.insert(item.Path).second);
         VESK_FUZZ_CHECK(!item.CrcValid || item.Crc != 0);
-        more = backend.NextItem(item);
+        more = backend.nextItem(item);
     }
-    (void)backend.ListingComplete();
-    backend.CloseArchive();
+    (void)backend.listingComplete();
+    backend.closeArchive();
     return 0;
 }

@@ -120,7 +120,7 @@ MainWindow::Services MainWindow::Services::system(MainWindow& window)
     Services services;
     services.loadArchiveBackend = [] {
         IArchiveBackend& backend = archiveBackend();
-        if (backend.IsLoaded() || backend.Load()) {
+        if (backend.isLoaded() || backend.load()) {
             return std::string();
         }
         const std::string reason = libarchiveError();
@@ -129,10 +129,10 @@ MainWindow::Services MainWindow::Services::system(MainWindow& window)
     services.archiveSupport = [] {
         ArchiveSupport support;
         IArchiveBackend& backend = archiveBackend();
-        support.loaded = backend.IsLoaded();
+        support.loaded = backend.isLoaded();
         for (int type = 0; type < kArchiveTypeCount; ++type) {
             support.typeSupported[static_cast<size_t>(type)] =
-                support.loaded && backend.IsTypeSupported(type);
+                support.loaded && backend.isTypeSupported(type);
         }
         return support;
     };

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
 
     const long before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
-    worker.ScanFolders({root}, list);
+    worker.scanFolders({root}, list);
     // Walking the groups once puts them in key order, as the first pairing walk does.
     size_t groups = 0;
     for ([[maybe_unused]] const vesk::SizeGroup& group : list.groupsBySize()) {

@@ -25,7 +25,7 @@ int checkedCrcs(LibarchiveBackend& backend, int kind, const std::string& path)
     EXPECT_TRUE(listArchive(backend, kind, path, items)) << path;
     int withCrc = 0;
     for (const ArchiveItem& item : items) {
-        std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kind, path, item.Path);
+        std::unique_ptr<ByteReader> reader = backend.openMemberReader(kind, path, item.Path);
         EXPECT_TRUE(reader) << item.Path;
         if (!reader) {
             continue;
@@ -151,7 +151,7 @@ TEST(ArchiveCrcsTest, DamagedHeadersNeverGiveWrongCrcs)
             }
             for (const ArchiveItem& item : items) {
                 std::unique_ptr<ByteReader> reader =
-                    backend.OpenMemberReader(kind, path, item.Path);
+                    backend.openMemberReader(kind, path, item.Path);
                 if (reader && item.CrcValid) {
                     const ReadBack back = readAll(*reader);
                     EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.Crc) << item.Path;

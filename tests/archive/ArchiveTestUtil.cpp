@@ -109,14 +109,14 @@ bool listArchive(IArchiveBackend& backend,
                  std::vector<ArchiveItem>& items)
 {
     items.clear();
-    if (!backend.OpenArchive(kind, path)) {
+    if (!backend.openArchive(kind, path)) {
         return false;
     }
     ArchiveItem item;
-    for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
+    for (bool more = backend.firstItem(item); more; more = backend.nextItem(item)) {
         items.push_back(item);
     }
-    backend.CloseArchive();
+    backend.closeArchive();
     return true;
 }
 

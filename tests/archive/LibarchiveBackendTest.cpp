@@ -237,7 +237,7 @@ std::optional<std::string> memberBytes(IArchiveBackend& backend,
                                        const std::string& archive,
                                        const std::string& member)
 {
-    std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kind, archive, member);
+    std::unique_ptr<ByteReader> reader = backend.openMemberReader(kind, archive, member);
     if (!reader) {
         return std::nullopt;
     }
@@ -324,7 +324,7 @@ TEST(LibarchiveBackendTest, SelfExtractingArchivesOpenAsTheirKindOnly)
     LibarchiveBackend backend;
     for (const auto& [file, kind] : cases) {
         for (int k = 0; k < kArchiveKindCount; ++k) {
-            EXPECT_EQ(backend.CanOpen(k, fixture(file)), k == kind) << file << " as kind " << k;
+            EXPECT_EQ(backend.canOpen(k, fixture(file)), k == kind) << file << " as kind " << k;
         }
     }
     EXPECT_EQ(backend.tarUnpackCount(), 0u); // no exe was taken for a compressed tar
@@ -337,9 +337,9 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
     REQUIRE_FIXTURES();
     LibarchiveBackend backend;
     const std::string archive = fixture("own-set.zip");
-    std::unique_ptr<ByteReader> first = backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+    std::unique_ptr<ByteReader> first = backend.openMemberReader(kArchiveZip, archive, "hello.txt");
     std::unique_ptr<ByteReader> second =
-        backend.OpenMemberReader(kArchiveZip, archive, "hello.txt");
+        backend.openMemberReader(kArchiveZip, archive, "hello.txt");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(backend.extractionCount(), 1u);
     EXPECT_EQ(readAll(*first).bytes, "hello, world\n");
@@ -354,7 +354,7 @@ TEST(LibarchiveBackendTest, MemberIsExtractedOncePerSizeGroup)
     EXPECT_EQ(backend.extractionCount(), 3u);
     EXPECT_EQ(backend.memberCacheSize(), 3u);
 
-    backend.ClearMemberCache();
+    backend.clearMemberCache();
     EXPECT_EQ(backend.memberCacheSize(), 0u);
     EXPECT_EQ(backend.memoryInUse(), 0u);
     EXPECT_EQ(memberBytes(backend, kArchiveZip, archive, "hello.txt"), "hello, world\n");
@@ -377,7 +377,7 @@ TEST(LibarchiveBackendTest, SolidKindsAreDecodedOncePerRun)
         // The last member first: the ones before it are decoded on the way and kept.
         EXPECT_TRUE(memberBytes(backend, kind, archive, items.back().Path));
         EXPECT_EQ(backend.extractionCount(), 5u);
-        backend.ClearMemberCache();
+        backend.clearMemberCache();
         for (const ArchiveItem& item : items) {
             EXPECT_TRUE(memberBytes(backend, kind, archive, item.Path)) << item.Path;
         }
@@ -386,7 +386,7 @@ TEST(LibarchiveBackendTest, SolidKindsAreDecodedOncePerRun)
         EXPECT_EQ(backend.solidCacheSize(), 5u);
         EXPECT_FALSE(memberBytes(backend, kind, archive, "no/such/member"));
 
-        backend.ClearAllCaches();
+        backend.clearAllCaches();
         EXPECT_EQ(backend.solidCacheSize(), 0u);
         EXPECT_EQ(backend.memoryInUse(), 0u);
         EXPECT_TRUE(memberBytes(backend, kind, archive, "hello.txt"));
@@ -434,22 +434,22 @@ TEST(LibarchiveBackendTest, MemberOver32MiBIsHeldInATemporaryFile)
     LibarchiveBackend backend;
     const std::string archive = fixture("own-big-32MiB.zip");
     std::unique_ptr<ByteReader> exact =
-        backend.OpenMemberReader(kArchiveZip, archive, "exact-32MiB.bin");
+        backend.openMemberReader(kArchiveZip, archive, "exact-32MiB.bin");
     ASSERT_TRUE(exact);
     EXPECT_FALSE(backend.memberCachedInFile(archive, "exact-32MiB.bin"));
     EXPECT_NE(dynamic_cast<MemoryReader*>(exact.get()), nullptr);
     EXPECT_EQ(backend.memoryInUse(), 32u << 20);
 
     std::unique_ptr<ByteReader> over1 =
-        backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
+        backend.openMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     std::unique_ptr<ByteReader> over2 =
-        backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
+        backend.openMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     ASSERT_TRUE(over1 && over2);
     EXPECT_TRUE(backend.memberCachedInFile(archive, "over-32MiB.bin"));
     EXPECT_EQ(backend.extractionCount(), 2u);
     ASSERT_NE(dynamic_cast<FileReader*>(over1.get()), nullptr);
     EXPECT_NE(over1->handle(), over2->handle());
-    EXPECT_EQ(tempFilesIn(TempFolderPath()).size(), 1u);
+    EXPECT_EQ(tempFilesIn(tempFolderPath()).size(), 1u);
 
     // Interleaved reads: each reader keeps its own position.
     std::string head1(100, '\0');
@@ -466,7 +466,7 @@ TEST(LibarchiveBackendTest, MemberOver32MiBIsHeldInATemporaryFile)
     over1.reset();
     over2.reset();
     exact.reset();
-    backend.ClearMemberCache();
+    backend.clearMemberCache();
     EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
 }
 
@@ -488,14 +488,14 @@ TEST(LibarchiveBackendTest, CompressedTarIsUnpackedOncePerRun)
             EXPECT_TRUE(memberBytes(backend, kArchiveTar, archive, member)) << member;
         }
         EXPECT_EQ(tempFilesIn(tmp.path()).size(), budget == 0 ? 4u : 0u); // 3 members + the tar
-        backend.ClearMemberCache();
+        backend.clearMemberCache();
         EXPECT_EQ(tempFilesIn(tmp.path()).size(), budget == 0 ? 1u : 0u);
         EXPECT_TRUE(memberBytes(backend, kArchiveTar, archive, "empty.txt"));
-        EXPECT_TRUE(backend.CanOpen(kArchiveTar, archive));
+        EXPECT_TRUE(backend.canOpen(kArchiveTar, archive));
         EXPECT_EQ(backend.tarUnpackCount(), 1u);
         EXPECT_EQ(backend.extractionCount(), 4u);
 
-        backend.ClearAllCaches();
+        backend.clearAllCaches();
         EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
         EXPECT_TRUE(memberBytes(backend, kArchiveTar, archive, "hello.txt"));
         EXPECT_EQ(backend.tarUnpackCount(), 2u);
@@ -511,14 +511,14 @@ TEST(LibarchiveBackendTest, Kind4OpensTarAndCompressedTarOnly)
     writeArchive(tree.path("notar.tar.gz"), "raw", "gzip", {{"data", "plain text, no tar\n"}});
     writeArchive(tree.path("lzip.tar.lz"), "ustar", "lzip", {{"a.txt", "a"}});
     LibarchiveBackend backend;
-    EXPECT_TRUE(backend.CanOpen(kArchiveTar, fixture("own-set.tar")));
+    EXPECT_TRUE(backend.canOpen(kArchiveTar, fixture("own-set.tar")));
     EXPECT_EQ(backend.tarUnpackCount(), 0u);
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("text.tar")));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("lzip.tar.lz")));
+    EXPECT_FALSE(backend.openArchive(kArchiveTar, tree.path("text.tar")));
+    EXPECT_FALSE(backend.openArchive(kArchiveTar, tree.path("lzip.tar.lz")));
     EXPECT_EQ(backend.tarUnpackCount(), 0u);
     // A compressed file holding no tar is unpacked once as well, then refused from the copy.
-    EXPECT_FALSE(backend.OpenArchive(kArchiveTar, tree.path("notar.tar.gz")));
-    EXPECT_FALSE(backend.CanOpen(kArchiveTar, tree.path("notar.tar.gz")));
+    EXPECT_FALSE(backend.openArchive(kArchiveTar, tree.path("notar.tar.gz")));
+    EXPECT_FALSE(backend.canOpen(kArchiveTar, tree.path("notar.tar.gz")));
     EXPECT_EQ(backend.tarUnpackCount(), 1u);
 }
 
@@ -564,7 +564,7 @@ TEST(LibarchiveBackendTest, NamesDifferingInCaseAreDifferentMembers)
     EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, "READ.ME"), "shout");
     EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, "read.me"), std::nullopt);
     // A member of 0 bytes gives an empty reader over memory.
-    std::unique_ptr<ByteReader> empty = backend.OpenMemberReader(kArchiveZip, zip, "empty");
+    std::unique_ptr<ByteReader> empty = backend.openMemberReader(kArchiveZip, zip, "empty");
     ASSERT_TRUE(empty);
     EXPECT_NE(dynamic_cast<MemoryReader*>(empty.get()), nullptr);
     ReadBack back = readAll(*empty);
@@ -577,42 +577,42 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     REQUIRE_FIXTURES();
     LibarchiveBackend backend;
     ArchiveItem item;
-    EXPECT_FALSE(backend.FirstItem(item));
-    EXPECT_FALSE(backend.NextItem(item));
+    EXPECT_FALSE(backend.firstItem(item));
+    EXPECT_FALSE(backend.nextItem(item));
 
-    // FirstItem starts again; opening another archive closes the first.
-    ASSERT_TRUE(backend.OpenArchive(kArchive7z, fixture("7z-nonsolid.7z")));
-    ASSERT_TRUE(backend.FirstItem(item));
+    // firstItem starts again; opening another archive closes the first.
+    ASSERT_TRUE(backend.openArchive(kArchive7z, fixture("7z-nonsolid.7z")));
+    ASSERT_TRUE(backend.firstItem(item));
     const std::string firstPath = item.Path;
-    ASSERT_TRUE(backend.NextItem(item));
-    ASSERT_TRUE(backend.FirstItem(item));
+    ASSERT_TRUE(backend.nextItem(item));
+    ASSERT_TRUE(backend.firstItem(item));
     EXPECT_EQ(item.Path, firstPath);
-    ASSERT_TRUE(backend.OpenArchive(kArchiveLzh, fixture("lzh-lv2.lzh")));
+    ASSERT_TRUE(backend.openArchive(kArchiveLzh, fixture("lzh-lv2.lzh")));
     std::vector<std::string> paths;
-    for (bool more = backend.FirstItem(item); more; more = backend.NextItem(item)) {
+    for (bool more = backend.firstItem(item); more; more = backend.nextItem(item)) {
         paths.push_back(item.Path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"file1", "file2"}));
-    EXPECT_FALSE(backend.NextItem(item));
-    backend.CloseArchive();
-    EXPECT_FALSE(backend.NextItem(item));
+    EXPECT_FALSE(backend.nextItem(item));
+    backend.closeArchive();
+    EXPECT_FALSE(backend.nextItem(item));
 
     TempTree tree;
     tree.fifo("pipe.zip").symlink("link.zip", fixture("own-set.zip"));
     for (int kind : {-1, int(kArchiveKindCount)}) {
-        EXPECT_FALSE(backend.IsTypeSupported(kind));
-        EXPECT_FALSE(backend.OpenArchive(kind, fixture("own-set.zip")));
-        EXPECT_FALSE(backend.CanOpen(kind, fixture("own-set.zip")));
-        EXPECT_EQ(backend.OpenMemberReader(kind, fixture("own-set.zip"), "hello.txt"), nullptr);
+        EXPECT_FALSE(backend.isTypeSupported(kind));
+        EXPECT_FALSE(backend.openArchive(kind, fixture("own-set.zip")));
+        EXPECT_FALSE(backend.canOpen(kind, fixture("own-set.zip")));
+        EXPECT_EQ(backend.openMemberReader(kind, fixture("own-set.zip"), "hello.txt"), nullptr);
     }
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, ""));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("missing.zip")));
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("pipe.zip"))); // never waits
-    EXPECT_FALSE(backend.OpenArchive(kArchiveZip, tree.path("link.zip")));
-    EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, fixture("own-set.zip"), ""), nullptr);
-    EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, fixture("own-set.zip"), "nothere"), nullptr);
+    EXPECT_FALSE(backend.openArchive(kArchiveZip, ""));
+    EXPECT_FALSE(backend.openArchive(kArchiveZip, tree.path("missing.zip")));
+    EXPECT_FALSE(backend.openArchive(kArchiveZip, tree.path("pipe.zip"))); // never waits
+    EXPECT_FALSE(backend.openArchive(kArchiveZip, tree.path("link.zip")));
+    EXPECT_EQ(backend.openMemberReader(kArchiveZip, fixture("own-set.zip"), ""), nullptr);
+    EXPECT_EQ(backend.openMemberReader(kArchiveZip, fixture("own-set.zip"), "nothere"), nullptr);
     // The wrong kind for the file.
-    EXPECT_FALSE(backend.OpenArchive(kArchiveRar, fixture("own-set.zip")));
+    EXPECT_FALSE(backend.openArchive(kArchiveRar, fixture("own-set.zip")));
     EXPECT_EQ(backend.extractionCount(), 0u);
 }
 
@@ -713,9 +713,9 @@ TEST_P(BadCases, ListWhatIsSafeAndExtractOnlyIntactMembers)
     // Unsafe paths are never members, even when asked for by name.
     for (const char* unsafe :
          {"../evil.txt", "sub/../../evil2.txt", "/abs.txt", "C:/drive.txt", "..\\evil3.txt"}) {
-        EXPECT_EQ(backend.OpenMemberReader(c.kind, path, unsafe), nullptr) << unsafe;
+        EXPECT_EQ(backend.openMemberReader(c.kind, path, unsafe), nullptr) << unsafe;
     }
-    backend.ClearAllCaches();
+    backend.clearAllCaches();
     TempFolder::instance().clear();
     EXPECT_TRUE(holdsNothing(tmp));
 }
@@ -787,7 +787,7 @@ TEST(LibarchiveBackendTest, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
             for (const ArchiveItem& item : items) {
                 EXPECT_TRUE(isSafeMemberPath(item.Path)) << item.Path;
                 std::unique_ptr<ByteReader> reader =
-                    backend.OpenMemberReader(kind, folder + file, item.Path);
+                    backend.openMemberReader(kind, folder + file, item.Path);
                 if (reader) {
                     ReadBack back = readAll(*reader);
                     EXPECT_EQ(back.bytes.size(), item.Size) << item.Path;
@@ -797,7 +797,7 @@ TEST(LibarchiveBackendTest, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
                     }
                 }
             }
-            backend.ClearMemberCache();
+            backend.clearMemberCache();
         }
     }
     EXPECT_EQ(treeOf(folder), fixturesBefore);
@@ -848,7 +848,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     ASSERT_TRUE(listArchive(backend, kArchiveZip, zip, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Size, kBig);
-    std::unique_ptr<ByteReader> reader = backend.OpenMemberReader(kArchiveZip, zip, "zeros.bin");
+    std::unique_ptr<ByteReader> reader = backend.openMemberReader(kArchiveZip, zip, "zeros.bin");
     ASSERT_TRUE(reader);
     EXPECT_TRUE(backend.memberCachedInFile(zip, "zeros.bin"));
     EXPECT_EQ(backend.memoryInUse(), 0u);
@@ -863,7 +863,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     EXPECT_EQ(total, kBig);
     EXPECT_EQ(crc, zeroCrc(kBig));
     reader.reset();
-    backend.ClearAllCaches();
+    backend.clearAllCaches();
 
     // The same archive listing 1000 bytes for the member (local and central headers).
     const std::string liar = tree.path("liar.zip");
@@ -877,7 +877,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     ASSERT_TRUE(listArchive(backend, kArchiveZip, liar, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].Size, 1000u);
-    EXPECT_EQ(backend.OpenMemberReader(kArchiveZip, liar, "zeros.bin"), nullptr);
+    EXPECT_EQ(backend.openMemberReader(kArchiveZip, liar, "zeros.bin"), nullptr);
     EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
 }
 
@@ -899,7 +899,7 @@ TEST(LibarchiveBackendTest, FullTemporaryFolderFailsTheExtraction)
     small.rlim_cur = 1u << 20;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::unique_ptr<ByteReader> reader =
-        backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
+        backend.openMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     const std::vector<std::string> leftAfterFailure = tempFilesIn(tmp.path());
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     ASSERT_EQ(::sigaction(SIGXFSZ, &previous, nullptr), 0);
@@ -907,7 +907,7 @@ TEST(LibarchiveBackendTest, FullTemporaryFolderFailsTheExtraction)
     EXPECT_EQ(reader, nullptr);
     EXPECT_TRUE(leftAfterFailure.empty());
     EXPECT_EQ(backend.memberCacheSize(), 0u);
-    reader = backend.OpenMemberReader(kArchiveZip, archive, "over-32MiB.bin");
+    reader = backend.openMemberReader(kArchiveZip, archive, "over-32MiB.bin");
     EXPECT_NE(reader, nullptr);
 }
 
@@ -918,7 +918,7 @@ TEST(LibarchiveBackendTest, CleanUpAfterARunLeavesNothing)
     REQUIRE_FIXTURES();
     ScopedTmpdir tmp;
     std::array<std::string, 2> work;
-    ASSERT_TRUE(PrepareWorkFolders(work, nullptr));
+    ASSERT_TRUE(prepareWorkFolders(work, nullptr));
     auto* backend = dynamic_cast<LibarchiveBackend*>(&archiveBackend());
     ASSERT_NE(backend, nullptr);
     backend->setMemoryBudget(0);
@@ -927,7 +927,7 @@ TEST(LibarchiveBackendTest, CleanUpAfterARunLeavesNothing)
     EXPECT_EQ(tempFilesIn(tmp.path()).size(), 3u);
     backend->setMemoryBudget(LibarchiveBackend::kDefaultMemoryBudget);
 
-    CleanUpTemporaryFiles();
+    cleanUpTemporaryFiles();
     EXPECT_EQ(tmp.contents(),
               std::vector<std::string>{"vesk-" + std::to_string(::geteuid()) + "/"});
     EXPECT_EQ(backend->memberCacheSize(), 0u);
@@ -937,8 +937,8 @@ TEST(LibarchiveBackendTest, CleanUpAfterARunLeavesNothing)
 TEST(LibarchiveBackendTest, TheProcessBackendCanBeReplaced)
 {
     IArchiveBackend* original = &archiveBackend();
-    EXPECT_TRUE(original->IsLoaded()) << libarchiveError();
-    EXPECT_TRUE(original->Load());
+    EXPECT_TRUE(original->isLoaded()) << libarchiveError();
+    EXPECT_TRUE(original->load());
     EXPECT_EQ(libarchiveError(), "");
     std::unique_ptr<IArchiveBackend> previous =
         setArchiveBackend(std::make_unique<LibarchiveBackend>());

@@ -82,7 +82,7 @@ TEST_P(MemberOutputCases, KeepsTheBytesWhereTheLimitsSay)
     std::string all;
     for (uint64_t size : c.writes) {
         const std::string block = pattern(size, all.size());
-        ASSERT_TRUE(out.Write(block.data(), block.size()));
+        ASSERT_TRUE(out.write(block.data(), block.size()));
         all += block;
     }
     EXPECT_EQ(out.length(), all.size());
@@ -94,10 +94,10 @@ TEST_P(MemberOutputCases, KeepsTheBytesWhereTheLimitsSay)
     const std::string back = contentsOf(bytes);
     EXPECT_EQ(crc32(back.data(), back.size()), crc32(all.data(), all.size()));
     if (c.inFile) {
-        EXPECT_EQ(tempFilesIn(TempFolderPath()), std::vector<std::string>{bytes.fileName()});
+        EXPECT_EQ(tempFilesIn(tempFolderPath()), std::vector<std::string>{bytes.fileName()});
     }
     bytes.reset();
-    EXPECT_TRUE(tempFilesIn(TempFolderPath()).empty());
+    EXPECT_TRUE(tempFilesIn(tempFolderPath()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MemberOutputTest, FullDiskFailsAndRemovesThePartialFile)
 {
     ScopedTmpdir tmp;
-    const std::string folder = TempFolderPath();
+    const std::string folder = tempFolderPath();
     rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct sigaction ignore = {};
@@ -137,10 +137,10 @@ TEST(MemberOutputTest, FullDiskFailsAndRemovesThePartialFile)
 
     MemberOutput out(0, 0);
     const std::string block = pattern(kMiB / 2, 0);
-    const bool first = out.Write(block.data(), block.size());
-    const bool second = out.Write(block.data(), block.size());
-    const bool third = out.Write(block.data(), block.size());
-    const bool afterwards = out.Write(block.data(), 1);
+    const bool first = out.write(block.data(), block.size());
+    const bool second = out.write(block.data(), block.size());
+    const bool third = out.write(block.data(), block.size());
+    const bool afterwards = out.write(block.data(), 1);
 
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     ASSERT_EQ(::sigaction(SIGXFSZ, &previous, nullptr), 0);
@@ -162,8 +162,8 @@ TEST(MemberOutputTest, NoTemporaryFolderFailsTheMoveToAFile)
     ASSERT_EQ(::symlink("/", (tmp.path() + "vesk-" + std::to_string(::geteuid())).c_str()), 0);
     MemberOutput out(0, 100);
     const std::string block = pattern(100, 0);
-    EXPECT_TRUE(out.Write(block.data(), block.size())); // still in memory
-    EXPECT_FALSE(out.Write(block.data(), 1));
+    EXPECT_TRUE(out.write(block.data(), block.size())); // still in memory
+    EXPECT_FALSE(out.write(block.data(), 1));
     EXPECT_TRUE(out.failed());
 }
 

@@ -33,14 +33,14 @@ mode_t modeOf(const std::string& path)
 TEST(TempFolderTest, PrivateFolderIsPerUserAndPerProcessAndClosedToOthers)
 {
     ScopedTmpdir tmp;
-    const std::string folder = TempFolderPath();
+    const std::string folder = tempFolderPath();
     const std::string parent = tmp.path() + userFolderName();
     ASSERT_EQ(folder.rfind(parent + std::to_string(::getpid()) + "-", 0), 0u) << folder;
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(S_ISDIR(modeOf(folder)));
     EXPECT_EQ(modeOf(folder) & 0777, 0700u);
     EXPECT_EQ(modeOf(parent) & 0777, 0700u);
-    EXPECT_EQ(TempFolderPath(), folder); // made once
+    EXPECT_EQ(tempFolderPath(), folder); // made once
 }
 
 TEST(TempFolderTest, ParentOpenToOthersIsClosedFirst)
@@ -49,7 +49,7 @@ TEST(TempFolderTest, ParentOpenToOthersIsClosedFirst)
     const std::string parent = tmp.path() + userFolderName();
     ASSERT_EQ(::mkdir(parent.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(parent.c_str(), 0777), 0);
-    EXPECT_FALSE(TempFolderPath().empty());
+    EXPECT_FALSE(tempFolderPath().empty());
     EXPECT_EQ(modeOf(parent) & 0777, 0700u);
 }
 
@@ -58,8 +58,8 @@ TEST(TempFolderTest, WorkFoldersAreMadeInThePrivateFolder)
     ScopedTmpdir tmp;
     FakeHost host;
     std::array<std::string, 2> work;
-    ASSERT_TRUE(PrepareWorkFolders(work, &host));
-    const std::string folder = TempFolderPath();
+    ASSERT_TRUE(prepareWorkFolders(work, &host));
+    const std::string folder = tempFolderPath();
     for (int n = 0; n < 2; ++n) {
         const std::string& w = work[static_cast<size_t>(n)];
         SCOPED_TRACE(w);
@@ -86,16 +86,16 @@ TEST(TempFolderTest, RefusesAParentThatIsNotAFolderOfOurs)
         } else {
             std::ofstream(parent) << "x";
         }
-        EXPECT_EQ(TempFolderPath(), "");
+        EXPECT_EQ(tempFolderPath(), "");
         EXPECT_FALSE(TempFolder::instance().createFile());
 
         FakeHost host;
         std::array<std::string, 2> work;
-        EXPECT_FALSE(PrepareWorkFolders(work, &host));
+        EXPECT_FALSE(prepareWorkFolders(work, &host));
         EXPECT_EQ(host.errors, std::vector<std::string>{messageText(MessageId::kWorkFolderFailed)});
         EXPECT_EQ(work, (std::array<std::string, 2>{}));
         EXPECT_TRUE(treeOf(elsewhere).empty());
-        CleanUpTemporaryFiles(); // touches nothing of it either
+        cleanUpTemporaryFiles(); // touches nothing of it either
         EXPECT_TRUE(treeOf(elsewhere).empty());
         EXPECT_EQ(modeOf(parent) & S_IFMT, std::string(kind) == "symlink" ? S_IFLNK : S_IFREG);
     }
@@ -105,7 +105,7 @@ TEST(TempFolderTest, CleanUpLeavesNothingOfTheRun)
 {
     ScopedTmpdir tmp;
     std::array<std::string, 2> work;
-    ASSERT_TRUE(PrepareWorkFolders(work, nullptr));
+    ASSERT_TRUE(prepareWorkFolders(work, nullptr));
     // Read-only files and a read-only folder inside the work folders.
     std::ofstream(work[0] + "readonly.bin") << "data";
     ASSERT_EQ(::chmod((work[0] + "readonly.bin").c_str(), 0400), 0);
@@ -122,11 +122,11 @@ TEST(TempFolderTest, CleanUpLeavesNothingOfTheRun)
     std::ofstream(outside + "keep.txt") << "keep";
     ASSERT_EQ(::symlink(outside.c_str(), (work[0] + "link").c_str()), 0);
 
-    CleanUpTemporaryFiles();
+    cleanUpTemporaryFiles();
     EXPECT_EQ(tmp.contents(),
               (std::vector<std::string>{"outside/", "outside/keep.txt", userFolderName()}));
     // The next run gets a new private folder.
-    EXPECT_FALSE(TempFolderPath().empty());
+    EXPECT_FALSE(tempFolderPath().empty());
 }
 
 // What a process that ended without its clean-up (a crash, a kill) left behind goes with the
@@ -136,7 +136,7 @@ TEST(TempFolderTest, CleanUpRemovesWhatEndedProcessesLeft)
 {
     ScopedTmpdir tmp;
     const std::string parent = tmp.path() + userFolderName();
-    const std::string ours = TempFolderPath();
+    const std::string ours = tempFolderPath();
     ASSERT_FALSE(ours.empty());
     // Another live process's folder, as far as locks go. Made first: making a folder also
     // removes what ended processes left.
@@ -169,7 +169,7 @@ TEST(TempFolderTest, CleanUpRemovesWhatEndedProcessesLeft)
     };
     ASSERT_TRUE(hasChildFolder());
 
-    CleanUpTemporaryFiles();
+    cleanUpTemporaryFiles();
     EXPECT_FALSE(hasChildFolder());
     EXPECT_TRUE(S_ISDIR(modeOf(live)));
     EXPECT_TRUE(S_ISREG(modeOf(parent + "12345-notdir")));

@@ -53,8 +53,8 @@ void makeTree(TempTree& tree)
 void scan(TempTree& tree, FileWorker& worker, Sides& sides)
 {
     worker.setScanSettings(ScanSettings{.IncludeSubfolders = true});
-    worker.ScanFolders({tree.root()}, sides.source);
-    worker.ScanFolders({tree.root()}, sides.dest);
+    worker.scanFolders({tree.root()}, sides.source);
+    worker.scanFolders({tree.root()}, sides.dest);
 }
 
 std::vector<ChecksumsAhead::Group> groupsOf(Sides& sides)
@@ -98,7 +98,7 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
     const std::vector<ChecksumsAhead::Group> referenceGroups = groupsOf(reference);
     ASSERT_EQ(referenceGroups.size(), 42u);
     for (const ChecksumsAhead::Group& g : referenceGroups) {
-        alone.checksums().PrepareGroupChecksums(g.source, g.dest, g.size);
+        alone.checksums().prepareGroupChecksums(g.source, g.dest, g.size);
     }
     const std::vector<Crcs> expected = crcsOf(referenceGroups);
     // Some classes needed full CRCs, some did not.

@@ -66,7 +66,7 @@ protected:
     std::vector<std::string> scan()
     {
         worker.setScanSettings(settings);
-        worker.ScanFolders({tree.dir("src")}, list);
+        worker.scanFolders({tree.dir("src")}, list);
         return entriesOf(list);
     }
 

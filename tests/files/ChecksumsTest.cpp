@@ -35,15 +35,15 @@ protected:
     {
         worker.setHost(&host);
         worker.setScanSettings(ScanSettings{.SizeMin = 0});
-        EXPECT_TRUE(worker.comparer().AllocateBuffer(1048576));
+        EXPECT_TRUE(worker.comparer().allocateBuffer(1048576));
     }
 
     void scan(uint64_t size, int64_t heads)
     {
-        worker.ScanFolders({tree.dir("src")}, source);
-        worker.ScanFolders({tree.dir("dst")}, dest);
+        worker.scanFolders({tree.dir("src")}, source);
+        worker.scanFolders({tree.dir("dst")}, dest);
         groupSize = size;
-        worker.comparer().PrepareGroup(size, heads);
+        worker.comparer().prepareGroup(size, heads);
     }
 
     FileEntry& entry(FileList& list, const std::string& rel)
@@ -79,7 +79,7 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
     const std::string data = pattern(kLarge, 1);
     tree.file("src/a", data).file("dst/b", data);
     scan(kLarge, 2);
-    worker.checksums().PrepareChecksums(&source, &dest, kLarge);
+    worker.checksums().prepareChecksums(&source, &dest, kLarge);
 
     for (FileEntry* e : {&src("a"), &dst("b")}) {
         EXPECT_TRUE(e->HeadCrcValid);
@@ -91,7 +91,7 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
     const uint8_t* const poolNext = worker.comparer().poolNext();
     const uint8_t* const headA = src("a").HeadCache;
-    EXPECT_TRUE(worker.comparer().ComparePlainFiles(src("a"), dst("b"), kLarge));
+    EXPECT_TRUE(worker.comparer().comparePlainFiles(src("a"), dst("b"), kLarge));
     EXPECT_EQ(worker.comparer().poolNext(), poolNext);
     EXPECT_EQ(src("a").HeadCache, headA);
 }
@@ -102,14 +102,14 @@ TEST_F(ChecksumsTest, SmallFilesGetTheirFullCrcWithTheHead)
     const std::string other = data.substr(0, 4999) + "!";
     tree.file("src/a", data).file("dst/b", other);
     scan(5000, 2);
-    worker.checksums().PrepareChecksums(&source, &dest, 5000);
+    worker.checksums().prepareChecksums(&source, &dest, 5000);
 
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
     EXPECT_EQ(dst("b").FullCrc, crcOf(other));
     // Equal heads, different tails: ruled out without a comparison.
     EXPECT_EQ(src("a").HeadCrc, dst("b").HeadCrc);
-    EXPECT_FALSE(Checksums::MayBeEqual(&src("a"), &dst("b")));
+    EXPECT_FALSE(Checksums::mayBeEqual(&src("a"), &dst("b")));
 }
 
 TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
@@ -118,11 +118,11 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     tree.file("src/a", data);
     FileWorker w;
     w.setScanSettings(ScanSettings{.SizeMin = 0});
-    w.ScanFolders({tree.dir("src")}, source);
-    w.ScanFolders({tree.dir("src")}, dest);
-    ASSERT_TRUE(w.comparer().AllocateBuffer(1048576));
-    w.comparer().PrepareGroup(kLarge, 2);
-    w.checksums().PrepareChecksums(&source, &dest, kLarge);
+    w.scanFolders({tree.dir("src")}, source);
+    w.scanFolders({tree.dir("src")}, dest);
+    ASSERT_TRUE(w.comparer().allocateBuffer(1048576));
+    w.comparer().prepareGroup(kLarge, 2);
+    w.checksums().prepareChecksums(&source, &dest, kLarge);
     ASSERT_NE(source.findGroup(kLarge), nullptr);
     ASSERT_NE(dest.findGroup(kLarge), nullptr);
     // The destination entry shares the source entry's head: one slot taken, not two.
@@ -149,7 +149,7 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
         .file("dst/b3", file(headB, 20))
         .file("dst/b4", file(headB, 22));
     scan(kLarge, 5);
-    worker.checksums().PrepareChecksums(&source, &dest, kLarge);
+    worker.checksums().prepareChecksums(&source, &dest, kLarge);
 
     const std::pair<FileEntry*, unsigned> classA[] = {
         {&src("a1"), 10}, {&src("a2"), 11}, {&src("a3"), 10}, {&dst("a4"), 12}, {&dst("a5"), 10}};
@@ -166,9 +166,9 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
         EXPECT_FALSE(e->FullCrcValid);
     }
     // Full CRCs now tell a1 from a2 and a4, but not from a5.
-    EXPECT_FALSE(Checksums::MayBeEqual(&src("a1"), &dst("a4")));
-    EXPECT_TRUE(Checksums::MayBeEqual(&src("a1"), &dst("a5")));
-    EXPECT_FALSE(Checksums::AnyCandidate(&src("a2"), destGroup()));
+    EXPECT_FALSE(Checksums::mayBeEqual(&src("a1"), &dst("a4")));
+    EXPECT_TRUE(Checksums::mayBeEqual(&src("a1"), &dst("a5")));
+    EXPECT_FALSE(Checksums::anyCandidate(&src("a2"), destGroup()));
 }
 
 TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce)
@@ -196,11 +196,11 @@ TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce
         FileWorker w;
         FileList source;
         FileList dest;
-        w.ScanFolders({tree.dir("set")}, source);
-        w.ScanFolders({tree.dir("set")}, dest);
+        w.scanFolders({tree.dir("set")}, source);
+        w.scanFolders({tree.dir("set")}, dest);
         ASSERT_NE(source.findGroup(kLarge), nullptr);
         ASSERT_NE(dest.findGroup(kLarge), nullptr);
-        w.checksums().PrepareChecksums(&source, &dest, kLarge);
+        w.checksums().prepareChecksums(&source, &dest, kLarge);
         for (const FileEntry* e = source.findGroup(kLarge)->First; e; e = e->Next) {
             EXPECT_TRUE(e->HeadCrcValid) << e->Path;
             EXPECT_EQ(e->FullCrcValid, c.fullCrcs) << e->Path;
@@ -212,11 +212,11 @@ TEST_F(ChecksumsTest, SmallFilesTakeTheHeadAsTheWholeFile)
 {
     tree.file("src/a", pattern(1000, 1)).file("dst/b", pattern(1000, 2));
     scan(1000, 2);
-    worker.checksums().PrepareChecksums(&source, &dest, 1000);
+    worker.checksums().prepareChecksums(&source, &dest, 1000);
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(pattern(1000, 1)));
     EXPECT_EQ(dst("b").FullCrc, dst("b").HeadCrc);
-    EXPECT_FALSE(Checksums::AnyCandidate(&src("a"), destGroup()));
+    EXPECT_FALSE(Checksums::anyCandidate(&src("a"), destGroup()));
 }
 
 TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
@@ -232,14 +232,14 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     m.CrcFromArchive = true;
     m.FullCrc = crcOf(data);
 
-    worker.checksums().PrepareChecksums(&source, &dest, 6000);
+    worker.checksums().prepareChecksums(&source, &dest, 6000);
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
     EXPECT_FALSE(m.HeadCrcValid); // members get no computed CRC
-    EXPECT_TRUE(Checksums::MayBeEqual(&src("a"), &m));
-    EXPECT_FALSE(Checksums::MayBeEqual(&src("other"), &m));
-    EXPECT_FALSE(Checksums::AnyCandidate(&src("other"), destGroup()));
-    EXPECT_TRUE(Checksums::AnyCandidate(&src("a"), destGroup()));
+    EXPECT_TRUE(Checksums::mayBeEqual(&src("a"), &m));
+    EXPECT_FALSE(Checksums::mayBeEqual(&src("other"), &m));
+    EXPECT_FALSE(Checksums::anyCandidate(&src("other"), destGroup()));
+    EXPECT_TRUE(Checksums::anyCandidate(&src("a"), destGroup()));
 }
 
 TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
@@ -250,19 +250,19 @@ TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
     std::remove(tree.path("src/gone").c_str());
     tree.file("src/changed", pattern(kLarge, 6)).setMtime("src/changed", 1500000000);
 
-    worker.checksums().PrepareChecksums(&source, &dest, kLarge);
+    worker.checksums().prepareChecksums(&source, &dest, kLarge);
     for (FileEntry* e : {&src("gone"), &src("changed")}) {
         SCOPED_TRACE(e->Path);
         EXPECT_FALSE(e->HeadCrcValid);
         EXPECT_EQ(e->HeadCache, nullptr);
-        EXPECT_TRUE(Checksums::MayBeEqual(e, &dst("b"))); // still compared by content
-        worker.checksums().ComputeFullCrc(e, kLarge);
+        EXPECT_TRUE(Checksums::mayBeEqual(e, &dst("b"))); // still compared by content
+        worker.checksums().computeFullCrc(e, kLarge);
         EXPECT_FALSE(e->FullCrcValid);
     }
     // A file changed after its head CRC gets no full CRC either.
     ASSERT_TRUE(dst("b").HeadCrcValid);
     tree.setMtime("dst/b", 1500000000);
-    worker.checksums().ComputeFullCrc(&dst("b"), kLarge);
+    worker.checksums().computeFullCrc(&dst("b"), kLarge);
     EXPECT_FALSE(dst("b").FullCrcValid);
     EXPECT_TRUE(host.lines.empty());
 }
@@ -272,18 +272,18 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     const std::string data = pattern(300000, 7);
     tree.file("src/a", data).file("dst/b", data);
     scan(300000, 2);
-    ASSERT_TRUE(worker.comparer().AllocateBuffer(8192)); // no pool slot left for the head
-    worker.comparer().PrepareGroup(300000, 10);
-    ASSERT_NE(worker.comparer().TakeHeadSlot(), nullptr);
-    worker.checksums().ComputeHeadCrc(&src("a"), 300000);
+    ASSERT_TRUE(worker.comparer().allocateBuffer(8192)); // no pool slot left for the head
+    worker.comparer().prepareGroup(300000, 10);
+    ASSERT_NE(worker.comparer().takeHeadSlot(), nullptr);
+    worker.checksums().computeHeadCrc(&src("a"), 300000);
     ASSERT_TRUE(src("a").HeadCrcValid);
     EXPECT_EQ(src("a").HeadCache, nullptr);
-    worker.checksums().ComputeFullCrc(&src("a"), 300000);
+    worker.checksums().computeFullCrc(&src("a"), 300000);
     EXPECT_TRUE(src("a").FullCrcValid);
     EXPECT_EQ(src("a").FullCrc, crcOf(data));
 
     worker.stopToken().request();
-    worker.checksums().PrepareChecksums(&source, &dest, 300000);
+    worker.checksums().prepareChecksums(&source, &dest, 300000);
     EXPECT_FALSE(dst("b").HeadCrcValid);
 }
 
@@ -378,12 +378,12 @@ TEST(MayBeEqualTest, OnlyProvenDifferencesRuleOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Checksums::MayBeEqual(&c.a, &c.b), c.mayBeEqual);
-        EXPECT_EQ(Checksums::MayBeEqual(&c.b, &c.a), c.mayBeEqual);
+        EXPECT_EQ(Checksums::mayBeEqual(&c.a, &c.b), c.mayBeEqual);
+        EXPECT_EQ(Checksums::mayBeEqual(&c.b, &c.a), c.mayBeEqual);
     }
     const FileEntry e = plain(true, 1, false, 0, false);
-    EXPECT_TRUE(Checksums::MayBeEqual(&e, nullptr));
-    EXPECT_TRUE(Checksums::MayBeEqual(nullptr, &e));
+    EXPECT_TRUE(Checksums::mayBeEqual(&e, nullptr));
+    EXPECT_TRUE(Checksums::mayBeEqual(nullptr, &e));
 }
 
 TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
@@ -400,10 +400,10 @@ TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
 
     const FileEntry one = plain(true, 1, false, 0, false);
     const FileEntry three = plain(true, 3, false, 0, false);
-    EXPECT_TRUE(Checksums::AnyCandidate(&one, group));
-    EXPECT_FALSE(Checksums::AnyCandidate(&three, group));
-    EXPECT_TRUE(Checksums::AnyCandidate(nullptr, group));
-    EXPECT_TRUE(Checksums::AnyCandidate(&three, nullptr));
+    EXPECT_TRUE(Checksums::anyCandidate(&one, group));
+    EXPECT_FALSE(Checksums::anyCandidate(&three, group));
+    EXPECT_TRUE(Checksums::anyCandidate(nullptr, group));
+    EXPECT_TRUE(Checksums::anyCandidate(&three, nullptr));
 }
 
 TEST(SameMemberProfileTest, PendingMembersMustLineUp)
@@ -448,8 +448,8 @@ TEST(SameMemberProfileTest, PendingMembersMustLineUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Checksums::SameMemberProfile(c.a, c.b), c.same);
-        EXPECT_EQ(Checksums::SameMemberProfile(c.b, c.a), c.same);
+        EXPECT_EQ(Checksums::sameMemberProfile(c.a, c.b), c.same);
+        EXPECT_EQ(Checksums::sameMemberProfile(c.b, c.a), c.same);
     }
     // The same archive against itself, in the middle of a walk of its members: the walk goes
     // on where it was.
@@ -457,7 +457,7 @@ TEST(SameMemberProfileTest, PendingMembersMustLineUp)
     MemberList::PendingRange pending = a.Members->pending();
     auto it = pending.begin();
     ASSERT_TRUE(it != pending.end());
-    EXPECT_TRUE(Checksums::SameMemberProfile(a, a));
+    EXPECT_TRUE(Checksums::sameMemberProfile(a, a));
     ++it;
     ASSERT_TRUE(it != pending.end());
     EXPECT_EQ(it->Size, 20u);

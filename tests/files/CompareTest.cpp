@@ -72,11 +72,11 @@ protected:
     {
         worker.setHost(&host);
         worker.setScanSettings(ScanSettings{.SizeMin = 0, .IncludeSubfolders = true});
-        EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
+        EXPECT_TRUE(worker.comparer().allocateBuffer(kMiB));
     }
 
     // Scans the whole tree, so entries carry the identity the scan saw.
-    void scan() { worker.ScanFolders({tree.root()}, list); }
+    void scan() { worker.scanFolders({tree.root()}, list); }
 
     FileEntry& entry(const std::string& rel)
     {
@@ -94,13 +94,13 @@ protected:
 
     bool compare(const std::string& rel1, const std::string& rel2, uint64_t size)
     {
-        return worker.comparer().ComparePlainFiles(entry(rel1), entry(rel2), size);
+        return worker.comparer().comparePlainFiles(entry(rel1), entry(rel2), size);
     }
 
     // Compares two strings through recording readers.
     Outcome compareReaders(RecordingReader& r1, RecordingReader& r2, uint64_t size)
     {
-        return worker.comparer().CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+        return worker.comparer().compareReaders({.first = {&r1, entry1.HeadCache, entry1},
                                                  .second = {&r2, entry2.HeadCache, entry2},
                                                  .size = size,
                                                  .useSpare = true});
@@ -133,7 +133,7 @@ TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " x " + std::to_string(c.count));
-        worker.comparer().PrepareGroup(c.size, c.count);
+        worker.comparer().prepareGroup(c.size, c.count);
         const uint64_t head = std::min<uint64_t>(c.size, 2048);
         EXPECT_EQ(worker.comparer().maxBlock(), c.maxBlock);
         EXPECT_EQ(worker.comparer().blockSize(), head);
@@ -147,7 +147,7 @@ TEST_F(CompareTest, PrepareGroupLaysOutBlocksSpareAndPool)
         // Slots follow one another up to the end of the buffer and never beyond.
         uint8_t* expected = worker.comparer().poolNext();
         int64_t slots = 0;
-        while (uint8_t* slot = worker.comparer().TakeHeadSlot()) {
+        while (uint8_t* slot = worker.comparer().takeHeadSlot()) {
             EXPECT_EQ(slot, expected);
             expected += head;
             ++slots;
@@ -164,24 +164,24 @@ TEST_F(CompareTest, AllocateBufferKeepsFreesAndRefusesTooSmall)
 {
     uint8_t* const start = worker.comparer().bufferA();
     ASSERT_NE(start, nullptr);
-    EXPECT_TRUE(worker.comparer().AllocateBuffer(kMiB));
+    EXPECT_TRUE(worker.comparer().allocateBuffer(kMiB));
     EXPECT_EQ(worker.comparer().bufferA(), start); // same size: kept
     EXPECT_EQ(worker.comparer().halfSize(), kMiB / 2);
 
-    EXPECT_FALSE(worker.comparer().AllocateBuffer(4096)); // cannot hold two blocks and two heads
+    EXPECT_FALSE(worker.comparer().allocateBuffer(4096)); // cannot hold two blocks and two heads
     EXPECT_EQ(worker.comparer().bufferSize(), 0u);
     EXPECT_EQ(worker.comparer().bufferA(), nullptr);
 
-    EXPECT_TRUE(worker.comparer().AllocateBuffer(8192));
+    EXPECT_TRUE(worker.comparer().allocateBuffer(8192));
     EXPECT_EQ(worker.comparer().bufferSize(), 8192u);
-    worker.comparer().ReleaseBuffer();
+    worker.comparer().releaseBuffer();
     EXPECT_EQ(worker.comparer().bufferSize(), 0u);
     EXPECT_EQ(worker.comparer().bufferA(), nullptr);
     EXPECT_EQ(worker.comparer().poolNext(), nullptr);
 
     // Without a buffer nothing can be compared, and nothing crashes.
-    worker.comparer().PrepareGroup(5000, 2);
-    EXPECT_EQ(worker.comparer().TakeHeadSlot(), nullptr);
+    worker.comparer().prepareGroup(5000, 2);
+    EXPECT_EQ(worker.comparer().takeHeadSlot(), nullptr);
     RecordingReader r1(pattern(5000, 1));
     RecordingReader r2(pattern(5000, 1));
     EXPECT_EQ(compareReaders(r1, r2, 5000), Outcome::Different);
@@ -220,7 +220,7 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        worker.comparer().PrepareGroup(c.a.size(), 2);
+        worker.comparer().prepareGroup(c.a.size(), 2);
         entry1.HeadCache = entry2.HeadCache = nullptr;
         host.publishCount = 0;
         RecordingReader r1(c.a);
@@ -242,7 +242,7 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
 TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
 {
     const std::string data = pattern(5000, 3);
-    worker.comparer().PrepareGroup(5000, 3);
+    worker.comparer().prepareGroup(5000, 3);
     RecordingReader first1(data);
     RecordingReader first2(data);
     ASSERT_EQ(compareReaders(first1, first2, 5000), Outcome::Identical);
@@ -279,7 +279,7 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + std::to_string(c.fail1) + std::to_string(c.fail2));
-        worker.comparer().PrepareGroup(data.size(), 2);
+        worker.comparer().prepareGroup(data.size(), 2);
         entry1.HeadCache = entry2.HeadCache = nullptr;
         host.lines.clear();
         RecordingReader r1(data, c.fail1);
@@ -296,7 +296,7 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
 TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
 {
     const std::string data = pattern(10000, 5);
-    worker.comparer().PrepareGroup(data.size(), 2);
+    worker.comparer().prepareGroup(data.size(), 2);
     worker.stopToken().request();
     RecordingReader r1(data);
     RecordingReader r2(data);
@@ -307,8 +307,8 @@ TEST_F(CompareTest, CancelEndsTheComparisonAsDifferent)
 
 TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
 {
-    ASSERT_TRUE(worker.comparer().AllocateBuffer(8192));
-    worker.comparer().PrepareGroup(3000, 10); // blocks of 2048, a spare head and one pool slot
+    ASSERT_TRUE(worker.comparer().allocateBuffer(8192));
+    worker.comparer().prepareGroup(3000, 10); // blocks of 2048, a spare head and one pool slot
     ASSERT_EQ(worker.comparer().maxBlock(), 2048u);
     const std::string a = pattern(3000, 6);
     const std::string other = withByte(a, 2999, 'x');
@@ -320,7 +320,7 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
         SCOPED_TRACE(i);
         RecordingReader r1(a);
         RecordingReader r2(seconds[i].first);
-        EXPECT_EQ(worker.comparer().CompareReaders({.first = {&r1, entry1.HeadCache, entry1},
+        EXPECT_EQ(worker.comparer().compareReaders({.first = {&r1, entry1.HeadCache, entry1},
                                                     .second = {&r2, dests[i].HeadCache, dests[i]},
                                                     .size = 3000,
                                                     .useSpare = true}),
@@ -336,7 +336,7 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
     FileEntry third;
     RecordingReader r1(a);
     RecordingReader r2(a);
-    EXPECT_EQ(worker.comparer().CompareReaders({.first = {&r1, third.HeadCache, third},
+    EXPECT_EQ(worker.comparer().compareReaders({.first = {&r1, third.HeadCache, third},
                                                 .second = {&r2, entry2.HeadCache, entry2},
                                                 .size = 3000}),
               Outcome::Identical);
@@ -351,13 +351,13 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
     const std::string x = std::string(2048, 'x') + tail;
     const std::string y = std::string(2048, 'z') + pattern(952, 9);
     const std::string z = std::string(2048, 'z') + tail;
-    worker.comparer().PrepareGroup(3000, 4);
+    worker.comparer().prepareGroup(3000, 4);
     FileEntry ex, ey, ez, ew;
     size_t headReads = 0; // head reads of the first input in the last run
     auto run = [&](FileEntry& e1, const std::string& d1, FileEntry& e2, const std::string& d2) {
         RecordingReader r1(d1);
         RecordingReader r2(d2);
-        const bool same = worker.comparer().CompareReaders({.first = {&r1, e1.HeadCache, e1},
+        const bool same = worker.comparer().compareReaders({.first = {&r1, e1.HeadCache, e1},
                                                             .second = {&r2, e2.HeadCache, e2},
                                                             .size = 3000,
                                                             .useSpare = true})
@@ -380,7 +380,7 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
 TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
 {
     // A small buffer forces many blocks: 2048, 2048, 8192, then 27648 at a time.
-    ASSERT_TRUE(worker.comparer().AllocateBuffer(65536));
+    ASSERT_TRUE(worker.comparer().allocateBuffer(65536));
     const std::string data = pattern(200000, 10);
     tree.file("a/same", data)
         .file("b/same", data)
@@ -396,7 +396,7 @@ TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
         for (const char* rel : {"a/same", "b/same", "b/last", "b/middle", "b/head"}) {
             entry(rel).HeadCache = nullptr;
         }
-        worker.comparer().PrepareGroup(200000, 5);
+        worker.comparer().prepareGroup(200000, 5);
         ASSERT_EQ(worker.comparer().maxBlock(), 27648u);
         for (const auto& [rel, same] : cases) {
             SCOPED_TRACE(std::string(rel) + (parallel ? " parallel" : " sequential"));
@@ -414,7 +414,7 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
 {
     tree.file("a/empty", "").file("b/empty", "").file("b/gone", "");
     scan();
-    worker.comparer().PrepareGroup(0, 2);
+    worker.comparer().prepareGroup(0, 2);
     EXPECT_TRUE(compare("a/empty", "b/empty", 0));
     EXPECT_TRUE(host.lines.empty());
     std::remove(tree.path("b/gone").c_str());
@@ -436,7 +436,7 @@ TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
     const std::string data = pattern(5000, 11);
     tree.file("a/one", data).file("a/two", data).file("b/one", data).file("b/two", data);
     scan();
-    worker.comparer().PrepareGroup(5000, 3);
+    worker.comparer().prepareGroup(5000, 3);
 
     std::remove(tree.path("b/one").c_str());
     EXPECT_FALSE(compare("a/one", "b/one", 5000));
@@ -468,7 +468,7 @@ TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
         .setMtime("b/replaced", 1600000000)
         .setMtime("b/touched", 1600000000);
     scan();
-    worker.comparer().PrepareGroup(5000, 5);
+    worker.comparer().prepareGroup(5000, 5);
     ASSERT_FALSE(compare("a/file", "b/rewritten", 5000));
 
     // Rewritten in place with the contents of a/file: the same inode, a new mtime.
@@ -501,7 +501,7 @@ TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
     const std::string data = pattern(700000, 15);
     tree.file("a/file", data).file("b/file", data);
     scan();
-    worker.comparer().PrepareGroup(700000, 3);
+    worker.comparer().prepareGroup(700000, 3);
     bool written = false;
     host.onPublish = [&] {
         if (!written && worker.comparer().bytesCompared() > 0) {
@@ -523,7 +523,7 @@ TEST_F(CompareTest, ReaderAgainstFile)
     const std::string data = pattern(5000, 14);
     tree.file("b/same", data).file("b/other", withByte(data, 4000, 'q')).file("b/empty", "");
     scan();
-    worker.comparer().PrepareGroup(5000, 3);
+    worker.comparer().prepareGroup(5000, 3);
     entry1.Path = "archive.zip";
     struct Case
     {
@@ -535,19 +535,19 @@ TEST_F(CompareTest, ReaderAgainstFile)
         SCOPED_TRACE(c.rel);
         RecordingReader r1(data);
         entry1.HeadCache = nullptr;
-        EXPECT_EQ(worker.comparer().CompareReaderWithFile(
+        EXPECT_EQ(worker.comparer().compareReaderWithFile(
                       &r1, entry1.HeadCache, entry1, entry(c.rel), c.size),
                   c.same);
     }
     RecordingReader r1(data);
-    EXPECT_TRUE(worker.comparer().CompareReaderWithFile(
+    EXPECT_TRUE(worker.comparer().compareReaderWithFile(
         &r1, entry1.HeadCache, entry1, entry("b/empty"), 0));
-    EXPECT_FALSE(worker.comparer().CompareReaderWithFile(
+    EXPECT_FALSE(worker.comparer().compareReaderWithFile(
         nullptr, entry1.HeadCache, entry1, entry("b/empty"), 0));
 
     std::remove(tree.path("b/same").c_str());
     RecordingReader r2(data);
-    EXPECT_FALSE(worker.comparer().CompareReaderWithFile(
+    EXPECT_FALSE(worker.comparer().compareReaderWithFile(
         &r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
     EXPECT_FALSE(entry("b/same").Active);
     EXPECT_EQ(host.lines,
@@ -560,11 +560,11 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
 {
     tree.file("a/x", "1").file("b/y", "2");
     scan();
-    const DiskId x = worker.comparer().DiskIdentity(entry("a/x"), -1);
+    const DiskId x = worker.comparer().diskIdentity(entry("a/x"), -1);
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     FileReader reader;
     ASSERT_TRUE(reader.open(entry("b/y").Path));
-    EXPECT_TRUE(sameDisk(x, worker.comparer().DiskIdentity(entry("b/y"), reader.handle())));
+    EXPECT_TRUE(sameDisk(x, worker.comparer().diskIdentity(entry("b/y"), reader.handle())));
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     struct stat st
     {

@@ -286,7 +286,7 @@ protected:
     void scan()
     {
         worker.setScanSettings(ScanSettings{.SizeMin = 0});
-        worker.ScanFolders({tree.dir("dst"), tree.dir("src")}, list);
+        worker.scanFolders({tree.dir("dst"), tree.dir("src")}, list);
         for (FileEntry& e : list.activeEntries()) {
             (e.Path == tree.path("dst/victim.bin") ? victim : twin) = &e;
         }

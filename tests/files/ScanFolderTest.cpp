@@ -48,7 +48,7 @@ protected:
     std::vector<std::string> scan(const std::vector<std::string>& roots)
     {
         worker.setScanSettings(settings);
-        worker.ScanFolders(roots, list);
+        worker.scanFolders(roots, list);
         return entriesOf(list);
     }
 
@@ -174,8 +174,8 @@ TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
     const std::string missing = tree.path("missing") + "/";
     const std::string notAFolder = tree.path("plain") + "/";
 
-    EXPECT_FALSE(worker.ScanFolder(missing, list));
-    EXPECT_EQ(worker.ScanFolders({tree.dir("one"), missing, notAFolder, tree.dir("two")}, list), 2);
+    EXPECT_FALSE(worker.scanFolder(missing, list));
+    EXPECT_EQ(worker.scanFolders({tree.dir("one"), missing, notAFolder, tree.dir("two")}, list), 2);
     EXPECT_EQ(entriesOf(list), (std::vector<std::string>{"a:1", "b:2"}));
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{
@@ -197,7 +197,7 @@ TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
 
     scan({tree.dir("one"), tree.dir("two")});
     EXPECT_EQ(list.total(), 1);
-    EXPECT_FALSE(worker.ScanFolder(tree.dir("two"), list));
+    EXPECT_FALSE(worker.scanFolder(tree.dir("two"), list));
 }
 
 TEST_F(ScanFolderTest, DeepTreesDoNotExhaustTheStack)
@@ -223,14 +223,14 @@ TEST_F(ScanFolderTest, ArchiveKindsByExtension)
         {"/x/zip", -1},     {"/x.zip/a", -1}, {"/x/a.txt", -1},
     };
     for (const auto& [path, kind] : cases) {
-        EXPECT_EQ(worker.ArchiveKindOf(path), kind) << path;
+        EXPECT_EQ(worker.archiveKindOf(path), kind) << path;
     }
     worker.setIncludeSfx(true);
-    EXPECT_EQ(worker.ArchiveKindOf("/x/setup.EXE"), kSfxCandidate);
+    EXPECT_EQ(worker.archiveKindOf("/x/setup.EXE"), kSfxCandidate);
     settings.ArchiveTypes = {};
     settings.ArchiveTypes[kArchiveZip] = true;
     worker.setScanSettings(settings);
-    EXPECT_EQ(worker.ArchiveKindOf("/x/a.rar"), kPlainFile); // kind not enabled
+    EXPECT_EQ(worker.archiveKindOf("/x/a.rar"), kPlainFile); // kind not enabled
 }
 
 TEST_F(ScanFolderTest, SideSearchingArchivesListsNoPlainFiles)
