@@ -177,7 +177,7 @@ std::string displayPath(const FileEntry& e)
 // Files identical to no other, in list order. Between two sides: the destination entries that
 // matched nothing and were not deleted. Within one set of folders every file meets itself, so
 // there it is the files that take part in no pair.
-// The unmatched paths point into the lists' entries, which stay until ReleaseResults; the
+// The unmatched paths point into the lists' entries, which stay until releaseResults; the
 // paths of archive members are composed into `storage`.
 std::vector<std::string_view>
 unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std::string>& storage)
@@ -297,7 +297,7 @@ int runConsole(const std::vector<std::string>& args)
         std::error_code ignored; // a folder that cannot be made fails the check below
         std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ignored);
     }
-    if (!engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
+    if (!engine->allocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
         printError(messageText(MessageId::kCompareBufferFailed));
         return kExitFailure;
     }
@@ -380,7 +380,7 @@ int runConsole(const std::vector<std::string>& args)
             failed = true;
         }
     }
-    engine->ReleaseResults();
+    engine->releaseResults();
     if (failed) {
         return kExitFailure;
     }

@@ -67,7 +67,7 @@ void ConsoleUi::run()
     m_engine.samePairQueue().setCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.ReportPairLines = !m_settings.Quiet || !m_settings.LogFile.empty();
     m_engine.ReportEveryPair = m_engine.ReportPairLines || !m_settings.CsvFile.empty();
-    m_engine.PrepareStart();
+    m_engine.prepareStart();
     // A stop signal that came before the start stops the run at once.
     handleStopSignal();
     drawProgress();
@@ -79,7 +79,7 @@ void ConsoleUi::run()
         worker = std::make_unique<RunThread>(m_engine, *this);
         // RunThread tells nobody when it ends: this thread waits for it and wakes the loop.
         joiner = std::thread([this, thread = worker.get()] {
-            thread->Wait();
+            thread->wait();
             m_calls.finish();
         });
     }
@@ -106,7 +106,7 @@ void ConsoleUi::run()
         }
     }
     joiner.join();
-    WaitAndFreeWorker(worker, m_engine);
+    waitAndFreeWorker(worker, m_engine);
     m_engine.logQueue().setCapacity(0, {});
     m_engine.samePairQueue().setCapacity(0, {});
 
@@ -141,7 +141,7 @@ void ConsoleUi::writeFailed(MessageId message, const Status& status)
                  messageText(message).c_str(),
                  terminalText(status.error().message()).c_str());
     m_failed = true;
-    m_engine.RequestStop();
+    m_engine.requestStop();
 }
 
 void ConsoleUi::csvFailed(const Status& status)
@@ -160,7 +160,7 @@ void ConsoleUi::tick()
 void ConsoleUi::handleStopSignal()
 {
     if (takeStopSignal()) {
-        m_engine.RequestStop();
+        m_engine.requestStop();
     }
 }
 
@@ -225,7 +225,7 @@ void ConsoleUi::drawProgress()
     if (!m_settings.ShowProgress) {
         return;
     }
-    const std::string text = fitToColumns(progressText(m_engine.ReadProgress(), LocalClock::now()),
+    const std::string text = fitToColumns(progressText(m_engine.readProgress(), LocalClock::now()),
                                           terminalColumns() - 1);
     if (text.empty()) {
         clearProgress();
@@ -257,7 +257,7 @@ void ConsoleUi::printPrompt(const std::string& text)
     std::fflush(stderr);
 }
 
-void ConsoleUi::CallOnUiThread(const std::function<void()>& fn)
+void ConsoleUi::callOnUiThread(const std::function<void()>& fn)
 {
     if (std::this_thread::get_id() == m_uiThread) {
         fn();
@@ -266,7 +266,7 @@ void ConsoleUi::CallOnUiThread(const std::function<void()>& fn)
     m_calls.post(fn);
 }
 
-Answer ConsoleUi::ShowMessageBox(const std::string& text,
+Answer ConsoleUi::showMessageBox(const std::string& text,
                                  MessageBoxButtons buttons,
                                  MessageBoxIcon /*icon*/)
 {
@@ -313,7 +313,7 @@ Answer ConsoleUi::ShowMessageBox(const std::string& text,
     }
 }
 
-WhichToDelete ConsoleUi::ShowDeleteDialog(const DeleteChoice& choice)
+WhichToDelete ConsoleUi::showDeleteDialog(const DeleteChoice& choice)
 {
     if (m_failed) {
         return WhichToDelete::CancelRun;

@@ -3,7 +3,7 @@
 // The console's user-interface side of a run. The main thread is the user-interface thread: it
 // runs a loop that ticks every 50 ms (takes a stop signal, prints the queued log lines, appends
 // them to the log file, redraws the progress line) and carries out the calls the worker posts
-// through CallOnUiThread, which blocks the worker until the main loop has run them. Questions
+// through callOnUiThread, which blocks the worker until the main loop has run them. Questions
 // are asked there, on the terminal, after the log lines queued before them are printed.
 //
 // Names reach the terminal escaped (terminalText): in questions, messages and the progress line
@@ -60,11 +60,11 @@ public:
     // stop.
     bool failed() const { return m_failed; }
 
-    void CallOnUiThread(const std::function<void()>& fn) override;
-    Answer ShowMessageBox(const std::string& text,
+    void callOnUiThread(const std::function<void()>& fn) override;
+    Answer showMessageBox(const std::string& text,
                           MessageBoxButtons buttons,
                           MessageBoxIcon icon) override;
-    WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) override;
+    WhichToDelete showDeleteDialog(const DeleteChoice& choice) override;
 
 private:
     void tick();

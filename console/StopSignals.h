@@ -1,7 +1,7 @@
 #pragma once
 
 // Ctrl-C (SIGINT) and SIGTERM ask the run to stop, like the Stop button. The handler only sets
-// a flag; the main loop takes it and calls the engine's RequestStop, so a second signal while
+// a flag; the main loop takes it and calls the engine's requestStop, so a second signal while
 // stopping just asks again. Only the main thread takes these signals: the worker threads start
 // with them blocked, so their file calls are never interrupted.
 

@@ -95,7 +95,7 @@ ChecksumsAhead::~ChecksumsAhead()
     }
 }
 
-unsigned ChecksumsAhead::HelpersForThisMachine()
+unsigned ChecksumsAhead::helpersForThisMachine()
 {
     // The processors this process may run on, not the machine's: a run pinned to one core
     // (taskset, a container's cpuset) only loses time to helpers that take turns with it.
@@ -170,7 +170,7 @@ bool ChecksumsAhead::helpWhileWaiting()
     return false;
 }
 
-void ChecksumsAhead::Reach(size_t index, Checksums& walk)
+void ChecksumsAhead::reach(size_t index, Checksums& walk)
 {
     if (index >= m_groups.size()) {
         return;

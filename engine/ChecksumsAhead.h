@@ -45,7 +45,7 @@ public:
     };
 
     // Starts `helpers` threads on the groups, in walk order. Their records check Modified with
-    // localOffset, as the scan computed it. With no helpers nothing runs ahead and Reach prepares
+    // localOffset, as the scan computed it. With no helpers nothing runs ahead and reach() prepares
     // each group itself.
     ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers);
     // Stops the helpers (cancelling their current group) and waits for them.
@@ -57,13 +57,13 @@ public:
     // finished it, after waiting for a helper still on it, else after preparing it (or what
     // is left of it) with `walk`, the walk's checksums. While waiting, a stop requested on
     // `walk`'s token stops the helpers too.
-    void Reach(size_t index, Checksums& walk);
+    void reach(size_t index, Checksums& walk);
 
     size_t size() const { return m_groups.size(); }
     uint64_t keyAt(size_t index) const { return m_groups[index].size; }
 
     // Helper threads worth starting on this machine: one fewer than its processors, at most 3.
-    static unsigned HelpersForThisMachine();
+    static unsigned helpersForThisMachine();
 
 private:
     enum : uint8_t

@@ -31,7 +31,7 @@ void CompareEngine::log(const std::string& line)
     }
 }
 
-void CompareEngine::SetPhase(int32_t phase)
+void CompareEngine::setPhase(int32_t phase)
 {
     m_phase = phase;
     publishProgress();
@@ -61,7 +61,7 @@ void CompareEngine::publishProgress()
     }
 }
 
-ProgressSnapshot CompareEngine::ReadProgress() const
+ProgressSnapshot CompareEngine::readProgress() const
 {
     MutexLock lock(m_lock);
     return m_published;
@@ -79,7 +79,7 @@ void CompareEngine::reportScanCount(int32_t count)
     m_published.Phase = phase;
 }
 
-void CompareEngine::ResetCurrentPair()
+void CompareEngine::resetCurrentPair()
 {
     m_currentSource = nullptr;
     m_currentDest = nullptr;
@@ -88,14 +88,14 @@ void CompareEngine::ResetCurrentPair()
     m_published.DestName.clear();
 }
 
-void CompareEngine::ReleaseResults()
+void CompareEngine::releaseResults()
 {
-    ResetCurrentPair();
+    resetCurrentPair();
     m_sourceList.clear();
     m_destList.clear();
 }
 
-void CompareEngine::RequestStop()
+void CompareEngine::requestStop()
 {
     if (!phaseIsRunning(m_phase)) {
         return;
@@ -109,12 +109,12 @@ void CompareEngine::stopRun()
     publishProgress();
 }
 
-bool CompareEngine::AllocateCompareBuffer(uint64_t bytes)
+bool CompareEngine::allocateCompareBuffer(uint64_t bytes)
 {
     return m_worker.comparer().allocateBuffer(bytes);
 }
 
-void CompareEngine::PrepareStart()
+void CompareEngine::prepareStart()
 {
     m_stop.reset();
     {
@@ -122,7 +122,7 @@ void CompareEngine::PrepareStart()
         m_published.SourceName.clear();
         m_published.DestName.clear();
     }
-    SetPhase(kPhaseScanningSource);
+    setPhase(kPhaseScanningSource);
 }
 
 void CompareEngine::forEachCommonGroup(const std::function<void(const CommonGroup& group)>& visit)
@@ -150,7 +150,7 @@ void CompareEngine::forEachCommonGroup(const std::function<void(const CommonGrou
     }
 }
 
-void CompareEngine::CountComparisons()
+void CompareEngine::countComparisons()
 {
     uint64_t total = 0;
     forEachCommonGroup([&](const CommonGroup& group) {
@@ -166,13 +166,13 @@ void CompareEngine::finishSound()
         return;
     }
     if (equalsIgnoreAsciiCase(m_job.FinishSound, "beep")) {
-        m_soundPlayer->Beep(1000, 1000);
+        m_soundPlayer->beep(1000, 1000);
     } else {
-        m_soundPlayer->PlayFileAsync(m_job.FinishSound);
+        m_soundPlayer->playFileAsync(m_job.FinishSound);
     }
 }
 
-void CompareEngine::RunJob()
+void CompareEngine::runJob()
 {
     const CompareJob& job = m_job;
     const bool searchSource = job.searchesArchives(kSource);
@@ -196,7 +196,7 @@ void CompareEngine::RunJob()
     } cleanUpOnUnwind;
 
     // 1. Forget the previous run's pair and deleted archives.
-    ResetCurrentPair();
+    resetCurrentPair();
     m_deletedArchiveQueue.clear();
     m_deletedPairQueue.clear();
     m_worker.record().forgetArchiveListings();
@@ -241,7 +241,7 @@ void CompareEngine::RunJob()
     // 7-8. Scan the source. A folder that cannot be listed (a disk not mounted) is logged and
     // skipped; a side none of whose folders can be listed ends the run before anything is
     // compared or deleted.
-    ResetCurrentPair();
+    resetCurrentPair();
     m_sourceList.clear();
     m_destList.clear();
     m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
@@ -254,7 +254,7 @@ void CompareEngine::RunJob()
     if (!m_stop.requested()) {
         // 9-11. Count the source, then fill the destination.
         log(messageText(MessageId::kFoundSource, std::to_string(m_sourceList.total())));
-        SetPhase(kPhaseScanningDestination);
+        setPhase(kPhaseScanningDestination);
         m_worker.setScanSettings(ScanSettings::ofSide(job, kDestination));
         if (job.SameOptions) {
             // Plain files are paired group by group against copies made as each group comes
@@ -282,10 +282,10 @@ void CompareEngine::RunJob()
 
             // 13-15. Comparing begins.
             m_sourceSideIsFile = true;
-            SetPhase(kPhaseComparing);
+            setPhase(kPhaseComparing);
             if (m_sourceList.total() >= 1 && destTotal() >= 1) {
                 // 15-16. Count, then pair with the mode the two sides call for.
-                CountComparisons();
+                countComparisons();
                 publishProgress();
                 runPairing(searchSource, searchDest);
             }
@@ -343,7 +343,7 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     finishSound();
 
     // 21. The lists stay filled for the window's lists.
-    SetPhase(m_stop.requested() ? kPhaseStopped : kPhaseFinished);
+    setPhase(m_stop.requested() ? kPhaseStopped : kPhaseFinished);
 }
 
 } // namespace vesk

@@ -7,7 +7,7 @@
 //
 // The user-interface thread touches it in four ways only: it writes the job before a worker
 // starts, requests a stop, reads the progress and drains the queues, and after a run reads the
-// lists and calls ReleaseResults. The engine lock guards the progress record and nothing else;
+// lists and calls releaseResults. The engine lock guards the progress record and nothing else;
 // the worker's own counters are atomics so the stop request may publish them at any time.
 
 #include "base/StopToken.h"
@@ -33,9 +33,9 @@ class ISoundPlayer
 {
 public:
     virtual ~ISoundPlayer() = default;
-    virtual void Beep(int frequencyHz, int durationMs) = 0;
+    virtual void beep(int frequencyHz, int durationMs) = 0;
     // Plays a sound file without waiting; an empty name plays nothing.
-    virtual void PlayFileAsync(const std::string& path) = 0;
+    virtual void playFileAsync(const std::string& path) = 0;
 };
 
 // Shortcuts of the pairing that change its cost but never its results; tests turn them off
@@ -72,22 +72,22 @@ public:
     CompareEngine& operator=(const CompareEngine&) = delete;
 
     // The whole run; called only from the worker thread's body.
-    void RunJob() EXCLUDES(m_lock);
+    void runJob() EXCLUDES(m_lock);
 
-    void SetPhase(int32_t phase) EXCLUDES(m_lock);
+    void setPhase(int32_t phase) EXCLUDES(m_lock);
     // Copies counters, phase, stop flag, start time and the current pair's paths into the
     // published record. Cheap: called after every comparison.
     void publishProgress() EXCLUDES(m_lock);
-    ProgressSnapshot ReadProgress() const EXCLUDES(m_lock);
+    ProgressSnapshot readProgress() const EXCLUDES(m_lock);
     // The running count of the side being scanned.
     void reportScanCount(int32_t count) EXCLUDES(m_lock);
-    void ResetCurrentPair() EXCLUDES(m_lock);
-    // ResetCurrentPair, then empties both lists.
-    void ReleaseResults() EXCLUDES(m_lock);
+    void resetCurrentPair() EXCLUDES(m_lock);
+    // resetCurrentPair, then empties both lists.
+    void releaseResults() EXCLUDES(m_lock);
     // Stop request from the user interface: acts only while a run is in progress.
-    void RequestStop() EXCLUDES(m_lock);
+    void requestStop() EXCLUDES(m_lock);
     // The number of pairs of equal size between the two lists.
-    void CountComparisons();
+    void countComparisons();
 
     // Whether the kept copy of every queued pair is a plain file (false after the
     // source-archive pairing, whose kept copies are members).
@@ -95,12 +95,12 @@ public:
 
     // The ContentComparer's compare buffer; false when the memory cannot be had. Runs ask for
     // kCompareBufferSize bytes before they start.
-    bool AllocateCompareBuffer(uint64_t bytes);
+    bool allocateCompareBuffer(uint64_t bytes);
     static constexpr uint64_t kCompareBufferSize = 1048576;
 
     // Clears the stop flags and the published names and publishes phase 1, as Start does
     // before the worker runs.
-    void PrepareStart() EXCLUDES(m_lock);
+    void prepareStart() EXCLUDES(m_lock);
 
     CompareJob& job() { return m_job; }
     const CompareJob& job() const { return m_job; }

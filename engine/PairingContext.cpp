@@ -97,13 +97,13 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
             return;
         }
         engine.m_currentSize = size;
-        // The pairs of the group, as CountComparisons counted them.
+        // The pairs of the group, as countComparisons counted them.
         const uint64_t groupStart = engine.m_comparisonsDone;
         const uint64_t groupPairs =
             static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
         engine.m_worker.comparer().prepareGroup(size, common.dest.Count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
-            ahead->Reach(nextAhead++, engine.m_worker.checksums());
+            ahead->reach(nextAhead++, engine.m_worker.checksums());
             reportLeftOut(common);
         }
         CommonGroup group = common;
@@ -193,7 +193,7 @@ std::unique_ptr<ChecksumsAhead> PairingContext::checksumsAhead()
     });
     const int wanted = shortcuts().checksumHelpers;
     const unsigned helpers =
-        wanted >= 0 ? static_cast<unsigned>(wanted) : ChecksumsAhead::HelpersForThisMachine();
+        wanted >= 0 ? static_cast<unsigned>(wanted) : ChecksumsAhead::helpersForThisMachine();
     return std::make_unique<ChecksumsAhead>(
         std::move(groups), m_engine.m_worker.record().localOffset(), helpers);
 }

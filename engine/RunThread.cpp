@@ -28,9 +28,9 @@ Answer UiThreadHost::askYesNoCancel(const std::string& text)
     RunThread& t = m_thread;
     t.m_text = text;
     t.m_answer = Answer::Cancel;
-    t.m_ui.CallOnUiThread([&t] {
+    t.m_ui.callOnUiThread([&t] {
         t.m_answer =
-            t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
+            t.m_ui.showMessageBox(t.m_text, MessageBoxButtons::YesNoCancel, MessageBoxIcon::None);
     });
     return t.m_answer;
 }
@@ -40,7 +40,7 @@ WhichToDelete UiThreadHost::askWhichToDelete(const DeleteChoice& choice)
     RunThread& t = m_thread;
     t.m_choice = choice;
     t.m_choiceAnswer = WhichToDelete::CancelRun;
-    t.m_ui.CallOnUiThread([&t] { t.m_choiceAnswer = t.m_ui.ShowDeleteDialog(t.m_choice); });
+    t.m_ui.callOnUiThread([&t] { t.m_choiceAnswer = t.m_ui.showDeleteDialog(t.m_choice); });
     return t.m_choiceAnswer;
 }
 
@@ -48,8 +48,8 @@ Answer UiThreadHost::askDeleteEmptyFolders()
 {
     RunThread& t = m_thread;
     t.m_answer = Answer::Cancel;
-    t.m_ui.CallOnUiThread([&t] {
-        t.m_answer = t.m_ui.ShowMessageBox(messageText(MessageId::kAskDeleteEmptyFolders),
+    t.m_ui.callOnUiThread([&t] {
+        t.m_answer = t.m_ui.showMessageBox(messageText(MessageId::kAskDeleteEmptyFolders),
                                            MessageBoxButtons::YesNo,
                                            MessageBoxIcon::Question);
     });
@@ -63,8 +63,8 @@ Answer UiThreadHost::askContinueAfterExtractError(const std::string& archivePath
     t.m_archivePath = archivePath;
     t.m_memberPath = memberPath;
     t.m_answer = Answer::Cancel;
-    t.m_ui.CallOnUiThread([&t] {
-        t.m_answer = t.m_ui.ShowMessageBox(
+    t.m_ui.callOnUiThread([&t] {
+        t.m_answer = t.m_ui.showMessageBox(
             messageText(MessageId::kAskContinueExtract, t.m_archivePath, t.m_memberPath),
             MessageBoxButtons::YesNo,
             MessageBoxIcon::None);
@@ -76,8 +76,8 @@ void UiThreadHost::showError(const std::string& text)
 {
     RunThread& t = m_thread;
     t.m_text = text;
-    t.m_ui.CallOnUiThread(
-        [&t] { t.m_ui.ShowMessageBox(t.m_text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
+    t.m_ui.callOnUiThread(
+        [&t] { t.m_ui.showMessageBox(t.m_text, MessageBoxButtons::Ok, MessageBoxIcon::None); });
 }
 
 void UiThreadHost::reportScanCount(int32_t count)
@@ -99,10 +99,10 @@ RunThread::RunThread(CompareEngine& engine, IUserInterface& ui)
 
 RunThread::~RunThread()
 {
-    Wait();
+    wait();
 }
 
-void RunThread::Wait()
+void RunThread::wait()
 {
     if (m_thread.joinable()) {
         m_thread.join();
@@ -114,22 +114,22 @@ void RunThread::body()
     m_engine.setHost(&m_host);
     m_engine.worker().setHost(&m_host);
     try {
-        m_engine.RunJob();
+        m_engine.runJob();
     } catch (const std::exception& e) {
         // An exception escaping a thread would end the program: log it and end the run.
         m_host.log(e.what());
-        m_engine.SetPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
+        m_engine.setPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
     } catch (...) {
-        m_engine.SetPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
+        m_engine.setPhase(m_engine.stopRequested() ? kPhaseStopped : kPhaseFinished);
     }
 }
 
-void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine)
+void waitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine)
 {
     if (!worker) {
         return;
     }
-    worker->Wait();
+    worker->wait();
     engine.setHost(nullptr);
     engine.worker().setHost(nullptr);
     worker.reset();

@@ -37,15 +37,15 @@ class IUserInterface
 public:
     virtual ~IUserInterface() = default;
     // Runs fn on the user-interface thread and returns once it has run.
-    virtual void CallOnUiThread(const std::function<void()>& fn) = 0;
+    virtual void callOnUiThread(const std::function<void()>& fn) = 0;
     // A message box with the caption "VeskWin"; returns the button pressed, Answer::Cancel
     // when it was closed otherwise. Called on the user-interface thread.
     virtual Answer
-    ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon) = 0;
+    showMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon) = 0;
     // The delete confirmation shown modally: the upper Delete button deletes the copy the rules
     // chose to keep (WhichToDelete::KeepCopy), the lower one the other; closed without a choice
     // it cancels the run. Called on the user-interface thread.
-    virtual WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) = 0;
+    virtual WhichToDelete showDeleteDialog(const DeleteChoice& choice) = 0;
 };
 
 // The host a RunThread gives the engine: log lines and pairs go into the engine's queues,
@@ -77,14 +77,14 @@ class RunThread
 {
 public:
     // Starts the run at once: the thread gives the engine and its FileWorker this thread's
-    // host and calls RunJob.
+    // host and calls runJob.
     RunThread(CompareEngine& engine, IUserInterface& ui);
     // Waits for the thread if it still runs.
     ~RunThread();
     RunThread(const RunThread&) = delete;
     RunThread& operator=(const RunThread&) = delete;
 
-    void Wait();
+    void wait();
     IVeskHost& host() { return m_host; }
 
 private:
@@ -111,6 +111,6 @@ private:
 
 // Waits for the worker of the last run, clears the engine's host pointers and frees the
 // thread. Used before each new run and when the program closes.
-void WaitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine);
+void waitAndFreeWorker(std::unique_ptr<RunThread>& worker, CompareEngine& engine);
 
 } // namespace vesk

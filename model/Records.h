@@ -68,7 +68,7 @@ struct SamePair
 struct FileEntry;
 
 // One identical pair as the worker reports it: the two entries themselves, valid until the
-// engine releases its results (ReleaseResults), so that a pair costs a few words however long
+// engine releases its results (releaseResults), so that a pair costs a few words however long
 // its paths are; whoever shows it makes the texts (samePairOf, pairLogLine).
 struct PairRecord
 {

@@ -61,7 +61,7 @@ void spawnPlayer(const std::string& file, int keepFd)
 
 } // namespace
 
-std::string MakeToneWav(int frequencyHz, int durationMs, int sampleRate)
+std::string makeToneWav(int frequencyHz, int durationMs, int sampleRate)
 {
     const uint32_t samples = static_cast<uint32_t>(static_cast<uint64_t>(sampleRate)
                                                    * static_cast<uint64_t>(durationMs) / 1000);
@@ -88,7 +88,7 @@ std::string MakeToneWav(int frequencyHz, int durationMs, int sampleRate)
     return wav;
 }
 
-void SystemSoundPlayer::Beep(int frequencyHz, int durationMs)
+void SystemSoundPlayer::beep(int frequencyHz, int durationMs)
 {
     // The tone lives in an anonymous memory file that the player opens through /proc, so no
     // temporary file is left behind.
@@ -96,7 +96,7 @@ void SystemSoundPlayer::Beep(int frequencyHz, int durationMs)
     if (fd < 0) {
         return;
     }
-    const std::string wav = MakeToneWav(frequencyHz, durationMs);
+    const std::string wav = makeToneWav(frequencyHz, durationMs);
     if (!writeAll(fd, wav).ok()) {
         ::close(fd);
         return;
@@ -104,7 +104,7 @@ void SystemSoundPlayer::Beep(int frequencyHz, int durationMs)
     spawnPlayer("/proc/self/fd/" + std::to_string(fd), fd);
 }
 
-void SystemSoundPlayer::PlayFileAsync(const std::string& path)
+void SystemSoundPlayer::playFileAsync(const std::string& path)
 {
     if (path.empty() || access(path.c_str(), R_OK) != 0) {
         return;

@@ -11,13 +11,13 @@
 namespace vesk {
 
 // A 16-bit mono PCM WAV file holding a sine tone.
-std::string MakeToneWav(int frequencyHz, int durationMs, int sampleRate = 22050);
+std::string makeToneWav(int frequencyHz, int durationMs, int sampleRate = 22050);
 
 class SystemSoundPlayer final : public ISoundPlayer
 {
 public:
-    void Beep(int frequencyHz, int durationMs) override;
-    void PlayFileAsync(const std::string& path) override;
+    void beep(int frequencyHz, int durationMs) override;
+    void playFileAsync(const std::string& path) override;
 };
 
 } // namespace vesk

@@ -13,7 +13,7 @@ DesktopUi::DesktopUi(QWidget* parent)
     , m_parent(parent)
 {}
 
-void DesktopUi::CallOnUiThread(const std::function<void()>& fn)
+void DesktopUi::callOnUiThread(const std::function<void()>& fn)
 {
     if (m_dying) {
         return; // the caller's answer stays Cancel
@@ -35,7 +35,7 @@ void DesktopUi::CallOnUiThread(const std::function<void()>& fn)
 }
 
 Answer
-DesktopUi::ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon)
+DesktopUi::showMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon)
 {
     if (m_dying) {
         return Answer::Cancel;
@@ -69,7 +69,7 @@ DesktopUi::ShowMessageBox(const std::string& text, MessageBoxButtons buttons, Me
     }
 }
 
-WhichToDelete DesktopUi::ShowDeleteDialog(const DeleteChoice& choice)
+WhichToDelete DesktopUi::showDeleteDialog(const DeleteChoice& choice)
 {
     if (m_dying || !m_deleteDialog) {
         return WhichToDelete::CancelRun;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop program's side of a run's questions. The worker thread asks through RunThread's
-// host, which calls CallOnUiThread: from the worker the call crosses to the GUI thread as a
+// host, which calls callOnUiThread: from the worker the call crosses to the GUI thread as a
 // blocking queued call and the worker waits for the answer; on the GUI thread it runs at once.
 // The GUI thread never waits on the worker while a run may still ask.
 //
@@ -29,11 +29,11 @@ public:
     // `parent` is the window the boxes belong to (the progress window).
     explicit DesktopUi(QWidget* parent);
 
-    void CallOnUiThread(const std::function<void()>& fn) override;
-    Answer ShowMessageBox(const std::string& text,
+    void callOnUiThread(const std::function<void()>& fn) override;
+    Answer showMessageBox(const std::string& text,
                           MessageBoxButtons buttons,
                           MessageBoxIcon icon) override;
-    WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) override;
+    WhichToDelete showDeleteDialog(const DeleteChoice& choice) override;
 
     // Shows the delete confirmation; the window that owns the dialog sets it.
     void setDeleteDialog(std::function<WhichToDelete(const DeleteChoice&)> dialog)

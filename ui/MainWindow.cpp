@@ -195,7 +195,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
         QMessageBox::critical(m_progressWindow.get(),
                               displayText(kProgramTitle),
                               uiMessage(MessageId::kLogWriteFailed));
-        m_engine->RequestStop();
+        m_engine->requestStop();
         while (phaseIsRunning(m_engine->phase())) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
@@ -234,7 +234,7 @@ MainWindow::~MainWindow()
     // every question the worker still asks is answered Cancel without a box.
     if (m_worker) {
         m_progressWindow->desktopUi().setDying();
-        m_engine->RequestStop();
+        m_engine->requestStop();
         while (runInProgress()) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
@@ -818,7 +818,7 @@ bool MainWindow::runInProgress() const
 
 void MainWindow::waitForWorker()
 {
-    WaitAndFreeWorker(m_worker, *m_engine);
+    waitAndFreeWorker(m_worker, *m_engine);
 }
 
 bool MainWindow::start()
@@ -846,7 +846,7 @@ bool MainWindow::start()
         refusal != JobRefusal::None) {
         return refuse(JobRefusalText(refusal));
     }
-    if (!m_engine->AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
+    if (!m_engine->allocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
         return refuse(messageText(MessageId::kCompareBufferFailed));
     }
     if ((job.searchesArchives(kSource) || job.searchesArchives(kDestination))
@@ -873,7 +873,7 @@ bool MainWindow::start()
     hide();
     m_progressWindow->startRun(display);
     m_languageMenu->setEnabled(false);
-    m_engine->PrepareStart();
+    m_engine->prepareStart();
     m_worker = std::make_unique<RunThread>(*m_engine, m_progressWindow->desktopUi());
     return true;
 }
@@ -882,7 +882,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A close during a run stops the run and is refused; the window closes once it has ended.
     if (m_worker && phaseIsRunning(m_engine->phase())) {
-        m_engine->RequestStop();
+        m_engine->requestStop();
         event->ignore();
         return;
     }

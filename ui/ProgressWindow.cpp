@@ -92,7 +92,7 @@ ProgressWindow::ProgressWindow(CompareEngine& engine)
     connect(m_timer, &QTimer::timeout, this, &ProgressWindow::onTick);
     connect(m_closeButton, &QPushButton::clicked, this, [this] {
         if (phaseIsRunning(m_engine.phase())) {
-            m_engine.RequestStop();
+            m_engine.requestStop();
         } else if (m_runEnded) {
             close();
         }
@@ -218,7 +218,7 @@ void ProgressWindow::onTick()
         return;
     }
     m_inTick = true;
-    const ProgressSnapshot snapshot = m_engine.ReadProgress();
+    const ProgressSnapshot snapshot = m_engine.readProgress();
     const TickView view = m_ticker.tick(&snapshot, LocalClock::now());
     apply(view);
     if (view.end) {
@@ -288,7 +288,7 @@ void ProgressWindow::endRun(const RunEnd& end)
         m_diffFiles->build(m_engine.sourceList(), m_engine.destList(), m_settings.DiffListLimit);
         updatePageCaptions();
     }
-    m_engine.ReleaseResults();
+    m_engine.releaseResults();
     setCaption(displayText(end.finalCaption));
     if (end.progressToFull) {
         m_progress->setValue(100);
@@ -306,7 +306,7 @@ void ProgressWindow::closeEvent(QCloseEvent* event)
 {
     // A close during a run stops it and is refused.
     if (phaseIsRunning(m_engine.phase()) || !m_runEnded) {
-        m_engine.RequestStop();
+        m_engine.requestStop();
         event->ignore();
         return;
     }

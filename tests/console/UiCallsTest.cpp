@@ -71,12 +71,12 @@ public:
     explicit AnsweringUi(UiCalls& calls)
         : m_calls(calls)
     {}
-    void CallOnUiThread(const std::function<void()>& fn) override { m_calls.post(fn); }
-    Answer ShowMessageBox(const std::string&, MessageBoxButtons, MessageBoxIcon) override
+    void callOnUiThread(const std::function<void()>& fn) override { m_calls.post(fn); }
+    Answer showMessageBox(const std::string&, MessageBoxButtons, MessageBoxIcon) override
     {
         return Answer::Yes;
     }
-    WhichToDelete ShowDeleteDialog(const DeleteChoice&) override { return WhichToDelete::KeepCopy; }
+    WhichToDelete showDeleteDialog(const DeleteChoice&) override { return WhichToDelete::KeepCopy; }
 
 private:
     UiCalls& m_calls;
@@ -91,12 +91,12 @@ TEST(UiCallsTest, AQuestionWhoseCallNeverRunsIsAnsweredCancel)
     test::TempTree tree;
     engine.job().SourceFolders = {tree.dir("s")};
     engine.job().DestFolders = {tree.dir("d")};
-    engine.PrepareStart();
+    engine.prepareStart();
     UiCalls calls;
     AnsweringUi ui(calls);
     auto run = std::make_unique<RunThread>(engine, ui);
     // The run over two empty folders asks nothing; afterwards its host is asked directly.
-    run->Wait();
+    run->wait();
     IVeskHost& host = run->host();
 
     struct Asked
@@ -140,7 +140,7 @@ TEST(UiCallsTest, AQuestionWhoseCallNeverRunsIsAnsweredCancel)
     }
     EXPECT_EQ(firstChoice, WhichToDelete::KeepCopy);
     EXPECT_EQ(droppedChoice, WhichToDelete::CancelRun);
-    WaitAndFreeWorker(run, engine);
+    waitAndFreeWorker(run, engine);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
         ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
         for (size_t i = 0; i < ahead.size(); ++i) {
-            ahead.Reach(i, walk.checksums());
+            ahead.reach(i, walk.checksums());
             // Once reached, the group is complete whoever prepared it.
             for (const FileEntry* e = groups[i].source; e; e = e->Next) {
                 EXPECT_TRUE(e->HeadCrcValid) << e->Path;
@@ -136,7 +136,7 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
         {
             ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
             for (size_t i = 0; i < ahead.size(); ++i) {
-                ahead.Reach(i, walk.checksums()); // must return, whoever holds the group
+                ahead.reach(i, walk.checksums()); // must return, whoever holds the group
             }
         } // and the helpers must be joined here
         if (helpers == 0) {
@@ -162,10 +162,10 @@ TEST(ChecksumsAheadTest, NoHelperWhenTheProcessMayRunOnOneProcessorOnly)
         }
     }
     ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const unsigned pinned = ChecksumsAhead::HelpersForThisMachine();
+    const unsigned pinned = ChecksumsAhead::helpersForThisMachine();
     ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
     EXPECT_EQ(pinned, 0u);
-    EXPECT_EQ(ChecksumsAhead::HelpersForThisMachine(),
+    EXPECT_EQ(ChecksumsAhead::helpersForThisMachine(),
               std::min(static_cast<unsigned>(CPU_COUNT(&saved)) - 1, 3u));
 }
 

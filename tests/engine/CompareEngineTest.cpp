@@ -65,7 +65,7 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
                "~Finished \\(" + kTime + "\\)",
                "Elapsed time: 00:00:00"});
     EXPECT_EQ(engine.phase(), kPhaseFinished);
-    EXPECT_EQ(engine.ReadProgress().Phase, kPhaseFinished);
+    EXPECT_EQ(engine.readProgress().Phase, kPhaseFinished);
     EXPECT_EQ(engine.comparisonsTotal(), 0u);
     EXPECT_TRUE(host.questions.empty());
 }
@@ -93,7 +93,7 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
     engine.job().DeleteEmptyFolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
-            engine.RequestStop();
+            engine.requestStop();
         }
     };
 
@@ -108,7 +108,7 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
                "~Stopped \\(" + kTime + "\\)",
                "~Elapsed time: \\d\\d:\\d\\d:\\d\\d"});
     EXPECT_EQ(engine.phase(), kPhaseStopped);
-    EXPECT_TRUE(engine.ReadProgress().StopRequested);
+    EXPECT_TRUE(engine.readProgress().StopRequested);
     EXPECT_EQ(engine.sourceList().total(), 1); // the scan ends after the entry being handled
     EXPECT_EQ(engine.destList().total(), 0);
     EXPECT_TRUE(host.questions.empty()); // no empty-folder question after a stop
@@ -127,7 +127,7 @@ TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
     EXPECT_EQ(host.lines[7], "Found 3 destination files.");
     // One scan only: the running counts come from the source scan.
     EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(engine.ReadProgress().DestCount, 3);
+    EXPECT_EQ(engine.readProgress().DestCount, 3);
     // Groups 2 {a, b} and 3 {c}: each pair of equal size in the product counts.
     EXPECT_EQ(engine.comparisonsTotal(), 2u * 2u + 1u);
     // The file alone in its size is not paired with itself, yet its comparison counts as done.
@@ -163,32 +163,32 @@ TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)
             entry.Path = "/d";
             e.destList().add(size, std::move(entry));
         }
-        e.CountComparisons();
+        e.countComparisons();
         EXPECT_EQ(e.comparisonsTotal(), c.expected);
     }
 }
 
 TEST_F(CompareEngineTest, StopRequestActsOnlyWhileRunning)
 {
-    engine.RequestStop();
+    engine.requestStop();
     EXPECT_FALSE(engine.stopRequested());
     EXPECT_FALSE(engine.worker().stopToken().requested());
 
-    engine.PrepareStart(); // phase 1, as Start sets it before the worker exists
-    engine.RequestStop();
+    engine.prepareStart(); // phase 1, as Start sets it before the worker exists
+    engine.requestStop();
     EXPECT_TRUE(engine.stopRequested());
     EXPECT_TRUE(engine.worker().stopToken().requested());
-    EXPECT_TRUE(engine.ReadProgress().StopRequested);
+    EXPECT_TRUE(engine.readProgress().StopRequested);
 }
 
 TEST_F(CompareEngineTest, ScanCountsArePublishedForTheSideBeingScanned)
 {
-    engine.PrepareStart();
+    engine.prepareStart();
     engine.reportScanCount(7);
-    EXPECT_EQ(engine.ReadProgress().SourceCount, 7);
-    engine.SetPhase(kPhaseScanningDestination);
+    EXPECT_EQ(engine.readProgress().SourceCount, 7);
+    engine.setPhase(kPhaseScanningDestination);
     engine.reportScanCount(4);
-    const ProgressSnapshot snapshot = engine.ReadProgress();
+    const ProgressSnapshot snapshot = engine.readProgress();
     EXPECT_EQ(snapshot.DestCount, 4);
     EXPECT_EQ(snapshot.Phase, kPhaseScanningDestination);
 }
@@ -203,20 +203,20 @@ TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
     EXPECT_EQ(engine.destList().total(), 1);
     EXPECT_EQ(engine.comparisonsTotal(), 1u);
 
-    engine.ReleaseResults();
+    engine.releaseResults();
     EXPECT_EQ(engine.sourceList().total(), 0);
     EXPECT_EQ(engine.destList().total(), 0);
-    EXPECT_TRUE(engine.ReadProgress().SourceName.empty());
+    EXPECT_TRUE(engine.readProgress().SourceName.empty());
 }
 
 class RecordingPlayer : public ISoundPlayer
 {
 public:
-    void Beep(int frequencyHz, int durationMs) override
+    void beep(int frequencyHz, int durationMs) override
     {
         calls.push_back("beep " + std::to_string(frequencyHz) + " " + std::to_string(durationMs));
     }
-    void PlayFileAsync(const std::string& path) override { calls.push_back("play " + path); }
+    void playFileAsync(const std::string& path) override { calls.push_back("play " + path); }
     std::vector<std::string> calls;
 };
 
@@ -242,7 +242,7 @@ TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
     engine.setSoundPlayer(&player);
     engine.job().FinishSound = "beep";
     tree.file("src/a", "x");
-    host.onScanCount = [this](int32_t) { engine.RequestStop(); };
+    host.onScanCount = [this](int32_t) { engine.requestStop(); };
     run();
     EXPECT_EQ(engine.phase(), kPhaseStopped);
     EXPECT_EQ(player.calls, std::vector<std::string>{"beep 1000 1000"});
@@ -250,7 +250,7 @@ TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
 
 TEST(SoundPlayerTest, ToneIsAPcmWaveOfTheRequestedLength)
 {
-    const std::string wav = MakeToneWav(1000, 1000, 8000);
+    const std::string wav = makeToneWav(1000, 1000, 8000);
     ASSERT_EQ(wav.size(), 44u + 8000u * 2u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");

@@ -33,7 +33,7 @@ public:
         m_uiThread.join();
     }
 
-    void CallOnUiThread(const std::function<void()>& fn) override
+    void callOnUiThread(const std::function<void()>& fn) override
     {
         std::unique_lock lock(m_mutex);
         m_task = &fn;
@@ -42,14 +42,14 @@ public:
     }
 
     Answer
-    ShowMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon) override
+    showMessageBox(const std::string& text, MessageBoxButtons buttons, MessageBoxIcon) override
     {
         EXPECT_EQ(std::this_thread::get_id(), m_uiThread.get_id());
         boxes.push_back(text);
         buttonsSeen.push_back(buttons);
         return next(Answer::Cancel);
     }
-    WhichToDelete ShowDeleteDialog(const DeleteChoice& choice) override
+    WhichToDelete showDeleteDialog(const DeleteChoice& choice) override
     {
         EXPECT_EQ(std::this_thread::get_id(), m_uiThread.get_id());
         dialogs.push_back(choice);
@@ -104,9 +104,9 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     test::TempTree tree;
     engine.job().SourceFolders = {tree.dir("s")};
     engine.job().DestFolders = {tree.dir("d")};
-    engine.PrepareStart();
+    engine.prepareStart();
     auto worker = std::make_unique<RunThread>(engine, ui);
-    worker->Wait();
+    worker->wait();
 
     IVeskHost& host = worker->host();
     EXPECT_EQ(host.askYesNoCancel("Delete?"), Answer::No);
@@ -128,7 +128,7 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
 
     // The log lines of the run went into the engine's queue.
     EXPECT_FALSE(engine.logQueue().takeAll().empty());
-    WaitAndFreeWorker(worker, engine);
+    waitAndFreeWorker(worker, engine);
 }
 
 TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
@@ -143,18 +143,18 @@ TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
 
     std::unique_ptr<RunThread> worker;
     for (int run = 0; run < 2; ++run) {
-        WaitAndFreeWorker(worker, engine);
+        waitAndFreeWorker(worker, engine);
         EXPECT_EQ(engine.host(), nullptr);
-        ASSERT_TRUE(engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize));
-        engine.PrepareStart();
+        ASSERT_TRUE(engine.allocateCompareBuffer(CompareEngine::kCompareBufferSize));
+        engine.prepareStart();
         worker = std::make_unique<RunThread>(engine, ui);
-        worker->Wait();
+        worker->wait();
         EXPECT_EQ(engine.host(), &worker->host());
         EXPECT_EQ(engine.worker().host(), &worker->host());
         EXPECT_EQ(engine.phase(), kPhaseFinished);
         EXPECT_EQ(engine.sourceList().total(), 1);
     }
-    WaitAndFreeWorker(worker, engine);
+    waitAndFreeWorker(worker, engine);
     EXPECT_EQ(worker, nullptr);
     EXPECT_EQ(engine.host(), nullptr);
 }

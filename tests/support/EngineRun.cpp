@@ -12,12 +12,12 @@ void runJob(CompareEngine& engine, FakeHost& host)
     host.engine = &engine;
     engine.setHost(&host);
     engine.worker().setHost(&host);
-    if (!engine.AllocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
+    if (!engine.allocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
         ADD_FAILURE() << "no compare buffer";
         return;
     }
-    engine.PrepareStart();
-    engine.RunJob();
+    engine.prepareStart();
+    engine.runJob();
 }
 
 std::vector<std::string> pairingLines(const std::vector<std::string>& lines)

@@ -27,7 +27,7 @@ protected:
     {
         test::runListingJob(engine, host, tree.dir("src"), tree.dir("dst"));
         list.build(engine.sourceList(), engine.destList(), limit);
-        engine.ReleaseResults();
+        engine.releaseResults();
     }
 
     // Each row as "dest name|dest folder|dest size|source name|source folder|source size",

@@ -279,7 +279,7 @@ protected:
         test::runListingJob(engine, host, tree.dir("src"), tree.dir("dst"));
         list.clear(100, realFilesListed);
         list.append(host.records);
-        engine.ReleaseResults();
+        engine.releaseResults();
         list.sortBy(kSameDeleteName);
     }
 

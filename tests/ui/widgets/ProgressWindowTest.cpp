@@ -69,7 +69,7 @@ private slots:
         CompareEngine engine;
         ProgressWindow window(engine);
         window.startRun(displaySettings(100, logFile));
-        engine.SetPhase(kPhaseComparing);
+        engine.setPhase(kPhaseComparing);
         for (int i = 0; i < 250; ++i) {
             engine.logQueue().push(LogItem{"line " + std::to_string(i)});
         }
@@ -89,7 +89,7 @@ private slots:
         CompareEngine engine;
         ProgressWindow window(engine);
         window.startRun(displaySettings(100));
-        engine.SetPhase(kPhaseComparing);
+        engine.setPhase(kPhaseComparing);
         engine.logQueue().push(LogItem{"one line"});
         window.onTick();
         QCOMPARE(paneLines(window), QStringList{QStringLiteral("one line")});
@@ -103,13 +103,13 @@ private slots:
         int ended = 0;
         connect(&window, &ProgressWindow::runEnded, this, [&ended] { ++ended; });
         window.startRun(displaySettings(100));
-        engine.SetPhase(kPhaseComparing);
+        engine.setPhase(kPhaseComparing);
         window.onTick();
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
         QVERIFY(engine.stopRequested());
 
-        engine.SetPhase(kPhaseStopped);
+        engine.setPhase(kPhaseStopped);
         window.onTick();
         QCOMPARE(ended, 0);
         QVERIFY(!window.hasRunEnded());

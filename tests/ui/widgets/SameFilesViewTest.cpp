@@ -275,7 +275,7 @@ private slots:
         });
         view.beginRun(100, true, &engine.job());
         view.appendPairs(host.records);
-        engine.ReleaseResults();
+        engine.releaseResults();
         view.endRun();
         view.sortByColumn(0);
         QCOMPARE(view.rowCount(), 3);
