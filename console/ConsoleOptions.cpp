@@ -591,7 +591,7 @@ std::string checkJobFolder(const std::string& folder)
 Options consoleBaseOptions()
 {
     Options o;
-    ResetOptions(o);
+    resetOptions(o);
     for (SideOptions& side : o.Side) {
         side.DirList.clear();
     }
@@ -614,7 +614,7 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
             return messageText(MessageId::kSettingsFileNotFound) + " "
                    + terminalText(c.SettingsFile);
         }
-        const Result<SettingsLoadReport> loaded = LoadSettings(o, c.SettingsFile, true);
+        const Result<SettingsLoadReport> loaded = loadSettings(o, c.SettingsFile, true);
         if (!loaded) {
             return loaded.error().message();
         }
@@ -750,14 +750,14 @@ std::string buildJob(const ConsoleOptions& options,
     job = CompareJob{};
     display = RunDisplaySettings{};
     JobEnvironment environment;
-    environment.LogFilePath = ProgramLogFile();
+    environment.LogFilePath = programLogFile();
     const JobRefusal refusal = buildCompareJob(settings.Values, environment, job, display);
     switch (refusal) {
     case JobRefusal::None:
         break;
     case JobRefusal::NoReadableSourceFolder:
     case JobRefusal::NoReadableDestinationFolder: {
-        std::string error = JobRefusalText(refusal);
+        std::string error = jobRefusalText(refusal);
         for (const std::string& folder :
              refusal == JobRefusal::NoReadableSourceFolder ? job.SourceFolders : job.DestFolders) {
             error += "\n" + checkJobFolder(folder);
@@ -765,11 +765,11 @@ std::string buildJob(const ConsoleOptions& options,
         return error;
     }
     case JobRefusal::SizeRangeInvalid:
-        return JobRefusalText(refusal);
+        return jobRefusalText(refusal);
     case JobRefusal::NoSourceFolder:
-        return JobRefusalText(refusal) + "\nname the folders to search, or source folders with -s";
+        return jobRefusalText(refusal) + "\nname the folders to search, or source folders with -s";
     case JobRefusal::NoDestinationFolder:
-        return JobRefusalText(refusal) + "\nname the destination folders with -d";
+        return jobRefusalText(refusal) + "\nname the destination folders with -d";
     }
 
     // In same-options mode the destination's folders are not searched.

@@ -129,7 +129,7 @@ Options optionsToSave(const ConsoleSettings& settings);
 
 // Fills `job` and `display` from the settings through buildCompareJob and checks that every
 // folder the run searches is an existing absolute folder. Returns the reason, in the current
-// language where the message table has one (JobRefusalText), when no run can start; it may
+// language where the message table has one (jobRefusalText), when no run can start; it may
 // hold a second line with a hint. Empty on success.
 std::string buildJob(const ConsoleOptions& options,
                      const ConsoleSettings& settings,

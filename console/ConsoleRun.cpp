@@ -276,7 +276,7 @@ int runConsole(const std::vector<std::string>& args)
     }
     if (!options.SaveFile.empty()) {
         const std::string path = withSettingsExtension(options.SaveFile);
-        if (const Status saved = SaveSettings(optionsToSave(settings), path); !saved) {
+        if (const Status saved = saveSettings(optionsToSave(settings), path); !saved) {
             printError(messageText(MessageId::kFileWriteFailed) + " " + saved.error().message());
             return kExitFailure;
         }

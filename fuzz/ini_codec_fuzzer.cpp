@@ -5,7 +5,7 @@
 // that chooses the encoding.
 //
 // Properties: decoded text is UTF-8; text written back reads back to the same text; a value
-// that WriteString accepts reads back as written in memory and, trimmed of blanks as the reading
+// that writeString accepts reads back as written in memory and, trimmed of blanks as the reading
 // rules say, from the written text; an integer that parses prints and parses to itself.
 
 #include "base/Utf8.h"
@@ -53,24 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = ini.toText();
     VESK_FUZZ_CHECK(vesk::IniFile::parse(written).toText() == written);
 
-    for (const std::string& name : ini.ReadSections()) {
-        for (const auto& [k, v] : ini.ReadSectionValues(name)) {
-            VESK_FUZZ_CHECK(ini.ReadString(name, k, "") == v);
+    for (const std::string& name : ini.readSections()) {
+        for (const auto& [k, v] : ini.readSectionValues(name)) {
+            VESK_FUZZ_CHECK(ini.readString(name, k, "") == v);
             int number = 0;
             if (vesk::parseIniInteger(v, number)) {
                 int again = 0;
                 VESK_FUZZ_CHECK(vesk::parseIniInteger(std::to_string(number), again));
                 VESK_FUZZ_CHECK(again == number);
-                VESK_FUZZ_CHECK(ini.ReadInteger(name, k, 0) == number);
+                VESK_FUZZ_CHECK(ini.readInteger(name, k, 0) == number);
             }
         }
     }
 
-    if (ini.WriteString(section, key, value)) {
-        VESK_FUZZ_CHECK(ini.ReadString(section, key, "") == value);
+    if (ini.writeString(section, key, value)) {
+        VESK_FUZZ_CHECK(ini.readString(section, key, "") == value);
         const vesk::IniFile reread = vesk::IniFile::parse(ini.toText());
-        VESK_FUZZ_CHECK(reread.ValueExists(section, key));
-        VESK_FUZZ_CHECK(reread.ReadString(section, key, "") == trimmedBlanks(value));
+        VESK_FUZZ_CHECK(reread.valueExists(section, key));
+        VESK_FUZZ_CHECK(reread.readString(section, key, "") == trimmedBlanks(value));
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // The settings loader on a file of any bytes, read both as a user's settings file and as the
-// program's own file. What a user's file loads must be stored by SaveSettings and load back
+// program's own file. What a user's file loads must be stored by saveSettings and load back
 // the same.
 //
 // Inputs that declare long folder lists are loaded and go no further: each of their
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // A fresh file each time, so that nothing of the previous input is kept in it.
     vesk::fuzz::writeScratchFile("saved.vsk", "");
-    if (!vesk::SaveSettings(loaded, savedPath)) {
+    if (!vesk::saveSettings(loaded, savedPath)) {
         return 0;
     }
     vesk::Options reloaded;

@@ -268,7 +268,7 @@ std::string programOfExecLine(std::string_view exec)
     return unpercented;
 }
 
-Status Associate(bool on, const std::string& programPath, RefreshDatabases refresh)
+Status associate(bool on, const std::string& programPath, RefreshDatabases refresh)
 {
     const AssociationFiles files = associationFiles();
     if (files.MimePackage.empty()) {
@@ -303,7 +303,7 @@ Status Associate(bool on, const std::string& programPath, RefreshDatabases refre
     return Success{};
 }
 
-bool IsAssociated(const std::string& programPath)
+bool isAssociated(const std::string& programPath)
 {
     const AssociationFiles files = associationFiles();
     if (files.MimePackage.empty()) {
@@ -325,8 +325,8 @@ bool IsAssociated(const std::string& programPath)
     }
     const IniFile entry = IniFile::parse(*desktop);
     constexpr std::string_view kGroup = "Desktop Entry";
-    const std::string exec = entry.ReadString(kGroup, "Exec", "");
-    const std::string types = ";" + entry.ReadString(kGroup, "MimeType", "") + ";";
+    const std::string exec = entry.readString(kGroup, "Exec", "");
+    const std::string types = ";" + entry.readString(kGroup, "MimeType", "") + ";";
     const std::string program = programOrRunning(programPath);
     return !program.empty() && programOfExecLine(exec) == program
            && types.find(";" + std::string(kSettingsMimeType) + ";") != std::string::npos;
@@ -343,7 +343,7 @@ bool refreshAssociationAtStartup(const std::string& programPath,
     if (files.MimePackage.empty() || ::stat(files.MimePackage.c_str(), &st) != 0) {
         return false;
     }
-    if (Status written = Associate(true, programPath, refresh); !written && error != nullptr) {
+    if (Status written = associate(true, programPath, refresh); !written && error != nullptr) {
         *error = written.error();
     }
     return true;

@@ -44,13 +44,13 @@ enum class RefreshDatabases
 // failed write leaves the old ones. Removing files that do not exist is no error. Fails, naming
 // the file and the reason, when a file cannot be written or removed, or when the program path is
 // not absolute or cannot stand in a desktop entry (a line break, or bytes that are not UTF-8).
-Status Associate(bool on,
+Status associate(bool on,
                  const std::string& programPath = {},
                  RefreshDatabases refresh = RefreshDatabases::Yes);
 
 // Whether both files exist, declare the type for "*.vsk" and start `programPath` (empty: the
 // running program).
-bool IsAssociated(const std::string& programPath = {});
+bool isAssociated(const std::string& programPath = {});
 
 // The start-up check: when an association exists (the MIME file is there, whatever program it
 // names), writes it again for `programPath`, so that a moved program stays associated, and

@@ -150,7 +150,7 @@ uint32_t offsetIn(std::string_view whole, std::string_view part)
 
 } // namespace
 
-IniEncoding IniEncodingOf(const std::string& path)
+IniEncoding iniEncodingOf(const std::string& path)
 {
     struct stat st
     {
@@ -221,7 +221,7 @@ Result<IniFile> IniFile::load(const std::string& path, IniEncoding encoding)
 
 Result<IniFile> IniFile::load(const std::string& path)
 {
-    return load(path, IniEncodingOf(path));
+    return load(path, iniEncodingOf(path));
 }
 
 IniFile::Line IniFile::Line::keyLine(std::string_view key, std::string_view value)
@@ -361,7 +361,7 @@ const IniFile::Line* IniFile::findKey(std::string_view section, std::string_view
     return found->findLine(key);
 }
 
-std::string IniFile::ReadString(std::string_view section,
+std::string IniFile::readString(std::string_view section,
                                 std::string_view key,
                                 std::string_view defaultValue) const
 {
@@ -369,7 +369,7 @@ std::string IniFile::ReadString(std::string_view section,
     return std::string(line != nullptr ? line->value() : defaultValue);
 }
 
-int IniFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+int IniFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
     const Line* line = findKey(section, key);
     int value = 0;
@@ -379,12 +379,12 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
     return defaultValue;
 }
 
-bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const
+bool IniFile::readBool(std::string_view section, std::string_view key, bool defaultValue) const
 {
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
     if (hasLineBreak(section) || !isTrimmed(section) || key.empty() || hasLineBreak(key)
         || !isTrimmed(key) || key.find('=') != std::string_view::npos || key.front() == '['
@@ -426,27 +426,27 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     return true;
 }
 
-bool IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+bool IniFile::writeInteger(std::string_view section, std::string_view key, int value)
 {
-    return WriteString(section, key, std::to_string(value));
+    return writeString(section, key, std::to_string(value));
 }
 
-bool IniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+bool IniFile::writeBool(std::string_view section, std::string_view key, bool value)
 {
-    return WriteString(section, key, value ? "1" : "0");
+    return writeString(section, key, value ? "1" : "0");
 }
 
-bool IniFile::SectionExists(std::string_view section) const
+bool IniFile::sectionExists(std::string_view section) const
 {
     return findSection(section) != nullptr;
 }
 
-bool IniFile::ValueExists(std::string_view section, std::string_view key) const
+bool IniFile::valueExists(std::string_view section, std::string_view key) const
 {
     return findKey(section, key) != nullptr;
 }
 
-std::vector<std::string> IniFile::ReadSections() const
+std::vector<std::string> IniFile::readSections() const
 {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
@@ -459,7 +459,7 @@ std::vector<std::string> IniFile::ReadSections() const
 }
 
 std::vector<std::pair<std::string, std::string>>
-IniFile::ReadSectionValues(std::string_view section) const
+IniFile::readSectionValues(std::string_view section) const
 {
     std::vector<std::pair<std::string, std::string>> values;
     const Section* found = findSection(section);
@@ -475,7 +475,7 @@ IniFile::ReadSectionValues(std::string_view section) const
     return values;
 }
 
-std::vector<std::string> IniFile::ReadSection(std::string_view section) const
+std::vector<std::string> IniFile::readSection(std::string_view section) const
 {
     std::vector<std::string> keys;
     const Section* found = findSection(section);
@@ -491,13 +491,13 @@ std::vector<std::string> IniFile::ReadSection(std::string_view section) const
     return keys;
 }
 
-void IniFile::EraseSection(std::string_view section)
+void IniFile::eraseSection(std::string_view section)
 {
     std::erase_if(m_sections,
                   [section](const Section& s) { return equalsIgnoreAsciiCase(s.name, section); });
 }
 
-void IniFile::DeleteKey(std::string_view section, std::string_view key)
+void IniFile::deleteKey(std::string_view section, std::string_view key)
 {
     Section* found = findSection(section);
     if (found == nullptr || key.empty()) {

@@ -38,7 +38,7 @@ enum class IniEncoding
 // The encoding in which the ini file at `path` is to be read: UTF-8 when the file does not exist
 // or starts with EF BB BF; UTF-16LE when it starts with FF FE; code page 932 otherwise (files
 // without a byte-order mark, an empty file and a file that cannot be read included).
-IniEncoding IniEncodingOf(const std::string& path);
+IniEncoding iniEncodingOf(const std::string& path);
 
 // `bytes` in `encoding` turned into UTF-8, a leading byte-order mark of that encoding dropped.
 // Sequences that cannot be decoded become U+FFFD and decoding goes on after them. UTF-8 input is
@@ -60,7 +60,7 @@ public:
     // when the file exists but cannot be read, is not a regular file, is larger than
     // kMaxIniFileSize or its encoding has no converter. Undecodable bytes never fail a load.
     static Result<IniFile> load(const std::string& path, IniEncoding encoding);
-    // The same in the encoding IniEncodingOf(path) gives.
+    // The same in the encoding iniEncodingOf(path) gives.
     static Result<IniFile> load(const std::string& path);
 
     // Builds the file from decoded text (no byte-order mark: it would be part of the first line).
@@ -77,38 +77,38 @@ public:
 
     // The value of `key` in `section`, or `defaultValue` when either is missing.
     std::string
-    ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    readString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // A decimal integer, or hexadecimal after "0x" or "$", optionally signed, within 32 bits;
     // `defaultValue` when missing or not such a number.
-    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
-    // ReadInteger's value is non-zero; `defaultValue` when missing or not a number.
-    bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    int readInteger(std::string_view section, std::string_view key, int defaultValue) const;
+    // readInteger's value is non-zero; `defaultValue` when missing or not a number.
+    bool readBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
     // Sets the value of the first `key` in `section` in place, or appends the key to the section,
     // or appends the section to the file. Returns false and changes nothing when the text could not
     // be read back as written: a section name or key with a line break or with blanks at either
     // end, an empty key, a key holding "=" or starting with "[" or ";", a value with a line break.
     // Blanks at either end of a value are kept in memory but not by a saved file.
-    bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    bool writeString(std::string_view section, std::string_view key, std::string_view value);
     // Written in decimal.
-    bool WriteInteger(std::string_view section, std::string_view key, int value);
+    bool writeInteger(std::string_view section, std::string_view key, int value);
     // Written as "1" or "0".
-    bool WriteBool(std::string_view section, std::string_view key, bool value);
+    bool writeBool(std::string_view section, std::string_view key, bool value);
 
-    bool SectionExists(std::string_view section) const;
-    bool ValueExists(std::string_view section, std::string_view key) const;
+    bool sectionExists(std::string_view section) const;
+    bool valueExists(std::string_view section, std::string_view key) const;
     // Section names in file order, each name once (its first spelling).
-    std::vector<std::string> ReadSections() const;
+    std::vector<std::string> readSections() const;
     // Key names of the section in file order, each once (its first spelling).
-    std::vector<std::string> ReadSection(std::string_view section) const;
-    // The same keys, each with the value ReadString gives for it; for reading many keys at once.
+    std::vector<std::string> readSection(std::string_view section) const;
+    // The same keys, each with the value readString gives for it; for reading many keys at once.
     std::vector<std::pair<std::string, std::string>>
-    ReadSectionValues(std::string_view section) const;
+    readSectionValues(std::string_view section) const;
 
     // Removes every section of that name with all its lines.
-    void EraseSection(std::string_view section);
+    void eraseSection(std::string_view section);
     // Removes every line of `key` in the first section of that name.
-    void DeleteKey(std::string_view section, std::string_view key);
+    void deleteKey(std::string_view section, std::string_view key);
 
 private:
     // A line with a key, or a run of lines without keys (comments, blank lines, anything else)

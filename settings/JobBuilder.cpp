@@ -193,7 +193,7 @@ JobRefusal buildCompareJob(const Options& o,
     return JobRefusal::None;
 }
 
-std::string JobRefusalText(JobRefusal refusal)
+std::string jobRefusalText(JobRefusal refusal)
 {
     switch (refusal) {
     case JobRefusal::None:
@@ -212,9 +212,9 @@ std::string JobRefusalText(JobRefusal refusal)
     return {};
 }
 
-std::string ProgramLogFile()
+std::string programLogFile()
 {
-    std::string path = ProgramIniFile();
+    std::string path = programIniFile();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         return {};

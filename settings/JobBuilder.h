@@ -42,7 +42,7 @@ struct JobEnvironment
 };
 
 // Why a run cannot start. The first three are shown with texts of the message table, the others
-// with texts of the program's own. JobRefusalText gives the text of each.
+// with texts of the program's own. jobRefusalText gives the text of each.
 enum class JobRefusal : int
 {
     None,
@@ -54,7 +54,7 @@ enum class JobRefusal : int
 };
 
 // The text shown for a refusal, in the current language; empty for None.
-std::string JobRefusalText(JobRefusal refusal);
+std::string jobRefusalText(JobRefusal refusal);
 
 // Fills `job` and `display` from the options, in the order of the Start button. On a refusal
 // the fields set before the refusal keep their new values and the rest are left as they were.
@@ -81,8 +81,8 @@ JobRefusal buildCompareJob(const Options& options,
 // magnitude beyond 64 bits counts as the largest one.
 uint64_t textToInt64(std::string_view text);
 
-// The log file of a run with CheckLog set: VeskWin.log in the folder of ProgramIniFile. Empty
+// The log file of a run with CheckLog set: VeskWin.log in the folder of programIniFile. Empty
 // when no home folder is known.
-std::string ProgramLogFile();
+std::string programLogFile();
 
 } // namespace vesk

@@ -68,7 +68,7 @@ programIniFileFor(const std::string& executableFolder, const char* xdgConfigHome
     return joined(joined(std::move(configHome), kFolderName), kIniFileName);
 }
 
-std::string ProgramIniFile()
+std::string programIniFile()
 {
     return programIniFileFor(
         executableFolder(), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
@@ -96,8 +96,8 @@ Language localeLanguage()
 Language loadLanguageChoiceFrom(const std::string& iniPath)
 {
     std::string value;
-    if (Result<IniFile> ini = IniFile::load(iniPath, IniEncodingOf(iniPath)); ini.ok()) {
-        value = ini->ReadString(kVeskSection, kLanguageKey, "");
+    if (Result<IniFile> ini = IniFile::load(iniPath, iniEncodingOf(iniPath)); ini.ok()) {
+        value = ini->readString(kVeskSection, kLanguageKey, "");
     }
     Language language = Language::English;
     if (equalsIgnoreAsciiCase(value, "en")) {
@@ -111,9 +111,9 @@ Language loadLanguageChoiceFrom(const std::string& iniPath)
     return language;
 }
 
-Language LoadLanguageChoice()
+Language loadLanguageChoice()
 {
-    return loadLanguageChoiceFrom(ProgramIniFile());
+    return loadLanguageChoiceFrom(programIniFile());
 }
 
 Status saveLanguageChoiceTo(const std::string& iniPath)
@@ -121,20 +121,20 @@ Status saveLanguageChoiceTo(const std::string& iniPath)
     if (iniPath.empty()) {
         return Error{ENOENT, "no home folder for the settings file"};
     }
-    Result<IniFile> ini = IniFile::load(iniPath, IniEncodingOf(iniPath));
+    Result<IniFile> ini = IniFile::load(iniPath, iniEncodingOf(iniPath));
     if (!ini) {
         return ini.error();
     }
     const bool english = currentLanguage() == Language::English;
-    if (!ini->WriteString(kVeskSection, kLanguageKey, english ? "en" : "ja")) {
+    if (!ini->writeString(kVeskSection, kLanguageKey, english ? "en" : "ja")) {
         return Error{EINVAL, iniPath};
     }
     return ini->save(iniPath, CreateFolders::Yes);
 }
 
-Status SaveLanguageChoice()
+Status saveLanguageChoice()
 {
-    return saveLanguageChoiceTo(ProgramIniFile());
+    return saveLanguageChoiceTo(programIniFile());
 }
 
 Status changeLanguage(Language language, const std::function<void()>& applyToWindows)
@@ -146,7 +146,7 @@ Status changeLanguage(Language language, const std::function<void()>& applyToWin
     if (applyToWindows) {
         applyToWindows();
     }
-    return SaveLanguageChoice();
+    return saveLanguageChoice();
 }
 
 std::string passwordHome()

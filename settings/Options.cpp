@@ -10,7 +10,7 @@ Options::Options()
     : DelChkList(kDefaultDeleteRuleOrder.begin(), kDefaultDeleteRuleOrder.end())
 {}
 
-void ResetOptions(Options& options)
+void resetOptions(Options& options)
 {
     const Options reset;
     for (int side = 0; side < 2; ++side) {

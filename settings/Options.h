@@ -5,7 +5,7 @@
 // it, and a run's CompareJob is built from it. Fields are named after the controls they mirror;
 // the settings keys are those names too, with the exceptions noted.
 //
-// A default-constructed Options holds the reset values (what ResetOptions gives) and, for the
+// A default-constructed Options holds the reset values (what resetOptions gives) and, for the
 // values that are never reset, those of a freshly created main window.
 
 #include <array>
@@ -110,10 +110,10 @@ struct Options
 };
 
 // Sets every option that the main window resets before a settings file is read, as the
-// window's ResetOptions does: check boxes, masks, size range, both folder lists emptied, both
+// window's resetOptions does: check boxes, masks, size range, both folder lists emptied, both
 // trees at the root folder, all twelve archive-type boxes checked. The delete-priority list,
 // SndFName, the drop-downs, saveOnExit, HintChk, the fonts and the sizes keep their values.
-void ResetOptions(Options& options);
+void resetOptions(Options& options);
 
 // The folder a tree shows after a reset, or when a loaded folder no longer exists: "/".
 std::string defaultTreeFolder();

@@ -47,7 +47,7 @@ class SectionReader
 public:
     explicit SectionReader(const IniFile& ini)
     {
-        for (auto& [key, value] : ini.ReadSectionValues(kVeskSection)) {
+        for (auto& [key, value] : ini.readSectionValues(kVeskSection)) {
             m_values.emplace(asciiLowered(key), std::move(value));
         }
     }
@@ -266,7 +266,7 @@ public:
 
     void text(const std::string& key, std::string_view value)
     {
-        if (!m_ini.WriteString(kVeskSection, key, value) && m_failedKey.empty()) {
+        if (!m_ini.writeString(kVeskSection, key, value) && m_failedKey.empty()) {
             m_failedKey = key;
         }
     }
@@ -392,7 +392,7 @@ Result<SettingsLoadReport> loadSettingsFile(Options& options,
     const SectionReader in(ini);
     SettingsLoadReport report;
     Options read = options;
-    ResetOptions(read);
+    resetOptions(read);
     const bool programFile = !resolved.empty() && resolved == programIniFile;
     if (programFile) {
         read.saveOnExit = in.boolean("shozon", true);
@@ -415,15 +415,15 @@ Result<SettingsLoadReport> loadSettingsFile(Options& options,
 }
 
 Result<SettingsLoadReport>
-LoadSettings(Options& options, const std::string& path, bool archiveBackendLoaded)
+loadSettings(Options& options, const std::string& path, bool archiveBackendLoaded)
 {
-    return loadSettingsFile(options, path, ProgramIniFile(), archiveBackendLoaded);
+    return loadSettingsFile(options, path, programIniFile(), archiveBackendLoaded);
 }
 
-Status SaveSettings(const Options& options, const std::string& path)
+Status saveSettings(const Options& options, const std::string& path)
 {
     const bool programFile = path.empty();
-    const std::string resolved = programFile ? ProgramIniFile() : path;
+    const std::string resolved = programFile ? programIniFile() : path;
     if (resolved.empty()) {
         return Error{ENOENT, "no home folder for the settings file"};
     }
@@ -441,7 +441,7 @@ Status SaveSettings(const Options& options, const std::string& path)
     return ini->save(resolved, programFile ? CreateFolders::Yes : CreateFolders::No);
 }
 
-std::string SettingsCaption(const std::string& path)
+std::string settingsCaption(const std::string& path)
 {
     if (path.empty()) {
         return std::string(kProgramTitle);

@@ -2,9 +2,9 @@
 
 // Settings files: every option of the main window, the folder lists, the delete-priority order
 // and the progress window's layout in one ini section "VESK". The same format serves the
-// program's own file (ProgramIniFile, written at every normal exit) and the user's ".vsk"
+// program's own file (programIniFile, written at every normal exit) and the user's ".vsk"
 // files. Files are written as UTF-8 with a byte-order mark and read in the encoding
-// IniEncodingOf detects (UTF-8, UTF-16LE, or code page 932 without a byte-order mark), so files
+// iniEncodingOf detects (UTF-8, UTF-16LE, or code page 932 without a byte-order mark), so files
 // of the Windows program load too.
 //
 // Saving overwrites only the keys it writes: other keys (the language choice among them), other
@@ -52,32 +52,32 @@ struct SettingsLoadReport
     bool OptionsNotRestored = false;
 };
 
-// Loads the settings file at `path`, or ProgramIniFile when `path` is empty, into `options`:
-// resets them (ResetOptions), then reads every key. saveOnExit and HintChk are read only from
-// ProgramIniFile, and when its saveOnExit is off nothing else is read. ArcChk1 and ArcChk2 are
+// Loads the settings file at `path`, or programIniFile when `path` is empty, into `options`:
+// resets them (resetOptions), then reads every key. saveOnExit and HintChk are read only from
+// programIniFile, and when its saveOnExit is off nothing else is read. ArcChk1 and ArcChk2 are
 // read only when the archive backend is loaded, otherwise they are cleared. A missing file reads as
 // empty. A file that exists but cannot be read fails, naming the path, and leaves `options` as
 // they were; so does a file other than the program's own that holds no key of the settings in
 // a "VESK" section ("not a settings file"), a missing one included.
 Result<SettingsLoadReport>
-LoadSettings(Options& options, const std::string& path, bool archiveBackendLoaded);
+loadSettings(Options& options, const std::string& path, bool archiveBackendLoaded);
 // The same with the program's own settings file given (for tests and callers that know it).
 Result<SettingsLoadReport> loadSettingsFile(Options& options,
                                             const std::string& path,
                                             const std::string& programIniFile,
                                             bool archiveBackendLoaded);
 
-// Writes every option to the settings file at `path`, or to ProgramIniFile when `path` is empty
+// Writes every option to the settings file at `path`, or to programIniFile when `path` is empty
 // (its folder created when missing), keeping everything else the file holds. The file is
 // replaced through a temporary file beside it, so on any failure the old file stays intact.
 // Fails, naming the path and the reason, when the existing file cannot be read, when a value
 // cannot be stored in the format (a line break, or a folder name with blanks or control
 // characters at either end, which a reader would trim) or when writing fails.
-Status SaveSettings(const Options& options, const std::string& path);
+Status saveSettings(const Options& options, const std::string& path);
 
 // The main window's caption after a load or a save of `path` as the user gave it: "VeskWin" for
 // the empty path (the program's own file), else the path, " - " and "VeskWin".
-std::string SettingsCaption(const std::string& path);
+std::string settingsCaption(const std::string& path);
 
 // The name the settings dialogs use: `path` with ".vsk" appended when it holds no "." anywhere
 // (in a folder name either).

@@ -835,7 +835,7 @@ bool MainWindow::start()
     JobEnvironment environment;
     environment.SupportedArchiveTypes = archives.typeSupported;
     environment.AutoRun = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
-    environment.LogFilePath = ProgramLogFile();
+    environment.LogFilePath = programLogFile();
     RunDisplaySettings display;
     // The previous run's worker has ended (no run is in progress): free it before the job
     // it read is written again.
@@ -844,7 +844,7 @@ bool MainWindow::start()
     job.SearchAttributes = searchAttributeMask(m_options);
     if (const JobRefusal refusal = buildCompareJob(m_options, environment, job, display);
         refusal != JobRefusal::None) {
-        return refuse(JobRefusalText(refusal));
+        return refuse(jobRefusalText(refusal));
     }
     if (!m_engine->allocateCompareBuffer(CompareEngine::kCompareBufferSize)) {
         return refuse(messageText(MessageId::kCompareBufferFailed));
@@ -956,7 +956,7 @@ bool MainWindow::loadSettings(const std::string& path)
     const ArchiveSupport archives =
         m_services.archiveSupport ? m_services.archiveSupport() : ArchiveSupport{};
     const Result<SettingsLoadReport> report =
-        loadSettingsFile(loaded, path, ProgramIniFile(), archives.loaded);
+        loadSettingsFile(loaded, path, programIniFile(), archives.loaded);
     if (!report) {
         QMessageBox::warning(
             this, displayText(kProgramTitle), displayText(report.error().message()));
@@ -964,7 +964,7 @@ bool MainWindow::loadSettings(const std::string& path)
     }
     setOptions(loaded);
     m_progressWindow->applyLayout(loaded);
-    setWindowTitle(displayText(SettingsCaption(path)));
+    setWindowTitle(displayText(settingsCaption(path)));
     return true;
 }
 
@@ -975,13 +975,13 @@ bool MainWindow::saveSettings(const std::string& path)
     saved.ZoomPercent = m_zoom;
     saved.MainWinWidth = scaled(kBaseClientWidth, m_zoom);
     saved.MainWinHeight = scaled(kBaseClientHeight, m_zoom);
-    const Status status = SaveSettings(saved, path);
+    const Status status = vesk::saveSettings(saved, path);
     if (!status) {
         QMessageBox::warning(
             this, displayText(kProgramTitle), displayText(status.error().message()));
         return false;
     }
-    setWindowTitle(displayText(SettingsCaption(path)));
+    setWindowTitle(displayText(settingsCaption(path)));
     return true;
 }
 

@@ -307,7 +307,7 @@ TEST(ConsoleOptionsTest, WithoutASettingsFileTheRunStartsFromTheConsoleBase)
 
     // The desktop program's reset values, but no folder and no size range.
     Options reset;
-    ResetOptions(reset);
+    resetOptions(reset);
     EXPECT_EQ(base.Side[0].DirList, "");
     EXPECT_EQ(base.Side[1].DirList, "");
     EXPECT_FALSE(base.SizeBox1);
@@ -339,7 +339,7 @@ TEST(ConsoleOptionsTest, CommandLineOverridesTheSettingsFile)
                        dtSmallRePath,
                        dtShortAbPath};
     const std::string path = tree.path("my.vsk");
-    ASSERT_TRUE(SaveSettings(file, path).ok());
+    ASSERT_TRUE(saveSettings(file, path).ok());
 
     // Nothing given: the file's options, as it holds them.
     Options expected = file;

@@ -565,7 +565,7 @@ TEST(VeskProgramTest, SavedSettingsLoadBackAndRunTheSameJob)
     const std::string cwd = tree.root().substr(0, tree.root().size() - 1);
     ASSERT_EQ(prepareSettings(parseArguments(options).Options, cwd, direct), "");
     Options loaded;
-    ASSERT_TRUE(LoadSettings(loaded, file, true).ok());
+    ASSERT_TRUE(loadSettings(loaded, file, true).ok());
     EXPECT_EQ(loaded, direct.Values);
 
     // And runs the same job.

@@ -80,8 +80,8 @@ protected:
 TEST_F(AssociationTest, WritesReadsBackAndRemovesBothFiles)
 {
     const std::string program = "/opt/Vesk Win/bin/veskwin";
-    EXPECT_FALSE(IsAssociated(program));
-    ASSERT_TRUE(Associate(true, program, RefreshDatabases::No).ok());
+    EXPECT_FALSE(isAssociated(program));
+    ASSERT_TRUE(associate(true, program, RefreshDatabases::No).ok());
 
     const std::string mime = readFile(mimeFile());
     EXPECT_TRUE(contains(mime, "<mime-type type=\"application/x-vesk-settings\">")) << mime;
@@ -94,39 +94,39 @@ TEST_F(AssociationTest, WritesReadsBackAndRemovesBothFiles)
     EXPECT_TRUE(contains(desktop, "\nName=VeskWin\n")) << desktop;
     EXPECT_TRUE(contains(desktop, "\nType=Application\n")) << desktop;
 
-    EXPECT_TRUE(IsAssociated(program));
-    EXPECT_FALSE(IsAssociated("/opt/Vesk Win/bin/other"));
+    EXPECT_TRUE(isAssociated(program));
+    EXPECT_FALSE(isAssociated("/opt/Vesk Win/bin/other"));
 
-    ASSERT_TRUE(Associate(false, program, RefreshDatabases::No).ok());
+    ASSERT_TRUE(associate(false, program, RefreshDatabases::No).ok());
     EXPECT_FALSE(exists(mimeFile()));
     EXPECT_FALSE(exists(desktopFile()));
-    EXPECT_FALSE(IsAssociated(program));
+    EXPECT_FALSE(isAssociated(program));
     // Removing what is not there is no error.
-    EXPECT_TRUE(Associate(false, program, RefreshDatabases::No).ok());
+    EXPECT_TRUE(associate(false, program, RefreshDatabases::No).ok());
 }
 
 TEST_F(AssociationTest, EitherFileMissingOrChangedIsNoAssociation)
 {
     const std::string program = "/usr/bin/veskwin";
-    ASSERT_TRUE(Associate(true, program, RefreshDatabases::No).ok());
+    ASSERT_TRUE(associate(true, program, RefreshDatabases::No).ok());
     const std::string desktop = readFile(desktopFile());
 
     m_tree.file("data/applications/veskwin.desktop", "[Desktop Entry]\nExec=/usr/bin/veskwin\n");
-    EXPECT_FALSE(IsAssociated(program)); // no MimeType
+    EXPECT_FALSE(isAssociated(program)); // no MimeType
     ASSERT_TRUE(::unlink(desktopFile().c_str()) == 0);
-    EXPECT_FALSE(IsAssociated(program));
+    EXPECT_FALSE(isAssociated(program));
 
     m_tree.file("data/applications/veskwin.desktop", desktop);
-    EXPECT_TRUE(IsAssociated(program));
+    EXPECT_TRUE(isAssociated(program));
     ASSERT_TRUE(::unlink(mimeFile().c_str()) == 0);
-    EXPECT_FALSE(IsAssociated(program));
+    EXPECT_FALSE(isAssociated(program));
 }
 
 TEST_F(AssociationTest, DescriptionFollowsTheLanguage)
 {
-    ASSERT_TRUE(Associate(true, "/usr/bin/veskwin", RefreshDatabases::No).ok());
+    ASSERT_TRUE(associate(true, "/usr/bin/veskwin", RefreshDatabases::No).ok());
     setCurrentLanguage(Language::Japanese);
-    ASSERT_TRUE(Associate(true, "/usr/bin/veskwin", RefreshDatabases::No).ok());
+    ASSERT_TRUE(associate(true, "/usr/bin/veskwin", RefreshDatabases::No).ok());
     EXPECT_TRUE(contains(readFile(mimeFile()), "<comment>ｳﾞｪｽｸ設定ﾌｧｲﾙ</comment>"));
     EXPECT_TRUE(contains(readFile(desktopFile()), "\nComment=ｳﾞｪｽｸ設定ﾌｧｲﾙ\n"));
 }
@@ -137,10 +137,10 @@ TEST_F(AssociationTest, StartUpRewritesAnExistingAssociationForTheMovedProgram)
     EXPECT_FALSE(exists(mimeFile()));
     EXPECT_FALSE(exists(desktopFile()));
 
-    ASSERT_TRUE(Associate(true, "/old/veskwin", RefreshDatabases::No).ok());
+    ASSERT_TRUE(associate(true, "/old/veskwin", RefreshDatabases::No).ok());
     EXPECT_TRUE(refreshAssociationAtStartup("/new/veskwin", RefreshDatabases::No));
-    EXPECT_TRUE(IsAssociated("/new/veskwin"));
-    EXPECT_FALSE(IsAssociated("/old/veskwin"));
+    EXPECT_TRUE(isAssociated("/new/veskwin"));
+    EXPECT_FALSE(isAssociated("/old/veskwin"));
 }
 
 TEST_F(AssociationTest, ExecLineQuotesThePathAsDesktopEntriesWant)
@@ -162,8 +162,8 @@ TEST_F(AssociationTest, ExecLineQuotesThePathAsDesktopEntriesWant)
     for (const Case& c : cases) {
         EXPECT_EQ(desktopExecLine(c.program), c.exec) << c.program;
         EXPECT_EQ(programOfExecLine(c.exec), c.program) << c.exec;
-        ASSERT_TRUE(Associate(true, c.program, RefreshDatabases::No).ok()) << c.program;
-        EXPECT_TRUE(IsAssociated(c.program)) << c.program;
+        ASSERT_TRUE(associate(true, c.program, RefreshDatabases::No).ok()) << c.program;
+        EXPECT_TRUE(isAssociated(c.program)) << c.program;
     }
     // Unquoted and malformed lines.
     EXPECT_EQ(programOfExecLine("/usr/bin/veskwin %f"), "/usr/bin/veskwin");
@@ -176,7 +176,7 @@ TEST_F(AssociationTest, RefusesProgramPathsAnEntryCannotHold)
     for (const std::string& program : {std::string("veskwin"),
                                        std::string("/opt/new\nline/veskwin"),
                                        std::string("/opt/\xFF")}) {
-        const Status status = Associate(true, program, RefreshDatabases::No);
+        const Status status = associate(true, program, RefreshDatabases::No);
         EXPECT_FALSE(status.ok()) << program;
         EXPECT_FALSE(exists(mimeFile())) << program;
         EXPECT_FALSE(exists(desktopFile())) << program;
@@ -186,7 +186,7 @@ TEST_F(AssociationTest, RefusesProgramPathsAnEntryCannotHold)
 TEST_F(AssociationTest, WriteFailureNamesTheFile)
 {
     m_tree.file("data/applications", "a file where the folder belongs");
-    const Status status = Associate(true, "/usr/bin/veskwin", RefreshDatabases::No);
+    const Status status = associate(true, "/usr/bin/veskwin", RefreshDatabases::No);
     ASSERT_FALSE(status.ok());
     EXPECT_TRUE(contains(status.error().message(), m_tree.path("data/applications")))
         << status.error().message();
@@ -207,15 +207,15 @@ TEST_F(AssociationTest, DataHomeFallsBackToTheHomeFolder)
 TEST_F(AssociationTest, DatabasesAreRefreshedWhenTheToolsExist)
 {
     const bool haveTool = std::system("command -v update-mime-database >/dev/null 2>&1") == 0;
-    ASSERT_TRUE(Associate(true, "/usr/bin/veskwin", RefreshDatabases::Yes).ok());
+    ASSERT_TRUE(associate(true, "/usr/bin/veskwin", RefreshDatabases::Yes).ok());
     if (haveTool) {
         EXPECT_TRUE(contains(readFile(m_tree.path("data/mime/globs2")),
                              "application/x-vesk-settings:*.vsk"));
     }
     // Without the tools on the search path nothing fails.
     m_env.set("PATH", m_tree.dir("empty-bin").c_str());
-    EXPECT_TRUE(Associate(false, "/usr/bin/veskwin", RefreshDatabases::Yes).ok());
-    EXPECT_TRUE(Associate(true, "/usr/bin/veskwin", RefreshDatabases::Yes).ok());
+    EXPECT_TRUE(associate(false, "/usr/bin/veskwin", RefreshDatabases::Yes).ok());
+    EXPECT_TRUE(associate(true, "/usr/bin/veskwin", RefreshDatabases::Yes).ok());
 }
 
 } // namespace

@@ -73,12 +73,12 @@ TEST(IniEncodingOfTest, ByteOrderMarkDecides)
     TempTree tree;
     for (const Case& c : cases) {
         tree.file(c.name, c.bytes);
-        EXPECT_EQ(IniEncodingOf(tree.path(c.name)), c.expected) << c.name;
+        EXPECT_EQ(iniEncodingOf(tree.path(c.name)), c.expected) << c.name;
     }
-    EXPECT_EQ(IniEncodingOf(tree.path("missing.ini")), IniEncoding::Utf8);
-    EXPECT_EQ(IniEncodingOf(tree.path("no/such/folder.ini")), IniEncoding::Utf8);
+    EXPECT_EQ(iniEncodingOf(tree.path("missing.ini")), IniEncoding::Utf8);
+    EXPECT_EQ(iniEncodingOf(tree.path("no/such/folder.ini")), IniEncoding::Utf8);
     tree.fifo("pipe");
-    EXPECT_EQ(IniEncodingOf(tree.path("pipe")), IniEncoding::Cp932); // must not block
+    EXPECT_EQ(iniEncodingOf(tree.path("pipe")), IniEncoding::Cp932); // must not block
 }
 
 TEST(IniFileTest, UnchangedFileIsWrittenBackLineForLine)
@@ -110,44 +110,44 @@ TEST(IniFileTest, ReadsTrimmedKeysAndValuesCaseInsensitively)
                                        "\t\x01Tab=\tx\x1A\r\n"
                                        "[Ä]\r\nk=upper\r\n"
                                        "[ä]\r\nk=lower\r\n");
-    EXPECT_EQ(ini.ReadString("VESK", "LANGUAGE", "?"), "en");
-    EXPECT_EQ(ini.ReadString("vesk", "language", "?"), "en");
-    EXPECT_EQ(ini.ReadString("VESK", "Path", "?"), "C:\\a=b\\c");
-    EXPECT_EQ(ini.ReadString("VESK", "Empty", "?"), "");
-    EXPECT_EQ(ini.ReadString("VESK", "Commented", "?"), "?");
-    EXPECT_EQ(ini.ReadString("VESK", ";Commented", "?"), "?");
-    EXPECT_EQ(ini.ReadString("VESK", "Tab", "?"), "x");
-    EXPECT_EQ(ini.ReadString("VESK", "Missing", "dflt"), "dflt");
-    EXPECT_EQ(ini.ReadString("Nowhere", "Language", "dflt"), "dflt");
-    EXPECT_EQ(ini.ReadString("", "top", "?"), "?");
+    EXPECT_EQ(ini.readString("VESK", "LANGUAGE", "?"), "en");
+    EXPECT_EQ(ini.readString("vesk", "language", "?"), "en");
+    EXPECT_EQ(ini.readString("VESK", "Path", "?"), "C:\\a=b\\c");
+    EXPECT_EQ(ini.readString("VESK", "Empty", "?"), "");
+    EXPECT_EQ(ini.readString("VESK", "Commented", "?"), "?");
+    EXPECT_EQ(ini.readString("VESK", ";Commented", "?"), "?");
+    EXPECT_EQ(ini.readString("VESK", "Tab", "?"), "x");
+    EXPECT_EQ(ini.readString("VESK", "Missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.readString("Nowhere", "Language", "dflt"), "dflt");
+    EXPECT_EQ(ini.readString("", "top", "?"), "?");
     // Only ASCII letters are folded.
-    EXPECT_EQ(ini.ReadString("Ä", "k", "?"), "upper");
-    EXPECT_EQ(ini.ReadString("ä", "k", "?"), "lower");
-    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"vesk", "Ä", "ä"}));
-    EXPECT_EQ(ini.ReadSection("VESK"),
+    EXPECT_EQ(ini.readString("Ä", "k", "?"), "upper");
+    EXPECT_EQ(ini.readString("ä", "k", "?"), "lower");
+    EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"vesk", "Ä", "ä"}));
+    EXPECT_EQ(ini.readSection("VESK"),
               (std::vector<std::string>{"Language", "Path", "Empty", "Tab"}));
 }
 
 TEST(IniFileTest, FirstOfRepeatedNamesWins)
 {
     IniFile ini = IniFile::parse("[S]\r\nk=1\r\nK=2\r\n[s]\r\nk=3\r\nother=4\r\n");
-    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
-    EXPECT_FALSE(ini.ValueExists("S", "other"));
-    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"S"});
-    EXPECT_EQ(ini.ReadSection("S"), std::vector<std::string>{"k"});
+    EXPECT_EQ(ini.readString("S", "k", ""), "1");
+    EXPECT_FALSE(ini.valueExists("S", "other"));
+    EXPECT_EQ(ini.readSections(), std::vector<std::string>{"S"});
+    EXPECT_EQ(ini.readSection("S"), std::vector<std::string>{"k"});
     using Values = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(ini.ReadSectionValues("s"), (Values{{"k", "1"}}));
-    EXPECT_EQ(ini.ReadSectionValues("none"), Values{});
+    EXPECT_EQ(ini.readSectionValues("s"), (Values{{"k", "1"}}));
+    EXPECT_EQ(ini.readSectionValues("none"), Values{});
 
-    ASSERT_TRUE(ini.WriteString("s", "K", "9"));
+    ASSERT_TRUE(ini.writeString("s", "K", "9"));
     EXPECT_EQ(ini.toText(), "[S]\r\nk=9\r\nK=2\r\n[s]\r\nk=3\r\nother=4\r\n");
 
-    ini.DeleteKey("S", "K");
-    EXPECT_FALSE(ini.ValueExists("S", "k"));
+    ini.deleteKey("S", "K");
+    EXPECT_FALSE(ini.valueExists("S", "k"));
     EXPECT_EQ(ini.toText(), "[S]\r\n[s]\r\nk=3\r\nother=4\r\n");
 
-    ini.EraseSection("S");
-    EXPECT_FALSE(ini.SectionExists("s"));
+    ini.eraseSection("S");
+    EXPECT_FALSE(ini.sectionExists("s"));
     EXPECT_EQ(ini.toText(), "");
 }
 
@@ -161,12 +161,12 @@ TEST(IniFileTest, WritesInPlaceAfterTheLastKeyOrInANewSection)
                                  "\r\n"
                                  "[Other]\r\n"
                                  "x=1");
-    ASSERT_TRUE(ini.WriteString("vesk", "Language", "en"));
-    ASSERT_TRUE(ini.WriteBool("VESK", "shozon", true));
-    ASSERT_TRUE(ini.WriteInteger("VESK", "DirList1Cnt", -3));
-    ASSERT_TRUE(ini.WriteString("Other", "y", "two words"));
-    ASSERT_TRUE(ini.WriteString("New", "k", "v"));
-    ASSERT_TRUE(ini.WriteString("Newer", "k", ""));
+    ASSERT_TRUE(ini.writeString("vesk", "Language", "en"));
+    ASSERT_TRUE(ini.writeBool("VESK", "shozon", true));
+    ASSERT_TRUE(ini.writeInteger("VESK", "DirList1Cnt", -3));
+    ASSERT_TRUE(ini.writeString("Other", "y", "two words"));
+    ASSERT_TRUE(ini.writeString("New", "k", "v"));
+    ASSERT_TRUE(ini.writeString("Newer", "k", ""));
     EXPECT_EQ(ini.toText(),
               "; head\r\n"
               "[VESK]\r\n"
@@ -185,10 +185,10 @@ TEST(IniFileTest, WritesInPlaceAfterTheLastKeyOrInANewSection)
               "\r\n"
               "[Newer]\r\n"
               "k=\r\n");
-    EXPECT_EQ(ini.ReadString("VESK", "Language", ""), "en");
+    EXPECT_EQ(ini.readString("VESK", "Language", ""), "en");
 
     IniFile fresh;
-    ASSERT_TRUE(fresh.WriteString("VESK", "Language", "ja"));
+    ASSERT_TRUE(fresh.writeString("VESK", "Language", "ja"));
     EXPECT_EQ(fresh.toText(), "[VESK]\r\nLanguage=ja\r\n");
 }
 
@@ -201,13 +201,13 @@ TEST(IniFileTest, RewritingManyKeysChangesEachLineInPlace)
     constexpr int kKeys = 2000;
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < kKeys; ++i) {
-            ASSERT_TRUE(ini.WriteInteger("S", (round == 0 ? "key-" : "KEY-") + std::to_string(i),
-                                         i + round));
+            ASSERT_TRUE(ini.writeInteger(
+                "S", (round == 0 ? "key-" : "KEY-") + std::to_string(i), i + round));
         }
     }
-    ini.DeleteKey("S", "Key-5");
-    ASSERT_TRUE(ini.WriteString("S", "key-5", "again"));
-    ASSERT_TRUE(ini.WriteString("S", "first", "1"));
+    ini.deleteKey("S", "Key-5");
+    ASSERT_TRUE(ini.writeString("S", "key-5", "again"));
+    ASSERT_TRUE(ini.writeString("S", "first", "1"));
 
     std::string expected = "[S]\r\nfirst=1\r\n";
     for (int i = 0; i < kKeys; ++i) {
@@ -217,8 +217,8 @@ TEST(IniFileTest, RewritingManyKeysChangesEachLineInPlace)
     }
     expected += "key-5=again\r\n; end\r\n";
     EXPECT_EQ(ini.toText(), expected);
-    EXPECT_EQ(ini.ReadString("S", "KEY-1999", ""), "2000");
-    EXPECT_EQ(ini.ReadString("s", "Key-5", ""), "again");
+    EXPECT_EQ(ini.readString("S", "KEY-1999", ""), "2000");
+    EXPECT_EQ(ini.readString("s", "Key-5", ""), "again");
 }
 
 TEST(IniFileTest, RefusesWritesThatWouldNotReadBack)
@@ -243,7 +243,7 @@ TEST(IniFileTest, RefusesWritesThatWouldNotReadBack)
     };
     for (const Case& c : cases) {
         IniFile ini = IniFile::parse(text);
-        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.section << "/" << c.key;
+        EXPECT_FALSE(ini.writeString(c.section, c.key, c.value)) << c.section << "/" << c.key;
         EXPECT_EQ(ini.toText(), text) << c.section << "/" << c.key;
     }
 }
@@ -278,19 +278,19 @@ TEST(IniFileTest, IntegersAndBools)
     };
     for (const Case& c : cases) {
         IniFile ini;
-        ASSERT_TRUE(ini.WriteString("S", "n", c.value));
-        EXPECT_EQ(ini.ReadInteger("S", "n", 77), c.expected) << c.value;
+        ASSERT_TRUE(ini.writeString("S", "n", c.value));
+        EXPECT_EQ(ini.readInteger("S", "n", 77), c.expected) << c.value;
     }
-    EXPECT_EQ(IniFile::parse("[S]\r\nn =  42 \r\n").ReadInteger("S", "n", 0), 42);
-    EXPECT_EQ(IniFile{}.ReadInteger("S", "n", 5), 5);
+    EXPECT_EQ(IniFile::parse("[S]\r\nn =  42 \r\n").readInteger("S", "n", 0), 42);
+    EXPECT_EQ(IniFile{}.readInteger("S", "n", 5), 5);
 
     const IniFile ini = IniFile::parse("[S]\r\none=1\r\nzero=0\r\ntwo=2\r\nword=yes\r\n");
-    EXPECT_TRUE(ini.ReadBool("S", "one", false));
-    EXPECT_FALSE(ini.ReadBool("S", "zero", true));
-    EXPECT_TRUE(ini.ReadBool("S", "two", false));
-    EXPECT_TRUE(ini.ReadBool("S", "word", true));
-    EXPECT_FALSE(ini.ReadBool("S", "word", false));
-    EXPECT_TRUE(ini.ReadBool("S", "missing", true));
+    EXPECT_TRUE(ini.readBool("S", "one", false));
+    EXPECT_FALSE(ini.readBool("S", "zero", true));
+    EXPECT_TRUE(ini.readBool("S", "two", false));
+    EXPECT_TRUE(ini.readBool("S", "word", true));
+    EXPECT_FALSE(ini.readBool("S", "word", false));
+    EXPECT_TRUE(ini.readBool("S", "missing", true));
 }
 
 TEST(IniFileTest, SaveWritesBomAndCrLfAndKeepsUnknownKeys)
@@ -299,18 +299,18 @@ TEST(IniFileTest, SaveWritesBomAndCrLfAndKeepsUnknownKeys)
     tree.file("VeskWin.ini", "[VESK]\nLanguage=ja\nFutureKey=keep me\n\n[Plugin]\nZ=1\nA=2\n");
     const std::string path = tree.path("VeskWin.ini");
     IniFile ini = loaded(path);
-    ASSERT_TRUE(ini.WriteString("VESK", "Language", "en"));
+    ASSERT_TRUE(ini.writeString("VESK", "Language", "en"));
     const Status saved = ini.save(path);
     ASSERT_TRUE(saved.ok()) << saved.error().message();
 
     EXPECT_EQ(readFile(path),
               kBom
                   + "[VESK]\r\nLanguage=en\r\nFutureKey=keep me\r\n\r\n[Plugin]\r\nZ=1\r\nA=2\r\n");
-    EXPECT_EQ(IniEncodingOf(path), IniEncoding::Utf8);
+    EXPECT_EQ(iniEncodingOf(path), IniEncoding::Utf8);
     const IniFile back = loaded(path);
-    EXPECT_EQ(back.ReadSections(), (std::vector<std::string>{"VESK", "Plugin"}));
-    EXPECT_EQ(back.ReadSection("Plugin"), (std::vector<std::string>{"Z", "A"}));
-    EXPECT_EQ(back.ReadString("VESK", "FutureKey", ""), "keep me");
+    EXPECT_EQ(back.readSections(), (std::vector<std::string>{"VESK", "Plugin"}));
+    EXPECT_EQ(back.readSection("Plugin"), (std::vector<std::string>{"Z", "A"}));
+    EXPECT_EQ(back.readString("VESK", "FutureKey", ""), "keep me");
     EXPECT_EQ(folderEntries(tree.root()), std::vector<std::string>{"VeskWin.ini"});
 }
 
@@ -320,7 +320,7 @@ TEST(IniFileTest, SaveKeepsModeFollowsLinksAndCreatesFolders)
     tree.file("real/settings.ini", "[S]\r\nk=1\r\n").symlink("link.ini", "real/settings.ini");
     ASSERT_EQ(::chmod(tree.path("real/settings.ini").c_str(), 0640), 0);
     IniFile ini = loaded(tree.path("link.ini"));
-    ASSERT_TRUE(ini.WriteString("S", "k", "2"));
+    ASSERT_TRUE(ini.writeString("S", "k", "2"));
     ASSERT_TRUE(ini.save(tree.path("link.ini")).ok());
 
     struct stat st
@@ -352,7 +352,7 @@ TEST(IniFileTest, FailedSaveLeavesTheOldFileAndNoLeftovers)
     tree.file("cfg/VeskWin.ini", old).mkdir("cfg/folder.ini/inner");
     const std::string path = tree.path("cfg/VeskWin.ini");
     IniFile ini = loaded(path);
-    ASSERT_TRUE(ini.WriteString("S", "big", std::string(64 * 1024, 'x')));
+    ASSERT_TRUE(ini.writeString("S", "big", std::string(64 * 1024, 'x')));
 
     // Writing stops part way once the file reaches the size limit.
     struct rlimit saved
@@ -388,7 +388,7 @@ TEST(IniFileTest, LoadFailuresAreValuesWithThePath)
 
     const Result<IniFile> missing = IniFile::load(tree.path("missing.ini"));
     ASSERT_TRUE(missing.ok());
-    EXPECT_TRUE(missing->ReadSections().empty());
+    EXPECT_TRUE(missing->readSections().empty());
 
     struct Case
     {
@@ -416,14 +416,14 @@ TEST(IniFileTest, ReadsCodePage932)
               "Bad=a\x80z\r\n"                    // no character at 80
               "Cut=x\x93");                       // a lead byte with nothing after it
     const std::string path = tree.path("old.ini");
-    ASSERT_EQ(IniEncodingOf(path), IniEncoding::Cp932);
+    ASSERT_EQ(iniEncodingOf(path), IniEncoding::Cp932);
     const IniFile ini = loaded(path);
-    EXPECT_EQ(ini.ReadString("VESK", "Name", ""), "日本語");
-    EXPECT_EQ(ini.ReadString("VESK", "Kana", ""), "ｳﾞｪｽｸ");
-    EXPECT_EQ(ini.ReadString("VESK", "Tilde", ""), "～");
-    EXPECT_EQ(ini.ReadString("VESK", "Path", ""), "C:\\表\\dir");
-    EXPECT_EQ(ini.ReadString("VESK", "Bad", ""), "a\uFFFDz");
-    EXPECT_EQ(ini.ReadString("VESK", "Cut", ""), "x\uFFFD");
+    EXPECT_EQ(ini.readString("VESK", "Name", ""), "日本語");
+    EXPECT_EQ(ini.readString("VESK", "Kana", ""), "ｳﾞｪｽｸ");
+    EXPECT_EQ(ini.readString("VESK", "Tilde", ""), "～");
+    EXPECT_EQ(ini.readString("VESK", "Path", ""), "C:\\表\\dir");
+    EXPECT_EQ(ini.readString("VESK", "Bad", ""), "a\uFFFDz");
+    EXPECT_EQ(ini.readString("VESK", "Cut", ""), "x\uFFFD");
 }
 
 TEST(IniFileTest, ReadsUtf16LittleEndian)
@@ -431,14 +431,14 @@ TEST(IniFileTest, ReadsUtf16LittleEndian)
     TempTree tree;
     tree.file("wide.ini", utf16le(u"[VESK]\r\nLanguage=en\r\nName=日本語 ｶﾅ \U0001F600\r\n"));
     const IniFile ini = loaded(tree.path("wide.ini"));
-    EXPECT_EQ(ini.ReadString("VESK", "Language", ""), "en");
-    EXPECT_EQ(ini.ReadString("VESK", "Name", ""), "日本語 ｶﾅ \U0001F600");
+    EXPECT_EQ(ini.readString("VESK", "Language", ""), "en");
+    EXPECT_EQ(ini.readString("VESK", "Name", ""), "日本語 ｶﾅ \U0001F600");
 
     // A lone surrogate and an odd last byte are replaced; the rest survives.
     std::string broken = utf16le(u"[S]\r\nk=a");
     broken += std::string("\x00\xD8", 2) + utf16le(u"b").substr(2) + "\x41";
     tree.file("broken.ini", broken);
-    EXPECT_EQ(loaded(tree.path("broken.ini")).ReadString("S", "k", ""), "a\uFFFDb\uFFFD");
+    EXPECT_EQ(loaded(tree.path("broken.ini")).readString("S", "k", ""), "a\uFFFDb\uFFFD");
 }
 
 TEST(IniFileTest, RawBytesInUtf8FilesSurviveASave)
@@ -447,9 +447,9 @@ TEST(IniFileTest, RawBytesInUtf8FilesSurviveASave)
     const std::string folder = "/home/u/caf\xE9\xFF/";
     tree.file("raw.ini", kBom + "[VESK]\r\nDirListText1-0=" + folder + "\r\n");
     IniFile ini = loaded(tree.path("raw.ini"));
-    EXPECT_EQ(ini.ReadString("VESK", "DirListText1-0", ""), folder);
+    EXPECT_EQ(ini.readString("VESK", "DirListText1-0", ""), folder);
     ASSERT_TRUE(ini.save(tree.path("raw.ini")).ok());
-    EXPECT_EQ(loaded(tree.path("raw.ini")).ReadString("VESK", "DirListText1-0", ""), folder);
+    EXPECT_EQ(loaded(tree.path("raw.ini")).readString("VESK", "DirListText1-0", ""), folder);
 }
 
 TEST(IniFileTest, GarbageNeverBreaksLoading)
@@ -487,8 +487,8 @@ TEST(IniFileTest, GarbageNeverBreaksLoading)
         }
     }
     const IniFile longLine = loaded(tree.path("garbage1.ini"));
-    EXPECT_EQ(longLine.ReadString("VESK", "Long", ""), longValue);
-    EXPECT_EQ(longLine.ReadInteger("VESK", "After", 0), 1);
+    EXPECT_EQ(longLine.readString("VESK", "Long", ""), longValue);
+    EXPECT_EQ(longLine.readInteger("VESK", "After", 0), 1);
 }
 
 } // namespace

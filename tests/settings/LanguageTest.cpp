@@ -80,7 +80,7 @@ TEST(ProgramIniFileTest, PortableFileBesideTheProgramWins)
 
 TEST_F(LanguageTest, ProgramIniFileFollowsXdgConfigHome)
 {
-    EXPECT_EQ(ProgramIniFile(), iniPath());
+    EXPECT_EQ(programIniFile(), iniPath());
 }
 
 TEST_F(LanguageTest, LocaleVariablesInOrder)
@@ -150,7 +150,7 @@ TEST_F(LanguageTest, LoadTakesTheStoredChoiceInAnyCase)
             writeIni("[vesk]\r\nlanguage=" + std::string(c.value) + "\r\n");
             setCurrentLanguage(c.expected == Language::English ? Language::Japanese
                                                                : Language::English);
-            EXPECT_EQ(LoadLanguageChoice(), c.expected) << c.value << " " << locale;
+            EXPECT_EQ(loadLanguageChoice(), c.expected) << c.value << " " << locale;
             EXPECT_EQ(currentLanguage(), c.expected) << c.value << " " << locale;
         }
     }
@@ -171,11 +171,11 @@ TEST_F(LanguageTest, LoadFallsBackToTheLocaleAndWritesNothing)
         const Language expected = localeLanguage();
         for (const std::string& content : contents) {
             writeIni(content);
-            EXPECT_EQ(LoadLanguageChoice(), expected) << content << " " << locale;
+            EXPECT_EQ(loadLanguageChoice(), expected) << content << " " << locale;
             EXPECT_EQ(readFile(iniPath()), content);
         }
         std::filesystem::remove_all(m_tree.path("config/VeskWin"));
-        EXPECT_EQ(LoadLanguageChoice(), expected) << "missing file " << locale;
+        EXPECT_EQ(loadLanguageChoice(), expected) << "missing file " << locale;
         EXPECT_FALSE(std::filesystem::exists(m_tree.path("config/VeskWin")));
     }
 }
@@ -183,14 +183,14 @@ TEST_F(LanguageTest, LoadFallsBackToTheLocaleAndWritesNothing)
 TEST_F(LanguageTest, SaveCreatesTheFolderAndFile)
 {
     setCurrentLanguage(Language::English);
-    const Status saved = SaveLanguageChoice();
+    const Status saved = saveLanguageChoice();
     ASSERT_TRUE(saved.ok()) << saved.error().message();
     EXPECT_EQ(readFile(iniPath()), kBom + "[VESK]\r\nLanguage=en\r\n");
 
     setCurrentLanguage(Language::Japanese);
-    ASSERT_TRUE(SaveLanguageChoice().ok());
+    ASSERT_TRUE(saveLanguageChoice().ok());
     EXPECT_EQ(readFile(iniPath()), kBom + "[VESK]\r\nLanguage=ja\r\n");
-    EXPECT_EQ(LoadLanguageChoice(), Language::Japanese);
+    EXPECT_EQ(loadLanguageChoice(), Language::Japanese);
 }
 
 TEST_F(LanguageTest, SaveKeepsEveryOtherKeyAndRewritesOldFilesAsUtf8)
@@ -204,7 +204,7 @@ TEST_F(LanguageTest, SaveKeepsEveryOtherKeyAndRewritesOldFilesAsUtf8)
              "[Extra]\r\n"
              "Key=Value\r\n");
     setCurrentLanguage(Language::English);
-    ASSERT_TRUE(SaveLanguageChoice().ok());
+    ASSERT_TRUE(saveLanguageChoice().ok());
     EXPECT_EQ(readFile(iniPath()),
               kBom
                   + "[VESK]\r\n"
@@ -222,7 +222,7 @@ TEST_F(LanguageTest, SaveFailuresAreReportedAndLeaveFilesAlone)
     // A file that cannot be read is never replaced by one holding only the language.
     writeIni("");
     ASSERT_EQ(::truncate(iniPath().c_str(), kMaxIniFileSize + 1), 0);
-    const Status tooBig = SaveLanguageChoice();
+    const Status tooBig = saveLanguageChoice();
     ASSERT_FALSE(tooBig.ok());
     EXPECT_EQ(tooBig.error().context, iniPath());
     struct stat st
@@ -234,7 +234,7 @@ TEST_F(LanguageTest, SaveFailuresAreReportedAndLeaveFilesAlone)
     // The settings folder cannot be made: a file is in its way.
     std::filesystem::remove_all(m_tree.path("config/VeskWin"));
     m_tree.file("config/VeskWin", "not a folder");
-    const Status blocked = SaveLanguageChoice();
+    const Status blocked = saveLanguageChoice();
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(readFile(m_tree.path("config/VeskWin")), "not a folder");
 }

@@ -175,7 +175,7 @@ TEST(SettingsFileTest, SavedOptionsLoadBackTheSameWithEveryKeyInOrder)
     TempTree tree;
     const Options saved = changedOptions(tree);
     const std::string path = tree.path("all.vsk");
-    ASSERT_TRUE(SaveSettings(saved, path).ok());
+    ASSERT_TRUE(saveSettings(saved, path).ok());
 
     const std::string text = readFile(path);
     EXPECT_EQ(text.substr(0, 3), kBom);
@@ -184,7 +184,7 @@ TEST(SettingsFileTest, SavedOptionsLoadBackTheSameWithEveryKeyInOrder)
     EXPECT_NE(text.find("DelChkList-0=dtSmallRePath\r\nDelChkList-1=dtOldDate\r\n"),
               std::string::npos);
     const IniFile ini = *IniFile::load(path);
-    EXPECT_EQ(ini.ReadSection("VESK"), expectedKeys(4, 1));
+    EXPECT_EQ(ini.readSection("VESK"), expectedKeys(4, 1));
 
     // The program's own file, so that HintChk is read too.
     Options loaded;
@@ -205,23 +205,23 @@ TEST(SettingsFileTest, SavingKeepsOtherKeysSectionsAndTheirPlaces)
               "DirListText1-2=/c\r\nDirListText1-3=/d\r\nDirListText1-4=/e\r\n[Tail]\r\ny=2\r\n");
     Options o;
     o.Side[0].DirListBox = {"/p", "/q"};
-    ASSERT_TRUE(SaveSettings(o, path).ok());
+    ASSERT_TRUE(saveSettings(o, path).ok());
 
     const IniFile ini = *IniFile::load(path);
-    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Other", "vesk", "Tail"}));
-    EXPECT_EQ(ini.ReadString("Other", "x", ""), "1");
-    EXPECT_EQ(ini.ReadString("Tail", "y", ""), "2");
-    EXPECT_EQ(ini.ReadString("VESK", "Language", ""), "ja");
-    EXPECT_EQ(ini.ReadString("VESK", "Unknown", ""), "kept");
-    EXPECT_EQ(ini.ReadString("VESK", "Fmask1", ""), "*.*");
+    EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"Other", "vesk", "Tail"}));
+    EXPECT_EQ(ini.readString("Other", "x", ""), "1");
+    EXPECT_EQ(ini.readString("Tail", "y", ""), "2");
+    EXPECT_EQ(ini.readString("VESK", "Language", ""), "ja");
+    EXPECT_EQ(ini.readString("VESK", "Unknown", ""), "kept");
+    EXPECT_EQ(ini.readString("VESK", "Fmask1", ""), "*.*");
     // Existing keys keep their place (and spelling); new ones follow the last key.
-    const std::vector<std::string> keys = ini.ReadSection("VESK");
+    const std::vector<std::string> keys = ini.readSection("VESK");
     ASSERT_GE(keys.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 4),
               (std::vector<std::string>{"Language", "fmask1", "Unknown", "DirList1Cnt"}));
     EXPECT_EQ(readFile(path).rfind(kBom + "; written by hand\r\n[Other]\r\n", 0), 0u);
     // Entries 2 to 4 of the longer list stay in the file but are not loaded.
-    EXPECT_EQ(ini.ReadString("VESK", "DirListText1-4", ""), "/e");
+    EXPECT_EQ(ini.readString("VESK", "DirListText1-4", ""), "/e");
     Options loaded;
     ASSERT_TRUE(load(loaded, path).ok());
     EXPECT_EQ(loaded.Side[0].DirListBox, (std::vector<std::string>{"/p", "/q"}));
@@ -344,15 +344,15 @@ TEST(SettingsFileTest, EmptyPathMeansTheProgramFile)
     const std::string previous = inherited != nullptr ? inherited : "";
     const std::string config = tree.dir("config");
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
-    const std::string program = ProgramIniFile();
+    const std::string program = programIniFile();
     ASSERT_EQ(program, config + "VeskWin/VeskWin.ini");
 
     Options o;
     o.HintChk = false;
     o.Side[1].Fmask = "*.cfg";
-    ASSERT_TRUE(SaveSettings(o, "").ok()); // creates the folder
+    ASSERT_TRUE(saveSettings(o, "").ok()); // creates the folder
     Options loaded;
-    ASSERT_TRUE(LoadSettings(loaded, "", true).ok());
+    ASSERT_TRUE(loadSettings(loaded, "", true).ok());
     EXPECT_EQ(loaded.Side[1].Fmask, "*.cfg");
     EXPECT_FALSE(loaded.HintChk);
     ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
@@ -634,7 +634,7 @@ TEST(SettingsFileTest, BadFilesNeitherCrashNorLoseKeysWhenSavedAgain)
         tree.file("bad.vsk", c.bytes);
         Options o;
         ASSERT_TRUE(load(o, path).ok()) << c.name;
-        ASSERT_TRUE(SaveSettings(o, path).ok()) << c.name;
+        ASSERT_TRUE(saveSettings(o, path).ok()) << c.name;
         EXPECT_NE(readFile(path).find(c.survivor), std::string::npos) << c.name;
         Options again;
         ASSERT_TRUE(load(again, path).ok()) << c.name;
@@ -673,21 +673,21 @@ TEST(SettingsFileTest, UnstorableValuesAreReportedAndTheFileStaysIntact)
     for (const Case& c : cases) {
         Options o;
         c.change(o);
-        const Status saved = SaveSettings(o, path);
+        const Status saved = saveSettings(o, path);
         ASSERT_FALSE(saved.ok()) << c.name;
         EXPECT_NE(saved.error().message().find(path), std::string::npos) << c.name;
         EXPECT_NE(saved.error().message().find(c.key), std::string::npos) << c.name;
         EXPECT_EQ(readFile(path), original) << c.name;
     }
     // A folder that cannot be written: the reason and the path.
-    const Status failed = SaveSettings(Options{}, tree.path("no/such/folder/x.vsk"));
+    const Status failed = saveSettings(Options{}, tree.path("no/such/folder/x.vsk"));
     ASSERT_FALSE(failed.ok());
     EXPECT_NE(failed.error().message().find("no/such/folder/x.vsk: No such file or directory"),
               std::string::npos)
         << failed.error().message();
     // A folder in the place of the file.
     tree.mkdir("dir.vsk");
-    EXPECT_FALSE(SaveSettings(Options{}, tree.path("dir.vsk")).ok());
+    EXPECT_FALSE(saveSettings(Options{}, tree.path("dir.vsk")).ok());
     Options o;
     o.Side[0].Fmask = "changed";
     EXPECT_FALSE(load(o, tree.path("dir.vsk")).ok());
@@ -696,9 +696,9 @@ TEST(SettingsFileTest, UnstorableValuesAreReportedAndTheFileStaysIntact)
 
 TEST(SettingsFileTest, CaptionAndExtension)
 {
-    EXPECT_EQ(SettingsCaption(""), "VeskWin");
-    EXPECT_EQ(SettingsCaption("my.vsk"), "my.vsk - VeskWin");
-    EXPECT_EQ(SettingsCaption("/home/u/a b.vsk"), "/home/u/a b.vsk - VeskWin");
+    EXPECT_EQ(settingsCaption(""), "VeskWin");
+    EXPECT_EQ(settingsCaption("my.vsk"), "my.vsk - VeskWin");
+    EXPECT_EQ(settingsCaption("/home/u/a b.vsk"), "/home/u/a b.vsk - VeskWin");
 
     struct Case
     {

@@ -365,7 +365,7 @@ private slots:
         written.SameListMax = 5;
         written.DiffListMax = 1;
         written.DelChkList = {13, 1, 2, 4, 6, 8, 10};
-        QVERIFY(SaveSettings(written, path));
+        QVERIFY(saveSettings(written, path));
         QFile file(QString::fromStdString(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -140,7 +140,7 @@ private slots:
         options.CheckLog = true;
         window.setOptions(options);
         // The log goes beside the program's settings file, in a folder the run makes.
-        const std::string logFile = ProgramLogFile();
+        const std::string logFile = programLogFile();
         std::filesystem::remove_all(std::filesystem::path(logFile).parent_path());
 
         // The photo's destination copy goes; both copies of the other file stay.
