@@ -206,6 +206,66 @@ private slots:
         window.progressWindow().close();
     }
 
+    // Within one set of folders the delete confirmation asks which copy goes; its lower
+    // Delete button deletes the copy shown below, through the real worker and blocking call.
+    void theDeleteConfirmationDecidesWhichCopyGoes()
+    {
+        TempTree tree;
+        tree.file("set/a/song.mp3", "the same song").file("set/b/song.mp3", "the same song");
+        MainWindow window;
+        Options options = window.options();
+        options.Side[0].DirListBox = {tree.path("set")};
+        options.Side[0].SubDirChk = true;
+        options.CheckSame = true;
+        options.NoDelChk = false;
+        options.DelChk = true;
+        window.setOptions(options);
+        std::string shownBelow;
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, this, [&shownBelow] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || qobject_cast<QMessageBox*>(dialog)) {
+                return;
+            }
+            shownBelow = (dialog->findChild<QLabel*>(QStringLiteral("Dname2"))->text()
+                          + dialog->findChild<QLabel*>(QStringLiteral("Fname2"))->text())
+                             .toStdString();
+            dialog->findChild<QAbstractButton*>(QStringLiteral("DelBtn2"))->click();
+        });
+        answers.start(20);
+        QVERIFY(window.start());
+        QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
+        answers.stop();
+        QVERIFY(!shownBelow.empty());
+        QVERIFY2(!std::filesystem::exists(shownBelow), shownBelow.c_str());
+        const int left = std::filesystem::exists(tree.path("set/a/song.mp3"))
+                         + std::filesystem::exists(tree.path("set/b/song.mp3"));
+        QCOMPARE(left, 1);
+        window.progressWindow().close();
+    }
+
+    // 101 copies make 5,050 pairs: the list stops at its limit of 5,000 and the log ends
+    // with the message that says so.
+    void aFullSameFilesListEndsTheLogWithTheLimit()
+    {
+        TempTree tree;
+        for (int i = 0; i < 101; ++i) {
+            tree.file("copies/" + std::to_string(i) + ".txt", "copy");
+        }
+        MainWindow window;
+        Options options = window.options();
+        options.Side[0].DirListBox = {tree.path("copies")};
+        options.CheckSame = true;
+        options.NoDelChk = true;
+        window.setOptions(options);
+        QVERIFY(window.start());
+        QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
+        QCOMPARE(window.progressWindow().sameFiles().rowCount(), 5000);
+        QCOMPARE(paneLines(window.progressWindow()).back(),
+                 QString::fromStdString(messageText(MessageId::kSameFilesLimitReached, "5000")));
+        window.progressWindow().close();
+    }
+
     void aRunThatCannotStartSaysWhy()
     {
         MainWindow window;
