@@ -14,6 +14,8 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data \
     XDG_RUNTIME_DIR=$home/runtime QT_QPA_PLATFORM=offscreen
+# One run first, not counted, so that both start from a warm cache.
+"$build/vesk" -r "$folder" >/dev/null
 window=()
 console=()
 ticks=()
