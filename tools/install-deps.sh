@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages VeskWin needs to build and test. libclang-rt-14-dev holds
 # libFuzzer and the sanitizer runtimes for clang, which clang only recommends. Qt 6 builds the
-# desktop program; Xvfb runs it without a screen, and the IPA Gothic font shows its Japanese
-# texts (a desktop usually has a larger CJK font already).
+# desktop program (its translations give Qt's own buttons their Japanese texts); Xvfb runs it
+# without a screen, and the IPA Gothic font shows its Japanese texts (a desktop usually has a
+# larger CJK font already).
 set -euo pipefail
 sudo=""
 if [ "$(id -u)" != 0 ]; then
@@ -15,5 +16,6 @@ $sudo apt-get install -y --no-install-recommends \
     libgtest-dev libbenchmark-dev \
     libglib2.0-dev \
     libarchive-dev liblzma-dev \
-    qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth fonts-ipafont-gothic \
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev xvfb xauth \
+    fonts-ipafont-gothic \
     python3

@@ -6,6 +6,7 @@
 #include "engine/RunThread.h"
 #include "files/Trash.h"
 #include "platform/SoundPlayer.h"
+#include "settings/Association.h"
 #include "settings/Language.h"
 #include "settings/SettingsFile.h"
 #include "text/Messages.h"
@@ -19,6 +20,7 @@
 #include "ui/KeyValidators.h"
 #include "ui/PriorityList.h"
 #include "ui/ProgressWindow.h"
+#include "ui/QtLanguage.h"
 #include "ui/ZoomStyle.h"
 #include "ui/model/DroppedPaths.h"
 #include "ui/model/MainWindowTexts.h"
@@ -150,6 +152,11 @@ MainWindow::Services MainWindow::Services::system(MainWindow& window)
     services.chooseFileToOpen = [&window] {
         return pathBytes(
             QFileDialog::getOpenFileName(&window, QString(), QString(), settingsFilter()));
+    };
+    services.associationAtStartup = [] { return refreshAssociationAtStartup(); };
+    services.associate = [](bool on) {
+        const Status status = vesk::associate(on);
+        return status ? std::string() : status.error().message();
     };
     services.chooseFileToSave = [&window] {
         const QString chosen =
@@ -610,8 +617,20 @@ QWidget* MainWindow::buildAdvancedPage()
     layout->addLayout(grid);
     layout->addWidget(addCheck("CheckHidden", &Options::CheckHidden, page));
     layout->addWidget(addCheck("CheckSystem", &Options::CheckSystem, page));
-    // The association with .vsk files is the desktop's, not an option of the settings file.
-    layout->addWidget(named(new QCheckBox(page), QStringLiteral("kanrenChk")));
+    // The association with .vsk files is the desktop's, not an option of the settings file:
+    // the box writes or removes it at once.
+    auto* associate = named(new QCheckBox(page), QStringLiteral("kanrenChk"));
+    layout->addWidget(associate);
+    connect(associate, &QCheckBox::toggled, this, [this, associate](bool on) {
+        if (!m_services.associate) {
+            return;
+        }
+        if (const std::string error = m_services.associate(on); !error.empty()) {
+            QMessageBox::warning(this, displayText(kProgramTitle), displayText(error));
+            const QSignalBlocker block(associate);
+            associate->setChecked(!on);
+        }
+    });
     layout->addWidget(addCheck("s_hozon", &Options::saveOnExit, page));
     layout->addStretch(1);
     return page;
@@ -809,6 +828,36 @@ void MainWindow::showFolderList(int side)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Start-up and closing
+
+void MainWindow::startUp(const StartupRequest& request)
+{
+    // A missing program file reads as empty; a user's file that cannot be read says why.
+    loadSettings(request.settingsFile);
+    if (m_services.associationAtStartup) {
+        auto* associate = findChild<QCheckBox*>(QStringLiteral("kanrenChk"));
+        const QSignalBlocker block(associate);
+        associate->setChecked(m_services.associationAtStartup());
+    }
+    retranslate();
+    auto* autoRunBox = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"));
+    autoRunBox->setChecked(false);
+    if (request.autoRunFileMissing) {
+        QMessageBox::warning(this, displayText(kProgramTitle), uiMessage(MessageId::kFileNotFound));
+    } else if (request.autoRun) {
+        autoRunBox->setChecked(true);
+        if (!start()) {
+            autoRunBox->setChecked(false);
+        }
+    }
+}
+
+bool MainWindow::autoRun() const
+{
+    return findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Runs
 
 bool MainWindow::runInProgress() const
@@ -881,12 +930,19 @@ bool MainWindow::start()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A close during a run stops the run and is refused; the window closes once it has ended.
-    if (m_worker && phaseIsRunning(m_engine->phase())) {
+    if (runInProgress()) {
         m_engine->requestStop();
         event->ignore();
         return;
     }
+    // The options go to the program's own file for the next start (what it restores follows
+    // "Save settings on exit"), except after an automatic run, which changes nothing.
+    if (!autoRun()) {
+        saveSettings(std::string());
+    }
+    waitForWorker();
     QMainWindow::closeEvent(event);
+    emit closedForGood();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -964,6 +1020,11 @@ bool MainWindow::loadSettings(const std::string& path)
     }
     setOptions(loaded);
     m_progressWindow->applyLayout(loaded);
+    if (loaded.ZoomPercent != m_zoom && !isMaximized()) {
+        // The saved size, as the scale it gave.
+        resize(scaled(m_baseClient.width(), loaded.ZoomPercent),
+               scaled(m_baseClient.height(), loaded.ZoomPercent));
+    }
     setWindowTitle(displayText(settingsCaption(path)));
     return true;
 }
@@ -990,6 +1051,7 @@ bool MainWindow::saveSettings(const std::string& path)
 
 void MainWindow::retranslate()
 {
+    applyQtLanguage();
     const bool english = currentLanguage() == Language::English;
     for (const ControlCaption& caption : mainWindowCaptions()) {
         const QString name = displayText(caption.objectName);

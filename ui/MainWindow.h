@@ -7,6 +7,7 @@
 // signals blocked. Controls carry the objectNames the settings keys use.
 
 #include "settings/Options.h"
+#include "ui/model/CommandLine.h"
 #include "ui/model/FolderList.h"
 #include "ui/model/MainWindowRules.h"
 
@@ -63,6 +64,10 @@ public:
         // Asks for a settings file to open or to save to; empty when cancelled.
         std::function<std::string()> chooseFileToOpen;
         std::function<std::string()> chooseFileToSave;
+        // The association of .vsk files with the program: whether it exists (refreshed for a
+        // moved program), and writing or removing it; an error's text, empty on success.
+        std::function<bool()> associationAtStartup;
+        std::function<std::string(bool on)> associate;
 
         static Services system(MainWindow& window);
     };
@@ -91,6 +96,14 @@ public:
     // The window's size at 100 %: the design size, or more when the fonts need it.
     QSize baseClientSize() const { return m_baseClient; }
 
+    // The first showing: loads the settings (the request's file, else the program's own),
+    // sets the association box from the desktop's files, applies the language and, for an
+    // automatic run, starts it (or says that its file is missing).
+    void startUp(const StartupRequest& request);
+    // The program's own settings file is written when the window closes, unless the program
+    // runs automatically.
+    bool autoRun() const;
+
     // Start: builds the run's job from the options, refuses with a message box when it
     // cannot run, else swaps the windows and starts the worker. Returns whether it started.
     bool start();
@@ -106,6 +119,10 @@ public:
     void clearFolders(int side);
     // A drop of paths on a side's box, in the drop's order.
     void dropFolders(int side, const std::vector<std::string>& paths);
+
+signals:
+    // The window closed for good: the program ends.
+    void closedForGood();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,6 +1,8 @@
 #include "ui/ProgressWindow.h"
 
 #include "engine/CompareEngine.h"
+#include "settings/Language.h"
+#include "settings/SettingsFile.h"
 #include "tests/support/TempTree.h"
 #include "text/Messages.h"
 #include "ui/MainWindow.h"
@@ -264,6 +266,70 @@ private slots:
         QCOMPARE(paneLines(window.progressWindow()).back(),
                  QString::fromStdString(messageText(MessageId::kSameFilesLimitReached, "5000")));
         window.progressWindow().close();
+    }
+
+    // veskwin -a FILE: the file's job runs at once and the program ends when it finishes,
+    // saving nothing.
+    void anAutomaticRunEndsTheProgramAndSavesNothing()
+    {
+        TempTree tree;
+        tree.file("set/a.txt", "twin").file("set/b.txt", "twin");
+        Options job;
+        job.Side[0].DirListBox = {tree.path("set")};
+        job.CheckSame = true;
+        const std::string file = tree.path("job.vsk");
+        QVERIFY(vesk::saveSettings(job, file));
+        std::filesystem::remove(programIniFile());
+
+        MainWindow window;
+        bool ended = false;
+        connect(&window, &MainWindow::closedForGood, this, [&ended] { ended = true; });
+        window.show();
+        window.startUp({file, true, false});
+        QVERIFY(waitFor([&ended] { return ended; }));
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.progressWindow().sameFiles().rowCount(), 1);
+        QVERIFY(!std::filesystem::exists(programIniFile()));
+    }
+
+    void anAutomaticRunWithoutItsFileSaysSoAndRunsNothing()
+    {
+        MainWindow window;
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        window.startUp({"", false, true});
+        QCOMPARE(shown, QString::fromStdString(messageText(MessageId::kFileNotFound)));
+        QVERIFY(!window.autoRun());
+        QVERIFY(!window.progressWindow().isVisible());
+    }
+
+    // A close during a run (the system asking, the window being hidden) stops it and is
+    // refused; once the run has ended, the close saves the program's settings.
+    void closingDuringARunStopsItAndIsRefused()
+    {
+        TempTree tree;
+        tree.file("set/a.txt", "twin").file("set/b.txt", "twin");
+        MainWindow window;
+        Options options = window.options();
+        options.Side[0].DirListBox = {tree.path("set")};
+        options.CheckSame = true;
+        window.setOptions(options);
+        std::filesystem::remove(programIniFile());
+        bool ended = false;
+        connect(&window, &MainWindow::closedForGood, this, [&ended] { ended = true; });
+        QVERIFY(window.start());
+        QVERIFY(!window.close());
+        QVERIFY(!ended);
+        QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
+        window.progressWindow().close();
+        QVERIFY(window.close());
+        QVERIFY(ended);
+        QVERIFY(std::filesystem::exists(programIniFile()));
     }
 
     void aRunThatCannotStartSaysWhy()
