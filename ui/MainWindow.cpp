@@ -1080,6 +1080,9 @@ void MainWindow::retranslate()
     }
     m_priority->retranslate();
     applyHints();
+    if (m_progressWindow) {
+        m_progressWindow->retranslate();
+    }
     if (m_addFolderDialog) {
         m_addFolderDialog->retranslate();
     }

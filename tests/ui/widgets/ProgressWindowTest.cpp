@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <filesystem>
@@ -198,6 +199,19 @@ private slots:
         QVERIFY(waitFor([&window] { return window.progressWindow().hasRunEnded(); }));
         QVERIFY(std::filesystem::exists(tree.path("dst2/a copy.txt")));
         QCOMPARE(window.progressWindow().sameFiles().rowCount(), 1);
+        // A switch of language after the run keeps the row count in the page caption.
+        auto* pages =
+            window.progressWindow().findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        setCurrentLanguage(Language::Japanese);
+        window.retranslate();
+        QCOMPARE(pages->tabText(1),
+                 QString::fromStdString(messageText(MessageId::kSameFilesCountTab, "1")));
+        QCOMPARE(
+            window.progressWindow().findChild<QPushButton*>(QStringLiteral("CloseBtn"))->text(),
+            QString::fromStdString(messageText(MessageId::kCloseButton)));
+        setCurrentLanguage(Language::English);
+        window.retranslate();
+        QCOMPARE(pages->tabText(1), QStringLiteral("Same files (1)"));
         const std::string csv = tree.path("list.csv");
         QVERIFY(window.progressWindow().sameFiles().saveCsv(csv));
         QFile file(QString::fromStdString(csv));
