@@ -3,7 +3,7 @@
 # libFuzzer and the sanitizer runtimes for clang, which clang only recommends. Qt 6 builds the
 # desktop program (its translations give Qt's own buttons their Japanese texts); Xvfb runs it
 # without a screen, and the IPA Gothic font shows its Japanese texts (a desktop usually has a
-# larger CJK font already).
+# larger CJK font already). dpkg-dev and desktop-file-utils build and check the Debian package.
 set -euo pipefail
 sudo=""
 if [ "$(id -u)" != 0 ]; then
@@ -17,5 +17,5 @@ $sudo apt-get install -y --no-install-recommends \
     libglib2.0-dev \
     libarchive-dev liblzma-dev \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev xvfb xauth \
-    fonts-ipafont-gothic \
+    fonts-ipafont-gothic dpkg-dev desktop-file-utils \
     python3

@@ -16,6 +16,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVESK_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+echo "== Debian package of the release build, and its menu entry"
+(cd build && cpack -G DEB >/dev/null)
+desktop-file-validate data/veskwin-app.desktop
+dpkg-deb -c build/veskwin_*_amd64.deb | grep './usr/bin/veskwin$' >/dev/null
+dpkg-deb -I build/veskwin_*_amd64.deb | grep -E '^ (Package|Version|Depends):'
+
 echo "== sanitizer build and tests"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON -DVESK_WERROR=ON
 cmake --build build-asan -j"$jobs"

@@ -8,12 +8,15 @@
 #include "ui/model/CommandLine.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,20 @@ void closeOnStopSignals(vesk::MainWindow& window)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The icons built into vesk_ui, a static library: named here so the linker keeps them.
+    Q_INIT_RESOURCE(veskwin);
     QApplication::setStyle(new vesk::ZoomStyle);
     QApplication::setApplicationName(QStringLiteral("VeskWin"));
+    QApplication::setDesktopFileName(QStringLiteral("veskwin-app"));
+    // The installed icon when the theme has it, else the one built into the program.
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128}) {
+        icon.addFile(QStringLiteral(":/icons/veskwin-%1.png").arg(size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("veskwin"), icon));
+    if (!QFile::exists(QStringLiteral(":/icons/veskwin-64.png"))) {
+        std::fprintf(stderr, "veskwin: the built-in icon is missing\n");
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     vesk::loadLanguageChoice();
 
