@@ -292,6 +292,29 @@ QCheckBox* MainWindow::addCheck(const char* name, bool Options::*field, QWidget*
     return box;
 }
 
+QWidget* MainWindow::checkRow(QCheckBox* box)
+{
+    if (!wrapsInEnglish(box->objectName().toStdString())) {
+        return box;
+    }
+    // A check box cannot wrap its text: in English these long captions go to a word-wrapping
+    // label beside a box without text; a click on the label toggles the box.
+    auto* row = new QWidget(box->parentWidget());
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box->setParent(row);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* label = named(new QLabel(row), box->objectName() + QStringLiteral("Text"));
+    label->setWordWrap(true);
+    label->setBuddy(box);
+    label->installEventFilter(this);
+    label->hide();
+    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(label, 1);
+    m_wrapLabels.emplace_back(box, label);
+    return row;
+}
+
 QLineEdit* MainWindow::addMaskEdit(const char* name, std::string SideOptions::*field, int side)
 {
     auto* edit = named(new QLineEdit, sideName(name, side));
@@ -379,12 +402,12 @@ QWidget* MainWindow::buildMainPage()
     layout->addLayout(groups, 1);
 
     auto* options = new QGridLayout;
-    options->addWidget(addCheck("NoDelChk", &Options::NoDelChk, page), 0, 0);
-    options->addWidget(addCheck("DelChk", &Options::DelChk, page), 0, 1);
+    options->addWidget(checkRow(addCheck("NoDelChk", &Options::NoDelChk, page)), 0, 0);
+    options->addWidget(checkRow(addCheck("DelChk", &Options::DelChk, page)), 0, 1);
     QCheckBox* same = addCheck("CheckSame", &Options::CheckSame, page);
     // Turning same-options mode on copies the source's options to the destination at once.
     connect(same, &QCheckBox::toggled, this, [this](bool) { sideChanged(0); });
-    options->addWidget(same, 1, 0, 1, 2);
+    options->addWidget(checkRow(same), 1, 0, 1, 2);
     layout->addLayout(options);
 
     // Set from the command line only; never shown.
@@ -455,7 +478,7 @@ QWidget* MainWindow::buildFiltersPage()
     auto* lower = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     auto* range = new QHBoxLayout;
-    range->addWidget(addCheck("SizeBox1", &Options::SizeBox1, page));
+    range->addWidget(checkRow(addCheck("SizeBox1", &Options::SizeBox1, page)));
     m_sizeMin = named(new QLineEdit(page), QStringLiteral("SizeMin"));
     m_sizeMax = named(new QLineEdit(page), QStringLiteral("SizeMax"));
     for (QLineEdit* edit : {m_sizeMin, m_sizeMax}) {
@@ -473,9 +496,9 @@ QWidget* MainWindow::buildFiltersPage()
     rangeRow->addWidget(named(new QLabel(page), QStringLiteral("Label7")));
     left->addLayout(range);
     left->addLayout(rangeRow);
-    left->addWidget(addCheck("SizeZeroChk", &Options::SizeZeroChk, page));
-    left->addWidget(addCheck("FileNSameChk", &Options::FileNSameChk, page));
-    left->addWidget(addCheck("PathNSameChk", &Options::PathNSameChk, page));
+    left->addWidget(checkRow(addCheck("SizeZeroChk", &Options::SizeZeroChk, page)));
+    left->addWidget(checkRow(addCheck("FileNSameChk", &Options::FileNSameChk, page)));
+    left->addWidget(checkRow(addCheck("PathNSameChk", &Options::PathNSameChk, page)));
     left->addStretch(1);
     lower->addLayout(left, 1);
 
@@ -544,9 +567,9 @@ QWidget* MainWindow::buildArchivesPage()
         groups->addWidget(group, 1);
     }
     layout->addLayout(groups, 1);
-    layout->addWidget(addCheck("ArcExeChk", &Options::ArcExeChk, page));
-    layout->addWidget(addCheck("ArcAllChk", &Options::ArcAllChk, page));
-    layout->addWidget(addCheck("ArcErrChk", &Options::ArcErrChk, page));
+    layout->addWidget(checkRow(addCheck("ArcExeChk", &Options::ArcExeChk, page)));
+    layout->addWidget(checkRow(addCheck("ArcAllChk", &Options::ArcAllChk, page)));
+    layout->addWidget(checkRow(addCheck("ArcErrChk", &Options::ArcErrChk, page)));
     auto* details = named(new QLabel(page), QStringLiteral("JoukenSetsumei"));
     QFont underlined;
     underlined.setUnderline(true);
@@ -560,10 +583,10 @@ QWidget* MainWindow::buildOtherPage()
 {
     auto* page = named(new QWidget, QStringLiteral("TabSheet3"));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(addCheck("DiffListChk", &Options::DiffListChk, page));
-    layout->addWidget(addCheck("CheckDelDir", &Options::CheckDelDir, page));
-    layout->addWidget(addCheck("CheckLog", &Options::CheckLog, page));
-    layout->addWidget(addCheck("CheckTrash", &Options::CheckTrash, page));
+    layout->addWidget(checkRow(addCheck("DiffListChk", &Options::DiffListChk, page)));
+    layout->addWidget(checkRow(addCheck("CheckDelDir", &Options::CheckDelDir, page)));
+    layout->addWidget(checkRow(addCheck("CheckLog", &Options::CheckLog, page)));
+    layout->addWidget(checkRow(addCheck("CheckTrash", &Options::CheckTrash, page)));
     auto* sound = named(new DropGroupBox(page), QStringLiteral("SoundGroup"));
     sound->setAcceptFiles(true);
     auto* soundLayout = new QVBoxLayout(sound);
@@ -615,12 +638,12 @@ QWidget* MainWindow::buildAdvancedPage()
     m_diffList = addList("DiffListLabel", "DiffListMax", kDiffListItems, &Options::DiffListMax, 2);
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
-    layout->addWidget(addCheck("CheckHidden", &Options::CheckHidden, page));
-    layout->addWidget(addCheck("CheckSystem", &Options::CheckSystem, page));
+    layout->addWidget(checkRow(addCheck("CheckHidden", &Options::CheckHidden, page)));
+    layout->addWidget(checkRow(addCheck("CheckSystem", &Options::CheckSystem, page)));
     // The association with .vsk files is the desktop's, not an option of the settings file:
     // the box writes or removes it at once.
     auto* associate = named(new QCheckBox(page), QStringLiteral("kanrenChk"));
-    layout->addWidget(associate);
+    layout->addWidget(checkRow(associate));
     connect(associate, &QCheckBox::toggled, this, [this, associate](bool on) {
         if (!m_services.associate) {
             return;
@@ -631,7 +654,7 @@ QWidget* MainWindow::buildAdvancedPage()
             associate->setChecked(!on);
         }
     });
-    layout->addWidget(addCheck("s_hozon", &Options::saveOnExit, page));
+    layout->addWidget(checkRow(addCheck("s_hozon", &Options::saveOnExit, page)));
     layout->addStretch(1);
     return page;
 }
@@ -791,6 +814,9 @@ void MainWindow::refresh()
     m_priority->setEnabled(m_view.priorityEnabled);
     m_priorityLabel->setEnabled(m_view.priorityEnabled);
     m_pages->setTabVisible(m_pages->indexOf(m_archivesPage), m_view.archivesPageVisible);
+    for (auto& [box, label] : m_wrapLabels) {
+        label->setEnabled(box->isEnabled());
+    }
     setTextQuietly(m_sizeMin, m_options.SizeMin);
     setTextQuietly(m_sizeMax, m_options.SizeMax);
     setTextQuietly(m_soundFile, m_options.SndFName);
@@ -1060,6 +1086,7 @@ void MainWindow::retranslate()
             m_pages->setTabText(m_pages->indexOf(tab), text);
         } else if (auto* check = findChild<QCheckBox*>(name)) {
             check->setText(text);
+            check->setAccessibleName(text);
         } else if (auto* button = findChild<QAbstractButton*>(name)) {
             button->setText(text);
         } else if (auto* label = findChild<QLabel*>(name)) {
@@ -1077,6 +1104,15 @@ void MainWindow::retranslate()
     m_englishAction->setChecked(currentLanguage() == Language::English);
     for (SideControls& s : m_sides) {
         s.tree->setMyComputerCaption(uiMessage(MessageId::kMyComputer));
+    }
+    // The long captions wrap in English only.
+    const bool wrap = currentLanguage() == Language::English;
+    for (auto& [box, label] : m_wrapLabels) {
+        label->setText(wrap ? box->text() : QString());
+        label->setVisible(wrap);
+        if (wrap) {
+            box->setText(QString());
+        }
     }
     m_priority->retranslate();
     applyHints();
@@ -1098,6 +1134,9 @@ void MainWindow::applyHints()
             widget->setToolTip(m_options.HintChk ? displayText(hintText(hint)) : QString());
         }
     }
+    for (auto& [box, label] : m_wrapLabels) {
+        label->setToolTip(box->toolTip());
+    }
     if (auto* details = findChild<QWidget*>(displayText(kAlwaysHintedControl))) {
         details->setToolTip(uiMessage(kAlwaysHintedMessage));
     }
@@ -1105,6 +1144,14 @@ void MainWindow::applyHints()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        for (auto& [box, label] : m_wrapLabels) {
+            if (watched == label && box->isEnabled()) {
+                box->click();
+                return true;
+            }
+        }
+    }
     for (int side = 0; side < 2; ++side) {
         SideControls& s = m_sides[static_cast<size_t>(side)];
         if (!s.list) {

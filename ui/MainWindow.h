@@ -162,6 +162,9 @@ private:
     void buildMenus();
     void buildSideMenu(int side);
     QCheckBox* addCheck(const char* name, bool Options::*field, QWidget* parent);
+    // What a layout holds for a check box: the box, or for a long caption the box with its
+    // wrapping label.
+    QWidget* checkRow(QCheckBox* box);
     QLineEdit* addMaskEdit(const char* name, std::string SideOptions::*field, int side);
 
     // A change of a side's options by the user: mirror in same-options mode, then show.
@@ -179,6 +182,7 @@ private:
     QTabWidget* m_pages = nullptr;
     std::array<SideControls, 2> m_sides;
     std::vector<std::pair<QCheckBox*, bool Options::*>> m_checks;
+    std::vector<std::pair<QCheckBox*, QLabel*>> m_wrapLabels;
     QLineEdit* m_sizeMin = nullptr;
     QLineEdit* m_sizeMax = nullptr;
     QLineEdit* m_soundFile = nullptr;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -524,20 +525,57 @@ private slots:
         QCOMPARE(window.zoom(), 100);
     }
 
+    // English, Japanese, English again: every caption back, and the eleven long captions
+    // wrap (in a label beside their box) in English only.
     void captionsFollowTheLanguage()
     {
         MainWindow window(fakeServices({}), nullptr);
-        auto* pages = child<QTabWidget>(window, "PageControl1");
-        QCOMPARE(child<QCheckBox>(window, "NoDelChk")->text(), QStringLiteral("Do not delete"));
+        window.show();
+        const auto captions = [&window] {
+            QStringList all;
+            for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+                all << button->objectName() + QLatin1Char('=') + button->text();
+            }
+            for (const QLabel* label : window.findChildren<QLabel*>()) {
+                all << label->objectName() + QLatin1Char('=') + label->text()
+                           + (label->isVisible() ? QStringLiteral(" shown") : QString());
+            }
+            auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+            for (int page = 0; page < pages->count(); ++page) {
+                all << pages->tabText(page);
+            }
+            return all;
+        };
+        const QStringList english = captions();
+        QCOMPARE(child<QCheckBox>(window, "NoDelChk")->text(), QString());
+        QCOMPARE(child<QLabel>(window, "NoDelChkText")->text(), QStringLiteral("Do not delete"));
+        QVERIFY(child<QLabel>(window, "NoDelChkText")->isVisible());
+        QCOMPARE(child<QCheckBox>(window, "SubDirChk1")->text(),
+                 QStringLiteral("Include subfolders"));
+
         setCurrentLanguage(Language::Japanese);
         window.retranslate();
         QCOMPARE(child<QCheckBox>(window, "NoDelChk")->text(),
                  QString::fromStdString(messageText(MessageId::kDoNotDelete)));
+        QVERIFY(!child<QLabel>(window, "NoDelChkText")->isVisible());
+        auto* pages = child<QTabWidget>(window, "PageControl1");
         QCOMPARE(pages->tabText(0), QString::fromStdString(messageText(MessageId::kMainTab)));
+        QCOMPARE(child<QCheckBox>(window, "LzhChk1")->text(), QStringLiteral(".lzh"));
+
         setCurrentLanguage(Language::English);
         window.retranslate();
-        QCOMPARE(pages->tabText(0), QStringLiteral("Main"));
-        QCOMPARE(child<QCheckBox>(window, "LzhChk1")->text(), QStringLiteral(".lzh"));
+        QCOMPARE(captions(), english);
+    }
+
+    void aClickOnAWrappedCaptionTogglesItsBox()
+    {
+        MainWindow window(fakeServices({}), nullptr);
+        window.show();
+        auto* box = child<QCheckBox>(window, "CheckSame");
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(child<QLabel>(window, "CheckSameText"), Qt::LeftButton);
+        QVERIFY(box->isChecked());
+        QVERIFY(window.options().CheckSame);
     }
 };
 
