@@ -42,6 +42,23 @@ std::string dataHome()
     return folder + ".local/share";
 }
 
+std::string configHome()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    std::string folder = home != nullptr && home[0] != '\0' ? home : passwordHome();
+    if (folder.empty()) {
+        return {};
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + ".config";
+}
+
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/') {
@@ -211,8 +228,78 @@ AssociationFiles associationFiles()
         return {};
     }
     const std::string folder = withSlash(home);
+    const std::string config = configHome();
     return {folder + "mime/packages/" + std::string(kMimePackageName),
-            folder + "applications/" + std::string(kDesktopEntryName)};
+            folder + "applications/" + std::string(kDesktopEntryName),
+            config.empty() ? std::string() : withSlash(config) + "mimeapps.list"};
+}
+
+std::string withDefaultApplication(std::string_view text, bool on)
+{
+    constexpr std::string_view kSection = "[Default Applications]";
+    const std::string line = std::string(kSettingsMimeType) + "=" + std::string(kDesktopEntryName);
+    // The file's lines, each with its line end.
+    std::vector<std::string_view> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find('\n', pos);
+        const size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(pos, next - pos));
+        pos = next;
+    }
+    const auto trimmed = [](std::string_view s) {
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) {
+            s.remove_suffix(1);
+        }
+        while (!s.empty() && s.front() == ' ') {
+            s.remove_prefix(1);
+        }
+        return s;
+    };
+    const auto keyOf = [&trimmed](std::string_view s) {
+        const size_t equals = s.find('=');
+        return equals == std::string_view::npos ? std::string_view() : trimmed(s.substr(0, equals));
+    };
+    std::string out;
+    bool inSection = false;
+    bool sectionSeen = false;
+    bool written = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view current = trimmed(lines[i]);
+        if (!current.empty() && current.front() == '[') {
+            if (inSection && on && !written) {
+                out += line + "\n";
+                written = true;
+            }
+            inSection = current == kSection;
+            sectionSeen = sectionSeen || inSection;
+        } else if (inSection && keyOf(current) == kSettingsMimeType) {
+            const std::string_view value = trimmed(current.substr(current.find('=') + 1));
+            const bool ours =
+                value == kDesktopEntryName || value == std::string(kDesktopEntryName) + ";";
+            if (on && !written) {
+                out += line + "\n";
+                written = true;
+                continue;
+            }
+            if (!on && ours) {
+                continue;
+            }
+        }
+        out += lines[i];
+        if (i + 1 == lines.size() && !out.empty() && out.back() != '\n') {
+            out += '\n';
+        }
+    }
+    if (on && !written) {
+        if (!sectionSeen) {
+            if (!out.empty()) {
+                out += "\n";
+            }
+            out += std::string(kSection) + "\n";
+        }
+        out += line + "\n";
+    }
+    return out;
 }
 
 std::string desktopExecLine(std::string_view programPath)
@@ -268,6 +355,32 @@ std::string programOfExecLine(std::string_view exec)
     return unpercented;
 }
 
+namespace {
+
+// Writes or removes this program's default-application line in the mimeapps.list at `path`;
+// a list that does not exist is made only to add the line.
+Status setDefaultApplication(const std::string& path, bool on)
+{
+    if (path.empty()) {
+        return Success{};
+    }
+    std::string text;
+    if (const Result<std::string> existing = readWholeFile(path, kMaxIniFileSize); existing) {
+        text = *existing;
+    } else if (existing.error().code != ENOENT) {
+        return existing.error();
+    } else if (!on) {
+        return Success{};
+    }
+    const std::string changed = withDefaultApplication(text, on);
+    if (changed == text) {
+        return Success{};
+    }
+    return replaceFile(path, changed, CreateFolders::Yes);
+}
+
+} // namespace
+
 Status associate(bool on, const std::string& programPath, RefreshDatabases refresh)
 {
     const AssociationFiles files = associationFiles();
@@ -289,7 +402,13 @@ Status associate(bool on, const std::string& programPath, RefreshDatabases refre
             !written) {
             return written;
         }
+        if (Status made = setDefaultApplication(files.MimeApps, true); !made) {
+            return made;
+        }
     } else {
+        if (Status removed = setDefaultApplication(files.MimeApps, false); !removed) {
+            return removed;
+        }
         if (Status removed = removeIfPresent(files.MimePackage); !removed) {
             return removed;
         }

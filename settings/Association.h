@@ -9,6 +9,11 @@
 //   applications/veskwin.desktop     a desktop entry handling that type, whose Exec line starts
 //                                    the program: Exec="/path/to/veskwin" %f
 //
+// The desktop entry is also made the user's default application for the type, in
+// $XDG_CONFIG_HOME/mimeapps.list (by default ~/.config/mimeapps.list), section
+// "Default Applications"; removing the association removes that line when it names this entry,
+// and every other line of the file stays as it was.
+//
 // After a change the MIME and desktop databases are refreshed with update-mime-database and
 // update-desktop-database when those tools are installed; a missing tool changes nothing.
 // The program keeps no other record of the association.
@@ -26,11 +31,13 @@ struct AssociationFiles
 {
     std::string MimePackage;  // .../mime/packages/veskwin.xml
     std::string DesktopEntry; // .../applications/veskwin.desktop
+    std::string MimeApps;     // $XDG_CONFIG_HOME/mimeapps.list
 };
 
 // Where the association's files go: below $XDG_DATA_HOME when it is an absolute path, else
-// below $HOME/.local/share (the password database's home folder when HOME is unset). Empty
-// paths when no home folder is known.
+// below $HOME/.local/share (the password database's home folder when HOME is unset); the
+// default-application list in $XDG_CONFIG_HOME, else $HOME/.config. Empty paths when no home
+// folder is known.
 AssociationFiles associationFiles();
 
 enum class RefreshDatabases
@@ -59,6 +66,11 @@ bool isAssociated(const std::string& programPath = {});
 bool refreshAssociationAtStartup(const std::string& programPath = {},
                                  RefreshDatabases refresh = RefreshDatabases::Yes,
                                  Error* error = nullptr);
+
+// `text` (a mimeapps.list) with this program's entry as the default application of the
+// settings type (`on`), or without that line when it names this entry (off). Other sections,
+// keys and lines, comments included, are kept as they are.
+std::string withDefaultApplication(std::string_view text, bool on);
 
 // The Exec value that starts `programPath` with a file: the path as one quoted argument, then
 // %f. Inside the quotes '"', '`', '$' and '\' are escaped with a backslash, '%' is doubled,

@@ -64,6 +64,7 @@ protected:
     void SetUp() override
     {
         m_env.set("XDG_DATA_HOME", m_tree.dir("data").c_str());
+        m_env.set("XDG_CONFIG_HOME", m_tree.dir("config").c_str());
         m_previousLanguage = currentLanguage();
         setCurrentLanguage(Language::English);
     }
@@ -103,6 +104,64 @@ TEST_F(AssociationTest, WritesReadsBackAndRemovesBothFiles)
     EXPECT_FALSE(isAssociated(program));
     // Removing what is not there is no error.
     EXPECT_TRUE(associate(false, program, RefreshDatabases::No).ok());
+}
+
+TEST_F(AssociationTest, MakesItselfTheDefaultApplicationAndTakesOnlyThatBack)
+{
+    const std::string list = m_tree.path("config/mimeapps.list");
+    const std::string program = "/usr/bin/veskwin";
+    ASSERT_TRUE(associate(true, program, RefreshDatabases::No).ok());
+    EXPECT_EQ(readFile(list),
+              "[Default Applications]\napplication/x-vesk-settings=veskwin.desktop\n");
+    ASSERT_TRUE(associate(false, program, RefreshDatabases::No).ok());
+    EXPECT_EQ(readFile(list), "[Default Applications]\n");
+
+    // Another program's choice for the type is not taken back.
+    m_tree.file("config/mimeapps.list",
+                "[Default Applications]\napplication/x-vesk-settings=other.desktop\n");
+    ASSERT_TRUE(associate(false, program, RefreshDatabases::No).ok());
+    EXPECT_EQ(readFile(list),
+              "[Default Applications]\napplication/x-vesk-settings=other.desktop\n");
+}
+
+TEST_F(AssociationTest, DefaultApplicationKeepsTheRestOfTheList)
+{
+    struct Case
+    {
+        const char* what;
+        bool on;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"an empty list gets the section",
+         true,
+         "",
+         "[Default Applications]\napplication/x-vesk-settings=veskwin.desktop\n"},
+        {"other sections and keys stay; the line goes into its section",
+         true,
+         "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n[Default Applications]\n"
+         "text/plain=gedit.desktop\n[Removed Associations]\n",
+         "# mine\n[Added Associations]\ntext/plain=gedit.desktop;\n[Default Applications]\n"
+         "text/plain=gedit.desktop\napplication/x-vesk-settings=veskwin.desktop\n"
+         "[Removed Associations]\n"},
+        {"another default for the type is replaced",
+         true,
+         "[Default Applications]\napplication/x-vesk-settings=other.desktop\nx/y=z.desktop\n",
+         "[Default Applications]\napplication/x-vesk-settings=veskwin.desktop\nx/y=z.desktop\n"},
+        {"the key in another section is not ours",
+         false,
+         "[Added Associations]\napplication/x-vesk-settings=veskwin.desktop;\n",
+         "[Added Associations]\napplication/x-vesk-settings=veskwin.desktop;\n"},
+        {"removing keeps the other lines",
+         false,
+         "[Default Applications]\na/b=c.desktop\napplication/x-vesk-settings=veskwin.desktop\n"
+         "d/e=f.desktop\n",
+         "[Default Applications]\na/b=c.desktop\nd/e=f.desktop\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(withDefaultApplication(c.before, c.on), c.after) << c.what;
+    }
 }
 
 TEST_F(AssociationTest, EitherFileMissingOrChangedIsNoAssociation)
