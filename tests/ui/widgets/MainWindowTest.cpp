@@ -562,9 +562,14 @@ private slots:
         QCOMPARE(pages->tabText(0), QString::fromStdString(messageText(MessageId::kMainTab)));
         QCOMPARE(child<QCheckBox>(window, "LzhChk1")->text(), QStringLiteral(".lzh"));
 
+        // Qt's own buttons speak Japanese too.
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel")
+                != QStringLiteral("Cancel"));
+
         setCurrentLanguage(Language::English);
         window.retranslate();
         QCOMPARE(captions(), english);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 
     void aClickOnAWrappedCaptionTogglesItsBox()
