@@ -25,9 +25,11 @@ constexpr std::string_view kMimePackageName = "veskwin.xml";
 constexpr std::string_view kDesktopEntryName = "veskwin.desktop";
 constexpr std::string_view kGlob = "*.vsk";
 
-std::string dataHome()
+// An XDG base folder: the variable's value when it is an absolute path, else `homeSuffix`
+// below $HOME (the password database's home folder when HOME is unset); empty without a home.
+std::string xdgFolder(const char* variable, const char* homeSuffix)
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && xdg[0] == '/') {
         return xdg;
     }
@@ -39,24 +41,17 @@ std::string dataHome()
     if (folder.back() != '/') {
         folder += '/';
     }
-    return folder + ".local/share";
+    return folder + homeSuffix;
+}
+
+std::string dataHome()
+{
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::string configHome()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    std::string folder = home != nullptr && home[0] != '\0' ? home : passwordHome();
-    if (folder.empty()) {
-        return {};
-    }
-    if (folder.back() != '/') {
-        folder += '/';
-    }
-    return folder + ".config";
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 std::string withSlash(std::string folder)

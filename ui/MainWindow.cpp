@@ -775,14 +775,14 @@ void MainWindow::refresh()
     m_refreshing = true;
     const ArchiveSupport archives =
         m_services.archiveSupport ? m_services.archiveSupport() : ArchiveSupport{};
-    m_view = viewState(m_options, archives);
+    const MainViewState view = viewState(m_options, archives);
     for (auto& [box, field] : m_checks) {
         setCheckedQuietly(box, m_options.*field);
     }
     for (size_t side = 0; side < 2; ++side) {
         SideControls& s = m_sides[side];
         const SideOptions& o = m_options.Side[side];
-        const SideView& v = m_view.side[side];
+        const SideView& v = view.side[side];
         setCheckedQuietly(s.subfolders, o.SubDirChk);
         setCheckedQuietly(s.archives, o.ArcChk);
         setTextQuietly(s.mask, o.Fmask);
@@ -806,14 +806,14 @@ void MainWindow::refresh()
         s.tree->setFolderAttributes(searchAttributeMask(m_options));
         showFolderList(static_cast<int>(side));
     }
-    findChild<QCheckBox*>(QStringLiteral("DelChk"))->setEnabled(m_view.confirmDeleteEnabled);
-    m_sizeMin->setEnabled(m_view.sizeRangeEnabled);
-    m_sizeMax->setEnabled(m_view.sizeRangeEnabled);
-    findChild<QCheckBox*>(QStringLiteral("SizeZeroChk"))->setEnabled(m_view.zeroSizeEnabled);
-    findChild<QCheckBox*>(QStringLiteral("PathNSameChk"))->setEnabled(m_view.relativePathsEnabled);
-    m_priority->setEnabled(m_view.priorityEnabled);
-    m_priorityLabel->setEnabled(m_view.priorityEnabled);
-    m_pages->setTabVisible(m_pages->indexOf(m_archivesPage), m_view.archivesPageVisible);
+    findChild<QCheckBox*>(QStringLiteral("DelChk"))->setEnabled(view.confirmDeleteEnabled);
+    m_sizeMin->setEnabled(view.sizeRangeEnabled);
+    m_sizeMax->setEnabled(view.sizeRangeEnabled);
+    findChild<QCheckBox*>(QStringLiteral("SizeZeroChk"))->setEnabled(view.zeroSizeEnabled);
+    findChild<QCheckBox*>(QStringLiteral("PathNSameChk"))->setEnabled(view.relativePathsEnabled);
+    m_priority->setEnabled(view.priorityEnabled);
+    m_priorityLabel->setEnabled(view.priorityEnabled);
+    m_pages->setTabVisible(m_pages->indexOf(m_archivesPage), view.archivesPageVisible);
     for (auto& [box, label] : m_wrapLabels) {
         label->setEnabled(box->isEnabled());
     }
@@ -1237,11 +1237,9 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     }
     // The scale follows the window's width against its design width; a maximised window takes
     // the smaller of the width's and the height's scale, so everything stays visible.
-    int percent = event->size().width() * 100 / m_baseClient.width();
-    if (isMaximized()) {
-        percent = std::min(percent, event->size().height() * 100 / m_baseClient.height());
-    }
-    applyZoom(percent);
+    applyZoom(zoomForResize({event->size().width(), event->size().height()},
+                            isMaximized(),
+                            {m_baseClient.width(), m_baseClient.height()}));
 }
 
 } // namespace vesk

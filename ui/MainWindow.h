@@ -176,7 +176,6 @@ private:
 
     Services m_services;
     Options m_options;
-    MainViewState m_view;
     bool m_refreshing = false;
 
     QTabWidget* m_pages = nullptr;

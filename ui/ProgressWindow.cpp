@@ -172,7 +172,6 @@ void ProgressWindow::updatePageCaptions()
 
 void ProgressWindow::startRun(const RunDisplaySettings& settings)
 {
-    m_settings = settings;
     m_ticker.startRun(settings);
     m_logPane.startRun(settings.LogFilePath, static_cast<size_t>(settings.LogLineLimit));
     m_sameFiles->beginRun(settings.SameListLimit, settings.RealFilesListed, &m_engine.job());
@@ -285,7 +284,8 @@ void ProgressWindow::endRun(const RunEnd& end)
     if (end.buildDiffList) {
         setCaption(displayText(end.buildingCaption));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_diffFiles->build(m_engine.sourceList(), m_engine.destList(), m_settings.DiffListLimit);
+        m_diffFiles->build(
+            m_engine.sourceList(), m_engine.destList(), m_ticker.settings().DiffListLimit);
         updatePageCaptions();
     }
     m_engine.releaseResults();

@@ -81,7 +81,6 @@ private:
     void updatePageCaptions();
 
     CompareEngine& m_engine;
-    RunDisplaySettings m_settings;
     ProgressTicker m_ticker;
     LogPane m_logPane;
     DesktopUi* m_ui = nullptr;

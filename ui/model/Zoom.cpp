@@ -19,11 +19,11 @@ int percentOf(int length, int base)
 
 } // namespace
 
-int zoomForResize(ClientSize client, bool maximised)
+int zoomForResize(ClientSize client, bool maximised, ClientSize base)
 {
-    int percent = percentOf(client.width, kBaseClientWidth);
+    int percent = percentOf(client.width, base.width);
     if (maximised) {
-        percent = std::min(percent, percentOf(client.height, kBaseClientHeight));
+        percent = std::min(percent, percentOf(client.height, base.height));
     }
     return clampZoom(percent);
 }

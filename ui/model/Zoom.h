@@ -34,10 +34,13 @@ enum class SizingEdge
 // `percent` limited to 100..200.
 int clampZoom(int percent);
 
-// The scale after a resize to the given client size: the width's percentage of 461 (whole
-// percent, remainder dropped); for a maximised window the smaller of that and the height's
-// percentage of 350. Clamped to 100..200.
-int zoomForResize(ClientSize client, bool maximised);
+// The scale after a resize to the given client size: the width's percentage of the base width
+// (whole percent, remainder dropped); for a maximised window the smaller of that and the
+// height's percentage of the base height. Clamped to 100..200. The base is the design size,
+// 461 × 350, or what a window's fonts need at 100 %.
+int zoomForResize(ClientSize client,
+                  bool maximised,
+                  ClientSize base = {kBaseClientWidth, kBaseClientHeight});
 
 // The scale while a border is dragged to the proposed client size: a side edge follows the
 // width, a top or bottom edge the height (each 100 below the base size), a corner the larger of

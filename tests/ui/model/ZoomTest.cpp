@@ -54,6 +54,9 @@ TEST(ZoomTest, Resizing)
     // Maximised on a client area of 1000 × 600: min(216, 171).
     EXPECT_EQ(zoomForResize({1000, 600}, true), 171);
     EXPECT_EQ(zoomForResize({1000, 600}, false), 200);
+    // A window whose fonts need more than the design size scales from its own base.
+    EXPECT_EQ(zoomForResize({600, 400}, false, {500, 400}), 120);
+    EXPECT_EQ(zoomForResize({600, 400}, true, {500, 500}), 100);
 }
 
 TEST(ZoomTest, ScaledRoundsHalvesAwayFromZero)
