@@ -309,7 +309,7 @@ QWidget* MainWindow::checkRow(QCheckBox* box)
     label->setBuddy(box);
     label->installEventFilter(this);
     label->hide();
-    layout->addWidget(box, 0, Qt::AlignTop);
+    layout->addWidget(box, 0, Qt::AlignTop | Qt::AlignLeft);
     layout->addWidget(label, 1);
     m_wrapLabels.emplace_back(box, label);
     return row;

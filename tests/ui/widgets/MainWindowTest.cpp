@@ -60,6 +60,11 @@ template <typename T> T* child(const MainWindow& window, const char* name)
     return found;
 }
 
+QTabWidget* pagesOf(const MainWindow& window)
+{
+    return child<QTabWidget>(window, "PageControl1");
+}
+
 QStringList listTexts(const MainWindow& window, const char* name)
 {
     QStringList texts;
@@ -558,6 +563,12 @@ private slots:
         QCOMPARE(child<QCheckBox>(window, "NoDelChk")->text(),
                  QString::fromStdString(messageText(MessageId::kDoNotDelete)));
         QVERIFY(!child<QLabel>(window, "NoDelChkText")->isVisible());
+        // Without its label a wrapped box stands where a plain box of its column does.
+        pagesOf(window)->setCurrentWidget(child<QWidget>(window, "TabSheet2"));
+        QApplication::processEvents();
+        QCOMPARE(child<QWidget>(window, "SizeZeroChk")->mapTo(&window, QPoint()).x(),
+                 child<QWidget>(window, "FileNSameChk")->mapTo(&window, QPoint()).x());
+        pagesOf(window)->setCurrentIndex(0);
         auto* pages = child<QTabWidget>(window, "PageControl1");
         QCOMPARE(pages->tabText(0), QString::fromStdString(messageText(MessageId::kMainTab)));
         QCOMPARE(child<QCheckBox>(window, "LzhChk1")->text(), QStringLiteral(".lzh"));
