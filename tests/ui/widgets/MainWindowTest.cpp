@@ -583,6 +583,36 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
 
+    void theAssociationBoxWritesAndRemovesTheAssociation()
+    {
+        auto services = fakeServices({});
+        std::vector<bool> asked;
+        std::string failure;
+        services.associate = [&asked, &failure](bool on) {
+            asked.push_back(on);
+            return failure;
+        };
+        MainWindow window(services, nullptr);
+        auto* box = child<QCheckBox>(window, "kanrenChk");
+        box->click();
+        box->click();
+        QCOMPARE(asked, (std::vector<bool>{true, false}));
+        QVERIFY(!box->isChecked());
+
+        // A failure says why and leaves the box as it was.
+        failure = "cannot write veskwin.desktop";
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* messageBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = messageBox->text();
+                messageBox->accept();
+            }
+        });
+        box->click();
+        QCOMPARE(shown, QStringLiteral("cannot write veskwin.desktop"));
+        QVERIFY(!box->isChecked());
+    }
+
     void aClickOnAWrappedCaptionTogglesItsBox()
     {
         MainWindow window(fakeServices({}), nullptr);
