@@ -134,9 +134,17 @@ void readFolderList(const SectionReader& in, int side, std::vector<std::string>&
     const std::string prefix = sideKey("DirListText", side) + "-";
     list.clear();
     const int count = std::min(in.integer(countKey, 0), kMaxFolderListEntries);
-    for (int i = 0; i < count; ++i) {
+    if (count <= 0) {
+        return;
+    }
+    // Entries past the highest one the file holds are all missing: they are filled in without
+    // a lookup each, so a file that declares a long list and holds little loads at once.
+    const int present = std::min(count, in.numberedEnd(prefix));
+    list.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < present; ++i) {
         list.push_back(in.text(numbered(prefix, i), kMissingFolderEntry));
     }
+    list.resize(static_cast<size_t>(count), std::string(kMissingFolderEntry));
 }
 
 // Puts the rules the file names on top of the current list, in the file's order and direction.
