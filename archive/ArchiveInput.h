@@ -1,6 +1,6 @@
 #pragma once
 
-// The bytes libarchive reads an archive from: an archive file, or bytes kept by a cache record
+// The bytes an archive backend reads an archive from: an archive file, or bytes kept by a cache record
 // (an unpacked tar stream in memory or in a temporary file). A file is read with pread from a
 // position of the input's own, so two inputs over one descriptor never disturb each other.
 
@@ -40,6 +40,10 @@ public:
 
     // The descriptor read from; -1 in memory mode.
     int fd() const { return m_fd; }
+    // The bytes in memory mode; null in file mode.
+    const uint8_t* memory() const { return m_data; }
+    // The size of the source in bytes.
+    uint64_t length() const { return m_length; }
 
 private:
     ArchiveInput() = default;

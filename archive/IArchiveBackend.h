@@ -2,8 +2,9 @@
 
 // All access to the contents of archives goes through IArchiveBackend: the scanner lists
 // archives through it, the comparison reads members through it. libarchive, loaded when first
-// needed, is the backend (LibarchiveBackend); another backend can take its place behind the
-// same interface. There is one backend object in the process, reached through archiveBackend().
+// needed, is the default backend (LibarchiveBackend); the 7-Zip library (SevenZipBackend) can
+// take its place behind the same interface. There is one backend object in the process, reached
+// through archiveBackend().
 //
 // Archive kinds are those of FileEntry.h: 0 lzh, 1 zip, 2 rar, 3 cab, 4 tar (also gzip-, bzip2-
 // and xz-compressed), 5 7z. Member paths use "/" as separator.
@@ -37,6 +38,8 @@ public:
     // Whether archives of this kind can be read: kind below 6 and the backend loaded.
     virtual bool isTypeSupported(int kind) const = 0;
     virtual bool isLoaded() const = 0;
+    // Why the backend could not be made ready; empty while it is loaded or not yet tried.
+    virtual std::string loadError() const = 0;
 
     // Whether the file opens as an archive of this kind (used for self-extracting candidates).
     virtual bool canOpen(int kind, const std::string& path) = 0;

@@ -234,6 +234,11 @@ bool LibarchiveBackend::isLoaded() const
     return libarchive() != nullptr;
 }
 
+std::string LibarchiveBackend::loadError() const
+{
+    return libarchiveError();
+}
+
 std::unique_ptr<LibarchiveBackend::OpenedArchive>
 LibarchiveBackend::openByKind(int kind, const std::string& path)
 {
@@ -458,21 +463,6 @@ const MemberCrcs& LibarchiveBackend::recordedCrcs(int kind, const std::string& p
     return known->second;
 }
 
-std::unique_ptr<ByteReader> LibarchiveBackend::readerOver(const StoredBytes& bytes) const
-{
-    if (!bytes.inFile()) {
-        return std::make_unique<MemoryReader>(bytes.data(), bytes.length());
-    }
-    // Each reader gets a descriptor of its own, so readers never move each other's position.
-    Result<UniqueFd> fd = bytes.openFile();
-    if (!fd) {
-        return nullptr;
-    }
-    auto reader = std::make_unique<FileReader>();
-    reader->attach(fd->release(), true);
-    return reader;
-}
-
 // The forward-only reader of one 7z or cab archive and the members it decoded on the way.
 struct LibarchiveBackend::SolidCursor
 {
@@ -564,7 +554,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::solidMemberReader(int kind,
     cursor.lastUse = ++m_solidUses;
     const std::string wanted = normalizeSeparators(memberPath);
     if (auto kept = cursor.members.find(wanted); kept != cursor.members.end()) {
-        return readerOver(kept->second);
+        return kept->second.reader();
     }
     if (cursor.kind != kind || cursor.failed.count(wanted) != 0 || cursor.ended) {
         return nullptr;
@@ -589,7 +579,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::solidMemberReader(int kind,
         }
     }
     const StoredBytes* bytes = solidAdvance(archivePath, cursor, wanted);
-    return bytes ? readerOver(*bytes) : nullptr;
+    return bytes ? bytes->reader() : nullptr;
 }
 
 std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
@@ -604,7 +594,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
     }
     std::pair<std::string, std::string> key(archivePath, normalizeSeparators(memberPath));
     if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
-        return readerOver(cached->second);
+        return cached->second.reader();
     }
     ScopedUtf8Locale utf8;
     std::unique_ptr<OpenedArchive> arc = openByKind(kind, archivePath);
@@ -633,7 +623,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
         }
         m_memoryInUse += bytes.memoryUsed();
         auto stored = m_memberCache.emplace(std::move(key), std::move(bytes)).first;
-        return readerOver(stored->second);
+        return stored->second.reader();
     }
 }
 

@@ -67,6 +67,7 @@ public:
     void unload() override;
     bool isTypeSupported(int kind) const override;
     bool isLoaded() const override;
+    std::string loadError() const override;
 
     bool canOpen(int kind, const std::string& path) override;
     bool openArchive(int kind, const std::string& path) override;
@@ -110,7 +111,6 @@ private:
     // The CRCs the archive records, read once per size group.
     const MemberCrcs& recordedCrcs(int kind, const std::string& path);
     uint64_t memoryLimit() const;
-    std::unique_ptr<ByteReader> readerOver(const StoredBytes& bytes) const;
 
     std::unique_ptr<Listing> m_listing;
     std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;

@@ -1,5 +1,7 @@
 #include "archive/MemberOutput.h"
 
+#include "base/ByteReader.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +39,20 @@ Result<UniqueFd> StoredBytes::openFile() const
         return Error{EINVAL, "bytes in memory"};
     }
     return TempFolder::instance().reopenFile(m_fileName);
+}
+
+std::unique_ptr<ByteReader> StoredBytes::reader() const
+{
+    if (!inFile()) {
+        return std::make_unique<MemoryReader>(data(), length());
+    }
+    Result<UniqueFd> fd = openFile();
+    if (!fd) {
+        return nullptr;
+    }
+    auto reader = std::make_unique<FileReader>();
+    reader->attach(fd->release(), true);
+    return reader;
 }
 
 MemberOutput::MemberOutput(uint64_t expectedSize, uint64_t memoryLimit)

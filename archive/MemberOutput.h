@@ -17,6 +17,8 @@
 
 namespace vesk {
 
+class ByteReader;
+
 // Bytes held in memory or in a closed temporary file, owned: destroying them frees the buffer
 // or deletes the file. A file is read through descriptors of its own (openFile), so holding
 // many costs no descriptors.
@@ -43,6 +45,9 @@ public:
     const std::string& fileName() const { return m_fileName; }
     // A new read-only descriptor of the file, positioned at its start (file mode only).
     Result<UniqueFd> openFile() const;
+    // A new reader over the bytes, with a descriptor of its own in file mode, so readers never
+    // move each other's position; null when the file cannot be opened.
+    std::unique_ptr<ByteReader> reader() const;
 
 private:
     friend class MemberOutput;

@@ -1,7 +1,6 @@
 #include "console/ConsoleRun.h"
 
 #include "archive/IArchiveBackend.h"
-#include "archive/LibarchiveApi.h"
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleUi.h"
 #include "console/ResultFiles.h"
@@ -315,7 +314,7 @@ int runConsole(const std::vector<std::string>& args)
     // A run that would read archives without the archive library stops before it starts.
     if (engine->job().searchesArchives(kSource) || engine->job().searchesArchives(kDestination)) {
         if (!archiveBackend().isLoaded()) {
-            printError("archives cannot be read: " + libarchiveError());
+            printError("archives cannot be read: " + archiveBackend().loadError());
             return kExitRefused;
         }
     }

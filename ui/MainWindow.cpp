@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include "archive/IArchiveBackend.h"
-#include "archive/LibarchiveApi.h"
 #include "engine/CompareEngine.h"
 #include "engine/RunThread.h"
 #include "files/Trash.h"
@@ -125,8 +124,8 @@ MainWindow::Services MainWindow::Services::system(MainWindow& window)
         if (backend.isLoaded() || backend.load()) {
             return std::string();
         }
-        const std::string reason = libarchiveError();
-        return reason.empty() ? std::string("libarchive could not be loaded") : reason;
+        const std::string reason = backend.loadError();
+        return reason.empty() ? std::string("the archive library could not be loaded") : reason;
     };
     services.archiveSupport = [] {
         ArchiveSupport support;
