@@ -15,7 +15,7 @@ $sudo apt-get install -y --no-install-recommends \
     g++ make cmake pkg-config clang libclang-rt-14-dev \
     libgtest-dev libbenchmark-dev \
     libglib2.0-dev \
-    libarchive-dev liblzma-dev \
+    libarchive-dev liblzma-dev p7zip-full \
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev xvfb xauth \
     fonts-ipafont-gothic dpkg-dev desktop-file-utils \
     python3

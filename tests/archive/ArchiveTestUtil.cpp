@@ -5,8 +5,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -206,6 +208,48 @@ void writeArchive(const std::string& path,
         }
     }
     check(archive_write_close(a.get()), a.get(), "close " + path);
+}
+
+std::vector<std::string> pathsOf(const std::vector<ArchiveItem>& items)
+{
+    std::vector<std::string> out;
+    for (const ArchiveItem& i : items) {
+        out.push_back(i.Path);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::string> memberBytes(IArchiveBackend& backend,
+                                       int kind,
+                                       const std::string& archive,
+                                       const std::string& member)
+{
+    std::unique_ptr<ByteReader> reader = backend.openMemberReader(kind, archive, member);
+    if (!reader) {
+        return std::nullopt;
+    }
+    ReadBack back = readAll(*reader);
+    EXPECT_TRUE(back.ok) << member;
+    return back.bytes;
+}
+
+std::vector<std::string> tempFilesIn(const std::string& folder)
+{
+    std::vector<std::string> files;
+    for (const std::string& p : treeOf(folder)) {
+        if (p.find("vsk") != std::string::npos) {
+            files.push_back(p);
+        }
+    }
+    return files;
+}
+
+bool holdsNothing(const ScopedTmpdir& tmp)
+{
+    const std::vector<std::string> contents = tmp.contents();
+    return contents.empty()
+           || contents == std::vector<std::string>{"vesk-" + std::to_string(::geteuid()) + "/"};
 }
 
 } // namespace vesk::test

@@ -6,6 +6,7 @@
 #include "archive/IArchiveBackend.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,21 @@ struct ReadBack
 };
 // Reads a reader to its end.
 ReadBack readAll(ByteReader& reader);
+
+// The paths of listed items, sorted.
+std::vector<std::string> pathsOf(const std::vector<ArchiveItem>& items);
+
+// The contents of a member read through a new reader; nullopt when none is returned.
+std::optional<std::string> memberBytes(IArchiveBackend& backend,
+                                       int kind,
+                                       const std::string& archive,
+                                       const std::string& member);
+
+// The program's temporary files below a folder (relative paths).
+std::vector<std::string> tempFilesIn(const std::string& folder);
+
+// Whether the test's TMPDIR holds nothing but, perhaps, the empty per-user parent.
+bool holdsNothing(const ScopedTmpdir& tmp);
 
 // Lists an archive: false when it does not open.
 bool listArchive(IArchiveBackend& backend,
