@@ -343,6 +343,36 @@ TEST(SevenZipBackendTest, EachArchiveIsDecodedOnce)
     EXPECT_TRUE(holdsNothing(tmp) || tempFilesIn(tmp.path()).empty());
 }
 
+// bzip2 and xz streams of several blocks are decoded on the library's own threads, which call
+// the streams from there: the bytes arrive whole and in order.
+TEST(SevenZipBackendTest, MultiBlockCompressedTarsExtractWhole)
+{
+    REQUIRE_SEVEN_ZIP();
+    ScopedTmpdir tmp;
+    TempTree tree;
+    std::string data;
+    uint32_t state = 12345;
+    while (data.size() < (6u << 20)) {
+        state = state * 1103515245u + 12345u;
+        data += "line " + std::to_string(state >> 8) + "\n";
+    }
+    SevenZipBackend backend;
+    for (const char* filter : {"bzip2", "xz"}) {
+        SCOPED_TRACE(filter);
+        const std::string path = tree.path(std::string("big.tar.") + filter);
+        writeArchive(path,
+                     "ustar",
+                     filter,
+                     {{"big.txt", data}, {"small.txt", "small"}},
+                     std::string(filter) == "xz" ? "xz:threads=2" : "");
+        EXPECT_EQ(memberBytes(backend, kArchiveTar, path, "big.txt"), data);
+        EXPECT_EQ(memberBytes(backend, kArchiveTar, path, "small.txt"), "small");
+        EXPECT_EQ(backend.openMemberReader(kArchiveTar, path, "other.txt"), nullptr);
+    }
+    backend.clearAllCaches();
+    EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
+}
+
 // Encrypted, zstd-coded and damaged members fail to extract, as with libarchive; the others
 // of the same archive still do.
 TEST(SevenZipBackendTest, UndecodableMembersAreExtractionErrors)
