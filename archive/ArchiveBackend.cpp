@@ -1,6 +1,8 @@
 #include "archive/IArchiveBackend.h"
 #include "archive/LibarchiveBackend.h"
+#include "archive/SevenZipBackend.h"
 #include "archive/TempFolder.h"
+#include "base/Ascii.h"
 
 namespace vesk {
 
@@ -29,6 +31,33 @@ std::unique_ptr<IArchiveBackend> setArchiveBackend(std::unique_ptr<IArchiveBacke
     }
     std::swap(backendSlot(), backend);
     return backend;
+}
+
+std::optional<ArchiveBackendKind> archiveBackendNamed(std::string_view name)
+{
+    for (ArchiveBackendKind kind : {ArchiveBackendKind::Libarchive, ArchiveBackendKind::SevenZip}) {
+        if (equalsIgnoreAsciiCase(name, archiveBackendName(kind))) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* archiveBackendName(ArchiveBackendKind kind)
+{
+    return kind == ArchiveBackendKind::SevenZip ? "7zip" : "libarchive";
+}
+
+void useArchiveBackend(ArchiveBackendKind kind)
+{
+    IArchiveBackend& current = archiveBackend();
+    if (kind == ArchiveBackendKind::SevenZip) {
+        if (dynamic_cast<SevenZipBackend*>(&current) == nullptr) {
+            setArchiveBackend(std::make_unique<SevenZipBackend>());
+        }
+    } else if (dynamic_cast<LibarchiveBackend*>(&current) == nullptr) {
+        setArchiveBackend(std::make_unique<LibarchiveBackend>());
+    }
 }
 
 } // namespace vesk

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vesk {
 
@@ -76,5 +78,20 @@ IArchiveBackend& archiveBackend();
 // Puts another backend in place of the current one and returns the one replaced. Never while a
 // run is in progress. A null argument restores a fresh libarchive backend.
 std::unique_ptr<IArchiveBackend> setArchiveBackend(std::unique_ptr<IArchiveBackend> backend);
+
+// The backends a user can choose: libarchive (the default) or the 7-Zip library.
+enum class ArchiveBackendKind
+{
+    Libarchive,
+    SevenZip
+};
+
+// The backend a name chooses: "libarchive" or "7zip", in any case; nullopt for other names.
+std::optional<ArchiveBackendKind> archiveBackendNamed(std::string_view name);
+const char* archiveBackendName(ArchiveBackendKind kind);
+
+// Makes a backend of that kind the process's backend, unless the current one is of that kind
+// already. Never while a run is in progress.
+void useArchiveBackend(ArchiveBackendKind kind);
 
 } // namespace vesk

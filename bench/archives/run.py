@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs vesk in each archive mode on a tree of make_tree.py and prints a markdown table.
 
-    run.py DIR --vesk PATH [--rounds 3] [--out REPORT.md]
+    run.py DIR --vesk PATH [--rounds 3] [--backends libarchive,7zip] [--out REPORT.md]
 
 Each mode is measured against the floor of extracting every member of the archives it reads
 once: `bsdtar -xOf ARCHIVE > /dev/null` for each of them, one after the other. Wall and CPU
@@ -9,6 +9,10 @@ times are medians of the rounds (floor and mode alternate within a round, warm p
 peak memory is GNU time's maximum resident set. Every run is checked: the identical pairs in
 its JSON must be those the tree was made with, and the program's temporary folder must be
 empty afterwards. The exit status is 1 when a check fails.
+
+With --backends naming more than one archive backend (`vesk --archive-backend`), every mode is
+run with each backend in the same rounds, one after the other, and a second table compares
+each backend's wall and CPU time with the first one's, paired round by round.
 """
 import argparse
 import json
@@ -64,8 +68,11 @@ def main():
     ap.add_argument("dir")
     ap.add_argument("--vesk", required=True)
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--backends", default="libarchive",
+                    help="archive backends to run, comma-separated; the first is the reference")
     ap.add_argument("--out")
     args = ap.parse_args()
+    backends = [b for b in args.backends.split(",") if b]
 
     d = os.path.abspath(args.dir)
     manifest = dict(line.split(" ", 1) for line in open(os.path.join(d, "MANIFEST")).read().split("\n") if line)
@@ -93,35 +100,46 @@ def main():
 
     failed = False
     rows = []
+    paired = []
     floors = {}
     for name, argv, reads, expected_pairs in modes:
         key = tuple(reads)
         floor_cmds = [["bsdtar", "-xOf", a] for f in reads for a in archives_in(f)]
-        walls, cpus, fwalls, fcpus, peak = [], [], [], [], 0
+        runs = {b: ([], [], 0) for b in backends}
         for _ in range(args.rounds):
             if key not in floors or len(floors[key][0]) < args.rounds:
                 w, c, _m = timed(floor_cmds)
                 floors.setdefault(key, ([], []))
                 floors[key][0].append(w)
                 floors[key][1].append(c)
-            w, c, m = timed([argv], env=env)
-            walls.append(w)
-            cpus.append(c)
-            peak = max(peak, m)
-            pairs = pair_count(out_json)
-            # The per-user folder stays; nothing may be left inside it.
-            left = sum(len(fs) + len(ds) for _r, ds, fs in os.walk(tmp) if _r != tmp)
-            if pairs != expected_pairs or left != 0:
-                failed = True
-                print(f"{name}: {pairs} pairs (expected {expected_pairs}), {left} temporary "
-                      f"entries left", file=sys.stderr)
-            print(f"{name}: {w:.2f} s", file=sys.stderr)
+            for backend in backends:
+                w, c, m = timed([argv + ["--archive-backend", backend]], env=env)
+                walls, cpus, peak = runs[backend]
+                walls.append(w)
+                cpus.append(c)
+                runs[backend] = (walls, cpus, max(peak, m))
+                pairs = pair_count(out_json)
+                # The per-user folder stays; nothing may be left inside it.
+                left = sum(len(fs) + len(ds) for _r, ds, fs in os.walk(tmp) if _r != tmp)
+                if pairs != expected_pairs or left != 0:
+                    failed = True
+                    print(f"{name} ({backend}): {pairs} pairs (expected {expected_pairs}), "
+                          f"{left} temporary entries left", file=sys.stderr)
+                print(f"{name} ({backend}): {w:.2f} s", file=sys.stderr)
         fwall = statistics.median(floors[key][0])
         fcpu = statistics.median(floors[key][1])
+        walls, cpus, peak = runs[backends[0]]
         wall = statistics.median(walls)
         cpu = statistics.median(cpus)
         rows.append((name, len(floor_cmds), fwall, fcpu, wall, cpu, wall / fwall, peak,
                      expected_pairs))
+        ref_walls, ref_cpus, _p = runs[backends[0]]
+        for backend in backends[1:]:
+            b_walls, b_cpus, b_peak = runs[backend]
+            paired.append((name, backend, statistics.median(b_walls), statistics.median(b_cpus),
+                           statistics.median([b / r for b, r in zip(b_walls, ref_walls)]),
+                           statistics.median([b / r for b, r in zip(b_cpus, ref_cpus)]),
+                           b_peak))
 
     members = int(manifest["members"])
     gb = int(manifest["bytes"]) / 1e9
@@ -138,6 +156,18 @@ def main():
     for name, n, fwall, fcpu, wall, cpu, ratio, peak, pairs in rows:
         lines.append(f"| {name} | {n} | {fwall:.2f} s | {fcpu:.2f} s | {wall:.2f} s | "
                      f"{cpu:.2f} s | {ratio:.2f} | {peak / 1024:.0f} MiB | {pairs:,} |")
+    if paired:
+        lines += [
+            "",
+            f"Other backends against {backends[0]} (medians of the per-round ratios):",
+            "",
+            f"| mode | backend | wall | CPU | wall / {backends[0]} | CPU / {backends[0]} | "
+            "peak RSS |",
+            "|---|---|---:|---:|---:|---:|---:|",
+        ]
+        for name, backend, wall, cpu, wall_ratio, cpu_ratio, peak in paired:
+            lines.append(f"| {name} | {backend} | {wall:.2f} s | {cpu:.2f} s | {wall_ratio:.2f} | "
+                         f"{cpu_ratio:.2f} | {peak / 1024:.0f} MiB |")
     report = "\n".join(lines) + "\n"
     print(report)
     if args.out:

@@ -409,5 +409,29 @@ TEST(SevenZipBackendTest, UndecodableMembersAreExtractionErrors)
     EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
 }
 
+// The backend a user names becomes the process's backend; naming the current one keeps it.
+TEST(SevenZipBackendTest, TheProcessBackendFollowsTheChoice)
+{
+    const std::pair<const char*, std::optional<ArchiveBackendKind>> names[] = {
+        {"libarchive", ArchiveBackendKind::Libarchive},
+        {"LibArchive", ArchiveBackendKind::Libarchive},
+        {"7zip", ArchiveBackendKind::SevenZip},
+        {"7ZIP", ArchiveBackendKind::SevenZip},
+        {"", std::nullopt},
+        {"7z", std::nullopt},
+        {"7zip ", std::nullopt},
+    };
+    for (const auto& [name, kind] : names) {
+        EXPECT_EQ(archiveBackendNamed(name), kind) << name;
+    }
+    useArchiveBackend(ArchiveBackendKind::SevenZip);
+    IArchiveBackend* chosen = &archiveBackend();
+    EXPECT_NE(dynamic_cast<SevenZipBackend*>(chosen), nullptr);
+    useArchiveBackend(ArchiveBackendKind::SevenZip);
+    EXPECT_EQ(&archiveBackend(), chosen);
+    useArchiveBackend(ArchiveBackendKind::Libarchive);
+    EXPECT_NE(dynamic_cast<LibarchiveBackend*>(&archiveBackend()), nullptr);
+}
+
 } // namespace
 } // namespace vesk::test
