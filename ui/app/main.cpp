@@ -2,6 +2,8 @@
 //   veskwin [FILE.vsk]        start with the options of FILE (else the program's own settings)
 //   veskwin -a FILE.vsk       run FILE's job at once and end when it has finished
 
+#include "archive/IArchiveBackend.h"
+#include "settings/ArchiveBackendChoice.h"
 #include "settings/Language.h"
 #include "ui/MainWindow.h"
 #include "ui/ZoomStyle.h"
@@ -74,6 +76,17 @@ int main(int argc, char** argv)
     }
     QApplication::setQuitOnLastWindowClosed(false);
     vesk::loadLanguageChoice();
+    // The archive backend the program's own settings file chooses; the archive boxes and every
+    // run use it.
+    const vesk::ArchiveBackendChoice backend =
+        vesk::loadArchiveBackendChoiceFrom(vesk::programIniFile());
+    if (!backend.unknownName.empty()) {
+        std::fprintf(stderr,
+                     "veskwin: ArchiveBackend=%s names no archive backend (libarchive or 7zip); "
+                     "libarchive is used\n",
+                     backend.unknownName.c_str());
+    }
+    vesk::useArchiveBackend(backend.kind);
 
     // The arguments as the bytes they are: a file name need not be UTF-8.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
