@@ -47,7 +47,8 @@ enum class Opt
     DestArchives,
     MembersIndividually,
     Sfx,
-    StopOnExtractError
+    StopOnExtractError,
+    ArchiveBackend
 };
 
 struct OptionInfo
@@ -91,6 +92,7 @@ constexpr OptionInfo kOptions[] = {
     {"members-individually", 0, false, Opt::MembersIndividually},
     {"sfx", 0, false, Opt::Sfx},
     {"stop-on-extract-error", 0, false, Opt::StopOnExtractError},
+    {"archive-backend", 0, true, Opt::ArchiveBackend},
 };
 
 constexpr std::string_view kArchiveKindNames[6] = {"lzh", "zip", "rar", "cab", "tar", "7z"};
@@ -319,6 +321,14 @@ std::string apply(const OptionInfo& option,
         break;
     case Opt::StopOnExtractError:
         o.StopOnExtractError = true;
+        break;
+    case Opt::ArchiveBackend:
+        if (const std::optional<ArchiveBackendKind> kind = archiveBackendNamed(value)) {
+            o.archiveBackend = *kind;
+        } else {
+            return "invalid value " + quoted(value) + " for " + quoted(spelled)
+                   + ": 'libarchive' or '7zip' is expected";
+        }
         break;
     }
     return {};

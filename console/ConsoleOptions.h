@@ -5,6 +5,7 @@
 // CompareJob by the same job builder the desktop program uses, once the language is set, since
 // some refusals use the message table.
 
+#include "archive/IArchiveBackend.h"
 #include "settings/Options.h"
 #include "text/Messages.h"
 
@@ -54,6 +55,8 @@ struct ConsoleOptions
     bool MembersIndividually = false;
     bool Sfx = false;
     bool StopOnExtractError = false;
+    // --archive-backend: what reads the archives; libarchive when not given.
+    ArchiveBackendKind archiveBackend = ArchiveBackendKind::Libarchive;
 
     // Whether any side searches inside archives.
     bool searchesArchives() const { return SourceArchives || DestArchives; }

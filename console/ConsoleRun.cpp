@@ -60,6 +60,8 @@ Archives:
       --stop-on-extract-error ask whether to go on when a member cannot be extracted (a No
                               stops the run; with --yes the run stops without asking);
                               otherwise such members are reported and skipped
+      --archive-backend NAME  what reads the archives: libarchive (default) or 7zip (the
+                              7-Zip library of Debian's p7zip-full, /usr/lib/p7zip/7z.so)
 
 Filters (the same for both sides):
       --include MASK          file names to take, e.g. "*.jpg;*.png" (repeatable; default all)
@@ -312,6 +314,7 @@ int runConsole(const std::vector<std::string>& args)
         return kExitRefused;
     }
     // A run that would read archives without the archive library stops before it starts.
+    useArchiveBackend(options.archiveBackend);
     if (engine->job().searchesArchives(kSource) || engine->job().searchesArchives(kDestination)) {
         if (!archiveBackend().isLoaded()) {
             printError("archives cannot be read: " + archiveBackend().loadError());

@@ -1,6 +1,7 @@
 // The archive options of `vesk`: parsing them into the job, the refusals, and runs of the
 // program in each archive mode with their CSV and JSON results.
 
+#include "archive/SevenZipBackend.h"
 #include "console/ConsoleOptions.h"
 #include "console/ResultFiles.h"
 #include "model/CompareJob.h"
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -89,11 +92,28 @@ TEST(ArchiveOptionsTest, RefusesWhatCannotApply)
         {{"--stop-on-extract-error", "a"}, "'--stop-on-extract-error'"},
         {{"--members-individually", "--src-archives", "-s", "a", "-d", "b"},
          "both --src-archives and --dest-archives"},
+        {{"--archive-backend", "7z", "--src-archives", "a"}, "'libarchive' or '7zip'"},
+        {{"--archive-backend=", "--src-archives", "a"}, "'--archive-backend'"},
     };
     for (const Case& c : cases) {
         const ParsedArguments p = parse(c.args);
         EXPECT_EQ(p.Action, ConsoleAction::UsageError) << ::testing::PrintToString(c.args);
         EXPECT_NE(p.Error.find(c.expectedInError), std::string::npos) << p.Error;
+    }
+}
+
+TEST(ArchiveOptionsTest, ArchiveBackendIsLibarchiveUnlessNamed)
+{
+    const std::pair<std::vector<std::string>, ArchiveBackendKind> cases[] = {
+        {{"--src-archives", "a"}, ArchiveBackendKind::Libarchive},
+        {{"--archive-backend", "7zip", "--src-archives", "a"}, ArchiveBackendKind::SevenZip},
+        {{"--archive-backend=7ZIP", "--archive-backend=libarchive", "a"},
+         ArchiveBackendKind::Libarchive},
+    };
+    for (const auto& [args, kind] : cases) {
+        const ParsedArguments p = parse(args);
+        ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+        EXPECT_EQ(p.Options.archiveBackend, kind) << ::testing::PrintToString(args);
     }
 }
 
@@ -322,6 +342,76 @@ TEST(VeskArchiveRunTest, ExtractErrorStopsTheRunOnlyWhenAsked)
     r = test::runVesk(args);
     EXPECT_EQ(r.ExitCode, 130) << r.Err;
     EXPECT_TRUE(exists(bad));
+}
+
+// Every archive mode finds the same pairs and deletes the same files whichever backend reads
+// the archives: each run has a fresh copy of the tree, and the JSON results and what is left
+// must be the same.
+TEST(VeskArchiveRunTest, EachModeGivesTheSameResultWithEitherBackend)
+{
+    if (SevenZipBackend probe; !probe.isLoaded()) {
+        GTEST_SKIP() << probe.loadError();
+    }
+    const char* fixtures = std::getenv("VESK_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    const std::filesystem::path archives = std::filesystem::path(fixtures) / "archives";
+    // Archives, plain copies of their files, and the same files packed as other kinds.
+    auto makeTree = [&](TempTree& tree) {
+        for (const char* name : {"own-set.zip", "own-set.cab", "own-set.lzh", "own-set.tgz"}) {
+            std::filesystem::copy_file(archives / name, tree.dir("a") + name);
+        }
+        for (const char* name : {"own-set.7z", "own-set.tar.bz2", "own-set.txz"}) {
+            std::filesystem::copy_file(archives / name, tree.dir("r") + name);
+        }
+        std::filesystem::copy(
+            archives / "own-set-src", tree.dir("p"), std::filesystem::copy_options::recursive);
+    };
+    struct Mode
+    {
+        const char* name;
+        std::vector<std::string> args; // folders as a, p, r below the tree
+    };
+    const Mode modes[] = {
+        {"source archives", {"-s", "a", "-d", "p", "--src-archives"}},
+        {"destination archives", {"-s", "p", "-d", "a", "--dest-archives"}},
+        {"member by member",
+         {"-s", "a", "-d", "r", "--src-archives", "--dest-archives", "--members-individually"}},
+        {"whole archives", {"-s", "a", "-d", "r", "--src-archives", "--dest-archives"}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        std::string results[2];
+        std::vector<std::string> left[2];
+        for (int b = 0; b < 2; ++b) {
+            TempTree tree;
+            makeTree(tree);
+            std::vector<std::string> args = {"-q", "-r", "--zero", "--delete", "--yes"};
+            for (const std::string& arg : mode.args) {
+                args.push_back(arg.size() == 1 ? tree.dir(arg) : arg);
+            }
+            const std::string json = tree.path("out.json");
+            args.insert(args.end(),
+                        {"--json", json, "--archive-backend", b == 0 ? "libarchive" : "7zip"});
+            const test::VeskResult r = test::runVesk(args);
+            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            results[b] = test::readFile(json);
+            // Paths below the tree, the same in both runs.
+            for (std::string::size_type at;
+                 (at = results[b].find(tree.root())) != std::string::npos;) {
+                results[b].replace(at, tree.root().size(), "TREE/");
+            }
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+                left[b].push_back(entry.path().string().substr(tree.root().size()));
+            }
+            std::sort(left[b].begin(), left[b].end());
+        }
+        EXPECT_EQ(results[1], results[0]);
+        EXPECT_EQ(left[1], left[0]);
+        // Member by member only lists; the other modes delete.
+        const bool lists = std::string(mode.name) == "member by member";
+        EXPECT_NE(results[0].find(lists ? "\"listed\"" : "\"deleted\""), std::string::npos)
+            << results[0];
+    }
 }
 
 } // namespace
