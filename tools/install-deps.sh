@@ -4,6 +4,7 @@
 # desktop program (its translations give Qt's own buttons their Japanese texts); Xvfb runs it
 # without a screen, and the IPA Gothic font shows its Japanese texts (a desktop usually has a
 # larger CJK font already). dpkg-dev and desktop-file-utils build and check the Debian package.
+# p7zip-full holds the 7-Zip library of the second archive backend.
 set -euo pipefail
 sudo=""
 if [ "$(id -u)" != 0 ]; then
