@@ -357,7 +357,14 @@ TEST(VeskArchiveRunTest, EachModeGivesTheSameResultWithEitherBackend)
     const std::filesystem::path archives = std::filesystem::path(fixtures) / "archives";
     // Archives, plain copies of their files, and the same files packed as other kinds.
     auto makeTree = [&](TempTree& tree) {
-        for (const char* name : {"own-set.zip", "own-set.cab", "own-set.lzh", "own-set.tgz"}) {
+        // The truncated zip holds copies of the plain files but cannot be listed whole: it is
+        // never deleted.
+        for (const char* name : {"own-set.zip",
+                                 "own-set.cab",
+                                 "own-set.lzh",
+                                 "own-set.tgz",
+                                 "own-zip-truncated.zip",
+                                 "zip-encrypted.zip"}) {
             std::filesystem::copy_file(archives / name, tree.dir("a") + name);
         }
         for (const char* name : {"own-set.7z", "own-set.tar.bz2", "own-set.txz"}) {
@@ -407,6 +414,7 @@ TEST(VeskArchiveRunTest, EachModeGivesTheSameResultWithEitherBackend)
         }
         EXPECT_EQ(results[1], results[0]);
         EXPECT_EQ(left[1], left[0]);
+        EXPECT_TRUE(std::count(left[1].begin(), left[1].end(), "a/own-zip-truncated.zip"));
         // Member by member only lists; the other modes delete.
         const bool lists = std::string(mode.name) == "member by member";
         EXPECT_NE(results[0].find(lists ? "\"listed\"" : "\"deleted\""), std::string::npos)
