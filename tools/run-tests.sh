@@ -2,8 +2,7 @@
 # Builds VeskWin and runs every test: a release build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a clang build of the core library
 # that checks the thread-safety annotations, the thread sanitizer on the engine tests and the
-# 7-Zip backend's tests, and a short
-# run of every fuzz target from its committed corpus.
+# 7-Zip backend's tests, and a short run of every fuzz target from its committed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
