@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <unordered_set>
 
@@ -768,20 +769,25 @@ bool SevenZipBackend::listingComplete() const
 }
 
 void SevenZipBackend::extract(OpenedArchive& arc,
-                              const std::vector<uint32_t>& indices,
-                              const std::function<void(uint32_t, StoredBytes)>& keep)
+                              const std::vector<size_t>& positions,
+                              const std::function<void(size_t position, StoredBytes bytes)>& keep)
 {
     std::map<uint32_t, Expected> wanted;
-    for (uint32_t index : indices) {
-        for (const OpenedArchive::Entry& entry : arc.entries) {
-            if (entry.index == index) {
-                wanted.emplace(index, entry.expected);
-                break;
-            }
-        }
+    std::map<uint32_t, size_t> positionOf;
+    for (size_t position : positions) {
+        const OpenedArchive::Entry& entry = arc.entries[position];
+        wanted.emplace(entry.index, entry.expected);
+        positionOf.emplace(entry.index, position);
+    }
+    std::vector<uint32_t> indices; // ascending, as the library wants them
+    indices.reserve(wanted.size());
+    for (const auto& [index, expected] : wanted) {
+        indices.push_back(index);
     }
     ComPtr<ExtractCallback> callback(new ExtractCallback(
-        wanted, [this] { return memoryLimit(); }, keep));
+        wanted,
+        [this] { return memoryLimit(); },
+        [&](uint32_t index, StoredBytes bytes) { keep(positionOf.at(index), std::move(bytes)); }));
     ++m_extractions;
     // The outcome of each member is the callback's: Extract itself succeeds when a member fails.
     (void)arc.handler->extract(
@@ -798,15 +804,11 @@ std::unique_ptr<ByteReader> SevenZipBackend::solidMemberReader(int kind,
         SolidArchive solid;
         solid.kind = kind;
         if (std::unique_ptr<OpenedArchive> arc = openByKind(kind, archivePath)) {
-            std::vector<uint32_t> indices;
-            std::map<uint32_t, const std::string*> pathOf;
-            for (const OpenedArchive::Entry& entry : arc->entries) {
-                indices.push_back(entry.index);
-                pathOf[entry.index] = &entry.item.Path;
-            }
-            extract(*arc, indices, [&](uint32_t index, StoredBytes bytes) {
+            std::vector<size_t> all(arc->entries.size());
+            std::iota(all.begin(), all.end(), size_t{0});
+            extract(*arc, all, [&](size_t position, StoredBytes bytes) {
                 m_memoryInUse += bytes.memoryUsed();
-                solid.members.emplace(*pathOf[index], std::move(bytes));
+                solid.members.emplace(arc->entries[position].item.Path, std::move(bytes));
             });
         }
         known = m_solidCache.emplace(archivePath, std::move(solid)).first;
@@ -844,7 +846,8 @@ std::unique_ptr<ByteReader> SevenZipBackend::openMemberReader(int kind,
         return nullptr;
     }
     std::optional<StoredBytes> extracted;
-    extract(*m_extracting, {entry->index}, [&extracted](uint32_t, StoredBytes bytes) {
+    const auto position = static_cast<size_t>(entry - m_extracting->entries.data());
+    extract(*m_extracting, {position}, [&extracted](size_t, StoredBytes bytes) {
         extracted.emplace(std::move(bytes));
     });
     if (!extracted) {

@@ -81,11 +81,11 @@ private:
     const sevenzip::SevenZipApi* api() const;
     std::unique_ptr<OpenedArchive> openByKind(int kind, const std::string& path);
     std::unique_ptr<OpenedArchive> openCompressedTar(const std::string& path);
-    // Extracts the archive's members at `indices` (ascending) in one call of the library; each
-    // one that extracts and checks out is handed to `keep`.
+    // Extracts the listed members at these positions of the listing in one call of the
+    // library; each one that extracts and checks out is handed to `keep` with its position.
     void extract(OpenedArchive& arc,
-                 const std::vector<uint32_t>& indices,
-                 const std::function<void(uint32_t index, StoredBytes bytes)>& keep);
+                 const std::vector<size_t>& positions,
+                 const std::function<void(size_t position, StoredBytes bytes)>& keep);
     uint64_t memoryLimit() const;
     std::unique_ptr<ByteReader>
     solidMemberReader(int kind, const std::string& archivePath, const std::string& memberPath);
