@@ -48,14 +48,21 @@ const char* archiveBackendName(ArchiveBackendKind kind)
     return kind == ArchiveBackendKind::SevenZip ? "7zip" : "libarchive";
 }
 
+ArchiveBackendKind currentArchiveBackendKind()
+{
+    return dynamic_cast<SevenZipBackend*>(&archiveBackend()) != nullptr
+               ? ArchiveBackendKind::SevenZip
+               : ArchiveBackendKind::Libarchive;
+}
+
 void useArchiveBackend(ArchiveBackendKind kind)
 {
-    IArchiveBackend& current = archiveBackend();
+    if (kind == currentArchiveBackendKind()) {
+        return;
+    }
     if (kind == ArchiveBackendKind::SevenZip) {
-        if (dynamic_cast<SevenZipBackend*>(&current) == nullptr) {
-            setArchiveBackend(std::make_unique<SevenZipBackend>());
-        }
-    } else if (dynamic_cast<LibarchiveBackend*>(&current) == nullptr) {
+        setArchiveBackend(std::make_unique<SevenZipBackend>());
+    } else {
         setArchiveBackend(std::make_unique<LibarchiveBackend>());
     }
 }

@@ -90,6 +90,9 @@ enum class ArchiveBackendKind
 std::optional<ArchiveBackendKind> archiveBackendNamed(std::string_view name);
 const char* archiveBackendName(ArchiveBackendKind kind);
 
+// The kind of the process's backend.
+ArchiveBackendKind currentArchiveBackendKind();
+
 // Makes a backend of that kind the process's backend, unless the current one is of that kind
 // already. Never while a run is in progress.
 void useArchiveBackend(ArchiveBackendKind kind);

@@ -46,6 +46,12 @@ constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
      "圧縮ファイルの中を検索するには libarchive ライブラリ (Debian のパッケージ libarchive13) "
      "が必要ですが、読み込めませんでした: "
      "%1。インストールしてから、もう一度チェックしてください。"},
+    {"To search inside archives, VeskWin needs the 7-Zip library chosen in its settings file "
+     "(ArchiveBackend=7zip; Debian package p7zip-full), which could not be loaded: %1. Install "
+     "it, or remove that line to use libarchive, then check this box again.",
+     "圧縮ファイルの中を検索するには、設定ファイルで選ばれた 7-Zip ライブラリ "
+     "(ArchiveBackend=7zip、Debian のパッケージ p7zip-full) が必要ですが、読み込めませんでした: "
+     "%1。インストールするか、その行を削除して libarchive を使うようにしてから、もう一度チェックしてください。"},
 }};
 
 } // namespace

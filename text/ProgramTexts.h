@@ -23,7 +23,8 @@ enum class ProgramText : int
     LeftOutPathTooLong,     // %1 path
     NoSourceFolderReadable,
     NoDestFolderReadable,
-    ArchiveLibraryMissing, // %1 why the archive library could not be loaded
+    ArchiveLibraryMissing,  // %1 why the archive library could not be loaded
+    SevenZipLibraryMissing, // %1 why the 7-Zip library, the chosen backend, could not be loaded
     Count
 };
 

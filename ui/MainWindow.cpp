@@ -61,6 +61,14 @@ namespace vesk {
 
 namespace {
 
+// What the archive boxes and Start say when the chosen archive backend cannot be loaded.
+ProgramText archiveLibraryMissing()
+{
+    return currentArchiveBackendKind() == ArchiveBackendKind::SevenZip
+               ? ProgramText::SevenZipLibraryMissing
+               : ProgramText::ArchiveLibraryMissing;
+}
+
 // A file name a Qt dialog returned, as the bytes the file system knows it by.
 std::string pathBytes(const QString& path)
 {
@@ -751,7 +759,7 @@ void MainWindow::archiveBoxToggled(int side, bool checked)
             QMessageBox::warning(
                 this,
                 displayText(kProgramTitle),
-                displayText(programTextOf(ProgramText::ArchiveLibraryMissing, reason)));
+                displayText(programTextOf(archiveLibraryMissing(), reason)));
             checked = false;
         }
     }
@@ -926,7 +934,7 @@ bool MainWindow::start()
     if ((job.searchesArchives(kSource) || job.searchesArchives(kDestination))
         && m_services.loadArchiveBackend) {
         if (const std::string reason = m_services.loadArchiveBackend(); !reason.empty()) {
-            return refuse(programTextOf(ProgramText::ArchiveLibraryMissing, reason));
+            return refuse(programTextOf(archiveLibraryMissing(), reason));
         }
     }
     if (!job.NoDelete && job.UseTrash) {

@@ -427,6 +427,7 @@ TEST(SevenZipBackendTest, TheProcessBackendFollowsTheChoice)
     useArchiveBackend(ArchiveBackendKind::SevenZip);
     IArchiveBackend* chosen = &archiveBackend();
     EXPECT_NE(dynamic_cast<SevenZipBackend*>(chosen), nullptr);
+    EXPECT_EQ(currentArchiveBackendKind(), ArchiveBackendKind::SevenZip);
     useArchiveBackend(ArchiveBackendKind::SevenZip);
     EXPECT_EQ(&archiveBackend(), chosen);
     useArchiveBackend(ArchiveBackendKind::Libarchive);
