@@ -59,8 +59,10 @@ def warm(folder):
 
 
 def pair_count(json_path):
+    """Identical pairs in a result: each group of n identical files, the copies of one file
+    (every member and file of the tree is unique but for its copy), counts n - 1."""
     with open(json_path, encoding="utf-8", errors="surrogateescape") as f:
-        return len(json.load(f)["pairs"])
+        return sum(len(g["files"]) - 1 for g in json.load(f)["groups"])
 
 
 def main():
