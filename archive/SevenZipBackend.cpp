@@ -834,20 +834,17 @@ std::unique_ptr<ByteReader> SevenZipBackend::openMemberReader(int kind,
     if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
         return cached->second.reader();
     }
-    if (!m_extracting || m_extracting->kind != kind || m_extractingPath != archivePath) {
-        m_extracting = openByKind(kind, archivePath);
-        m_extractingPath = archivePath;
-        if (!m_extracting) {
-            return nullptr;
-        }
+    OpenedArchive* arc = openForExtraction(kind, archivePath);
+    if (!arc) {
+        return nullptr;
     }
-    const OpenedArchive::Entry* entry = m_extracting->find(key.second);
+    const OpenedArchive::Entry* entry = arc->find(key.second);
     if (!entry) {
         return nullptr;
     }
     std::optional<StoredBytes> extracted;
-    const auto position = static_cast<size_t>(entry - m_extracting->entries.data());
-    extract(*m_extracting, {position}, [&extracted](size_t, StoredBytes bytes) {
+    const auto position = static_cast<size_t>(entry - arc->entries.data());
+    extract(*arc, {position}, [&extracted](size_t, StoredBytes bytes) {
         extracted.emplace(std::move(bytes));
     });
     if (!extracted) {
@@ -858,10 +855,29 @@ std::unique_ptr<ByteReader> SevenZipBackend::openMemberReader(int kind,
     return stored->second.reader();
 }
 
+SevenZipBackend::OpenedArchive* SevenZipBackend::openForExtraction(int kind,
+                                                                   const std::string& path)
+{
+    for (auto open = m_openArchives.begin(); open != m_openArchives.end(); ++open) {
+        if (open->first == path && open->second->kind == kind) {
+            m_openArchives.splice(m_openArchives.begin(), m_openArchives, open);
+            return m_openArchives.front().second.get();
+        }
+    }
+    std::unique_ptr<OpenedArchive> arc = openByKind(kind, path);
+    ++m_extractionOpens;
+    if (!arc) {
+        return nullptr;
+    }
+    if (m_openArchives.size() >= kMaxOpenArchives) {
+        m_openArchives.pop_back();
+    }
+    m_openArchives.emplace_front(path, std::move(arc));
+    return m_openArchives.front().second.get();
+}
+
 void SevenZipBackend::clearMemberCache()
 {
-    m_extracting.reset();
-    m_extractingPath.clear();
     for (const auto& [key, bytes] : m_memberCache) {
         m_memoryInUse -= bytes.memoryUsed();
     }
@@ -871,6 +887,7 @@ void SevenZipBackend::clearMemberCache()
 void SevenZipBackend::clearAllCaches()
 {
     clearMemberCache();
+    m_openArchives.clear(); // before the tar cache, whose bytes they may read
     // A listing may be reading an unpacked tar.
     closeArchive();
     for (const auto& [path, bytes] : m_tarCache) {

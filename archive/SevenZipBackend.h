@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -43,6 +44,8 @@ class SevenZipBackend final : public IArchiveBackend
 {
 public:
     static constexpr uint64_t kDefaultMemoryBudget = 256u << 20;
+    // Archives kept open for extraction at a time.
+    static constexpr size_t kMaxOpenArchives = 8;
 
     // The library is looked for at `libraryPath` (Debian's p7zip-full by default).
     explicit SevenZipBackend(std::string libraryPath = std::string());
@@ -74,6 +77,8 @@ public:
     // Calls of the library's Extract since construction, and compressed tar files unpacked.
     uint64_t extractionCount() const { return m_extractions; }
     uint64_t tarUnpackCount() const { return m_tarUnpacks; }
+    // Archives opened (and listed) to extract members from, 7z and cab aside.
+    uint64_t extractionOpenCount() const { return m_extractionOpens; }
 
     struct OpenedArchive;
 
@@ -87,6 +92,8 @@ private:
                  const std::vector<size_t>& positions,
                  const std::function<void(size_t position, StoredBytes bytes)>& keep);
     uint64_t memoryLimit() const;
+    // The archive open for extraction, opened (and listed) when it is not yet.
+    OpenedArchive* openForExtraction(int kind, const std::string& path);
     std::unique_ptr<ByteReader>
     solidMemberReader(int kind, const std::string& archivePath, const std::string& memberPath);
 
@@ -94,9 +101,10 @@ private:
     std::unique_ptr<OpenedArchive> m_listing;
     size_t m_nextItem = 0;
     bool m_listingEnded = false;
-    // The archive members are extracted from, kept open for the size group.
-    std::unique_ptr<OpenedArchive> m_extracting;
-    std::string m_extractingPath;
+    // Archives members are extracted from (not 7z or cab), kept open for the run, the one used
+    // last first: a size group takes members from a few archives by turns, and opening one
+    // reads its whole listing.
+    std::list<std::pair<std::string, std::unique_ptr<OpenedArchive>>> m_openArchives;
     std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;
     std::map<std::string, StoredBytes> m_tarCache;
     struct SolidArchive
@@ -109,6 +117,7 @@ private:
     uint64_t m_memoryInUse = 0;
     uint64_t m_extractions = 0;
     uint64_t m_tarUnpacks = 0;
+    uint64_t m_extractionOpens = 0;
 };
 
 } // namespace vesk

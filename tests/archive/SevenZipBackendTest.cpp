@@ -337,6 +337,15 @@ TEST(SevenZipBackendTest, EachArchiveIsDecodedOnce)
     backend.clearMemberCache();
     EXPECT_TRUE(memberBytes(backend, kArchiveZip, zip, "hello.txt"));
     EXPECT_EQ(backend.extractionCount(), before + 2);
+    // Members taken by turns from two archives, over several size groups: each archive is
+    // opened and listed once for the run.
+    const uint64_t opens = backend.extractionOpenCount();
+    for (const char* member : {"sub/data.bin", "empty.txt", "sub/deep/hello-copy.txt"}) {
+        EXPECT_TRUE(memberBytes(backend, kArchiveZip, zip, member));
+        EXPECT_TRUE(memberBytes(backend, kArchiveTar, tgz, member));
+        backend.clearMemberCache();
+    }
+    EXPECT_EQ(backend.extractionOpenCount(), opens);
 
     backend.clearAllCaches();
     EXPECT_EQ(backend.memoryInUse(), 0u);
