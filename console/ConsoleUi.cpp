@@ -114,7 +114,7 @@ void ConsoleUi::run()
     // Archives deleted whole take their members' pairs with them.
     std::string archive;
     while (m_engine.deletedArchiveQueue().pop(archive)) {
-        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.Other->Path == archive; });
+        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.other->Path == archive; });
         if (m_settings.Groups) {
             m_groups.markArchiveDeleted(archive);
         }
@@ -322,7 +322,7 @@ WhichToDelete ConsoleUi::showDeleteDialog(const DeleteChoice& choice)
         clearProgress();
         std::fprintf(stderr,
                      "vesk: %s\nvesk: standard input is not a terminal: answered Cancel\n",
-                     terminalText(choice.DeleteFolder + choice.DeleteName).c_str());
+                     terminalText(choice.deleteFolder + choice.deleteName).c_str());
         return WhichToDelete::CancelRun;
     }
     for (;;) {

@@ -70,9 +70,9 @@ Status appendLogText(const std::string& path, const std::string& lines)
 
 std::string csvLine(const SamePair& pair)
 {
-    return "\"" + csvField(pair.DeleteName) + "\",\"" + csvField(pair.DeleteFolder) + "\",\""
-           + csvField(pair.KeepName) + "\",\"" + csvField(pair.KeepFolder) + "\",\""
-           + csvField(fileTimeText(pair.KeepTime)) + "\"\r\n";
+    return "\"" + csvField(pair.deleteName) + "\",\"" + csvField(pair.deleteFolder) + "\",\""
+           + csvField(pair.keepName) + "\",\"" + csvField(pair.keepFolder) + "\",\""
+           + csvField(fileTimeText(pair.keepTime)) + "\"\r\n";
 }
 
 void appendJsonString(std::string& out, std::string_view bytes)
@@ -181,8 +181,8 @@ uint32_t ResultGroups::root(uint32_t node)
 
 void ResultGroups::add(const PairRecord& pair, uint8_t otherStatus)
 {
-    const uint32_t keep = nodeOf(*pair.Keep, pair.Size);
-    const uint32_t other = nodeOf(*pair.Other, pair.Size);
+    const uint32_t keep = nodeOf(*pair.keep, pair.size);
+    const uint32_t other = nodeOf(*pair.other, pair.size);
     m_nodes[other].status = std::max(m_nodes[other].status, otherStatus);
     const uint32_t a = root(keep);
     const uint32_t b = root(other);

@@ -43,21 +43,21 @@ void CompareEngine::publishProgress()
     MutexLock lock(m_lock);
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
-    m_published.Phase = m_phase;
-    m_published.Activity = m_worker.comparer().activity();
-    m_published.BytesCompared = m_worker.comparer().bytesCompared();
-    m_published.SourceCount = m_sourceList.total();
-    m_published.DestCount = destTotal();
-    m_published.CurrentSize = m_currentSize;
-    m_published.ComparisonsDone = m_comparisonsDone;
-    m_published.ComparisonsTotal = m_comparisonsTotal;
-    m_published.StopRequested = m_stop.requested();
-    m_published.StartTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
+    m_published.phase = m_phase;
+    m_published.activity = m_worker.comparer().activity();
+    m_published.bytesCompared = m_worker.comparer().bytesCompared();
+    m_published.sourceCount = m_sourceList.total();
+    m_published.destCount = destTotal();
+    m_published.currentSize = m_currentSize;
+    m_published.comparisonsDone = m_comparisonsDone;
+    m_published.comparisonsTotal = m_comparisonsTotal;
+    m_published.stopRequested = m_stop.requested();
+    m_published.startTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
     if (source) {
-        m_published.SourceName = source->Path;
+        m_published.sourceName = source->Path;
     }
     if (dest) {
-        m_published.DestName = dest->Path;
+        m_published.destName = dest->Path;
     }
 }
 
@@ -72,11 +72,11 @@ void CompareEngine::reportScanCount(int32_t count)
     const int32_t phase = m_phase;
     MutexLock lock(m_lock);
     if (phase == kPhaseScanningSource) {
-        m_published.SourceCount = count;
+        m_published.sourceCount = count;
     } else if (phase == kPhaseScanningDestination) {
-        m_published.DestCount = count;
+        m_published.destCount = count;
     }
-    m_published.Phase = phase;
+    m_published.phase = phase;
 }
 
 void CompareEngine::resetCurrentPair()
@@ -84,8 +84,8 @@ void CompareEngine::resetCurrentPair()
     m_currentSource = nullptr;
     m_currentDest = nullptr;
     MutexLock lock(m_lock);
-    m_published.SourceName.clear();
-    m_published.DestName.clear();
+    m_published.sourceName.clear();
+    m_published.destName.clear();
 }
 
 void CompareEngine::releaseResults()
@@ -119,8 +119,8 @@ void CompareEngine::prepareStart()
     m_stop.reset();
     {
         MutexLock lock(m_lock);
-        m_published.SourceName.clear();
-        m_published.DestName.clear();
+        m_published.sourceName.clear();
+        m_published.destName.clear();
     }
     setPhase(kPhaseScanningSource);
 }
@@ -268,7 +268,7 @@ void CompareEngine::runJob()
                 }
             }
             MutexLock lock(m_lock);
-            m_published.DestCount = destTotal();
+            m_published.destCount = destTotal();
         } else if (m_worker.scanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
             log(programTextOf(ProgramText::NoDestFolderReadable));
             finishRun(start, false);

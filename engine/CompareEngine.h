@@ -110,7 +110,7 @@ public:
     LogQueue& logQueue() { return m_logQueue; }
     SamePairQueue& samePairQueue() { return m_samePairQueue; }
     DeletedArchiveQueue& deletedArchiveQueue() { return m_deletedArchiveQueue; }
-    // Pairs whose copy was deleted during the run (the Delete fields name the deleted copy),
+    // Pairs whose copy was deleted during the run (the delete fields name the deleted copy),
     // for front ends that report them; the window does not need them.
     SamePairQueue& deletedPairQueue() { return m_deletedPairQueue; }
 

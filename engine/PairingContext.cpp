@@ -16,7 +16,7 @@ namespace vesk {
 void PairingContext::logPair(const PairRecord& pair)
 {
     if (m_engine.m_host && m_engine.ReportPairLines) {
-        m_engine.m_host->logPair(*pair.Keep, *pair.Other);
+        m_engine.m_host->logPair(*pair.keep, *pair.other);
     }
 }
 

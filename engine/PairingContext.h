@@ -93,11 +93,11 @@ public:
     PairRecord
     pairRecord(const FileEntry* keep, const FileEntry* other, uint64_t size, PairKind kind) const
     {
-        return PairRecord{.Keep = keep,
-                          .Other = other,
-                          .Size = size,
-                          .MirrorPair = kind == PairKind::Mirror,
-                          .ArchiveStyle = m_style == PairStyle::Archive};
+        return PairRecord{.keep = keep,
+                          .other = other,
+                          .size = size,
+                          .mirrorPair = kind == PairKind::Mirror,
+                          .archiveStyle = m_style == PairStyle::Archive};
     }
     // The log line of an identical pair, when pair lines are wanted.
     void logPair(const PairRecord& pair);

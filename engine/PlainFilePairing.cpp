@@ -624,12 +624,12 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
                                                 + messageText(MessageId::kAskDelete, victim->Path));
         } else {
             const SamePair shown = samePairOf(pair);
-            DeleteChoice choice{shown.KeepName,
-                                shown.KeepFolder,
-                                shown.DeleteName,
-                                shown.DeleteFolder,
-                                shown.KeepTime,
-                                shown.DeleteTime};
+            DeleteChoice choice{shown.keepName,
+                                shown.keepFolder,
+                                shown.deleteName,
+                                shown.deleteFolder,
+                                shown.keepTime,
+                                shown.deleteTime};
             switch (host->askWhichToDelete(choice)) {
             case WhichToDelete::KeepCopy:
                 std::swap(keep, victim);

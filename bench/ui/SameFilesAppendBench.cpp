@@ -44,7 +44,7 @@ Input makeInput()
         other.DirLength = static_cast<int32_t>(other.Path.rfind('/') + 1);
         other.Modified = keep.Modified;
         input.records.push_back(PairRecord{
-            .Keep = &keep, .Other = &other, .Size = 100000 + i * 37, .MirrorPair = i % 3 == 0});
+            .keep = &keep, .other = &other, .size = 100000 + i * 37, .mirrorPair = i % 3 == 0});
     }
     return input;
 }

@@ -180,10 +180,10 @@ TEST_P(SourceArchiveKinds, DeletesDestinationFilesFoundInSourceArchive)
     EXPECT_TRUE(host.pairs.empty());
     const std::vector<SamePair> deleted = deletedPairs();
     ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted[0].KeepName, "docs/a.txt");
-    EXPECT_EQ(deleted[0].KeepFolder, archive);
-    EXPECT_EQ(deleted[0].DeleteName, "copy-of-a.txt");
-    EXPECT_EQ(deleted[0].DeleteFolder, tree.path("dst"));
+    EXPECT_EQ(deleted[0].keepName, "docs/a.txt");
+    EXPECT_EQ(deleted[0].keepFolder, archive);
+    EXPECT_EQ(deleted[0].deleteName, "copy-of-a.txt");
+    EXPECT_EQ(deleted[0].deleteFolder, tree.path("dst"));
     EXPECT_FALSE(engine.sourceSideIsFile());
     EXPECT_EQ(engine.phase(), kPhaseFinished);
     EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
@@ -208,14 +208,14 @@ TEST_F(ArchiveModesTest, SourceArchivesWithNoDeleteListMemberOnTheKeptSide)
 
     ASSERT_EQ(host.pairs.size(), 2u);
     for (const SamePair& pair : host.pairs) {
-        EXPECT_EQ(pair.KeepName, "a.txt");
-        EXPECT_EQ(pair.KeepFolder, archive);
-        EXPECT_EQ(pair.DeleteFolder, tree.path("dst"));
-        EXPECT_EQ(pair.Size, 24);
-        EXPECT_FALSE(pair.MirrorPair);
+        EXPECT_EQ(pair.keepName, "a.txt");
+        EXPECT_EQ(pair.keepFolder, archive);
+        EXPECT_EQ(pair.deleteFolder, tree.path("dst"));
+        EXPECT_EQ(pair.size, 24);
+        EXPECT_FALSE(pair.mirrorPair);
     }
-    EXPECT_EQ(host.pairs[0].DeleteName, "two.txt"); // the group lists its latest entry first
-    EXPECT_EQ(host.pairs[1].DeleteName, "one.txt");
+    EXPECT_EQ(host.pairs[0].deleteName, "two.txt"); // the group lists its latest entry first
+    EXPECT_EQ(host.pairs[1].deleteName, "one.txt");
     EXPECT_TRUE(exists(dst + "one.txt"));
     EXPECT_TRUE(exists(dst + "two.txt"));
     EXPECT_TRUE(host.questions.empty());
@@ -306,9 +306,9 @@ TEST_F(ArchiveModesTest, DestinationArchivePartlyFoundStays)
     EXPECT_TRUE(exists(archive));
     ASSERT_EQ(host.pairs.size(), 2u);
     for (const SamePair& pair : host.pairs) {
-        EXPECT_EQ(pair.KeepFolder, tree.path("src"));
-        EXPECT_EQ(pair.DeleteName, pair.KeepName);
-        EXPECT_EQ(pair.DeleteFolder, archive);
+        EXPECT_EQ(pair.keepFolder, tree.path("src"));
+        EXPECT_EQ(pair.deleteName, pair.keepName);
+        EXPECT_EQ(pair.deleteFolder, archive);
     }
     EXPECT_TRUE(deletedArchives().empty());
 }
@@ -463,12 +463,12 @@ TEST_F(ArchiveModesTest, MembersWithSameOptionsMeetThemselvesAndListMirrorPairsO
 
     ASSERT_EQ(host.pairs.size(), 1u);
     const SamePair& pair = host.pairs[0];
-    EXPECT_TRUE(pair.MirrorPair);
-    EXPECT_EQ(pair.Size, 24);
-    const bool oneKept = pair.KeepFolder == one;
-    EXPECT_EQ(pair.KeepName, oneKept ? "a.txt" : "copy/a.txt");
-    EXPECT_EQ(pair.DeleteFolder, oneKept ? two : one);
-    EXPECT_EQ(pair.DeleteName, oneKept ? "copy/a.txt" : "a.txt");
+    EXPECT_TRUE(pair.mirrorPair);
+    EXPECT_EQ(pair.size, 24);
+    const bool oneKept = pair.keepFolder == one;
+    EXPECT_EQ(pair.keepName, oneKept ? "a.txt" : "copy/a.txt");
+    EXPECT_EQ(pair.deleteFolder, oneKept ? two : one);
+    EXPECT_EQ(pair.deleteName, oneKept ? "copy/a.txt" : "a.txt");
     EXPECT_EQ(body().size(), 1u);
     EXPECT_TRUE(exists(one));
     EXPECT_TRUE(exists(two));
@@ -493,11 +493,11 @@ TEST_F(ArchiveModesTest, MembersAcrossSidesAreListedNeverDeleted)
               std::vector<std::string>{
                   identicalLine(quotedMember(a, "x/a.txt"), quotedMember(b, "y/a.txt"))});
     ASSERT_EQ(host.pairs.size(), 1u);
-    EXPECT_EQ(host.pairs[0].KeepName, "x/a.txt");
-    EXPECT_EQ(host.pairs[0].KeepFolder, a);
-    EXPECT_EQ(host.pairs[0].DeleteName, "y/a.txt");
-    EXPECT_EQ(host.pairs[0].DeleteFolder, b);
-    EXPECT_FALSE(host.pairs[0].MirrorPair);
+    EXPECT_EQ(host.pairs[0].keepName, "x/a.txt");
+    EXPECT_EQ(host.pairs[0].keepFolder, a);
+    EXPECT_EQ(host.pairs[0].deleteName, "y/a.txt");
+    EXPECT_EQ(host.pairs[0].deleteFolder, b);
+    EXPECT_FALSE(host.pairs[0].mirrorPair);
     EXPECT_TRUE(exists(a));
     EXPECT_TRUE(exists(b));
 }
@@ -545,8 +545,8 @@ TEST_F(ArchiveModesTest, WholeArchiveWithMembersLeftOutByMasksIsOnlyListed)
                                             + b + "\" out"}));
     EXPECT_TRUE(exists(b));
     ASSERT_EQ(host.pairs.size(), 1u);
-    EXPECT_EQ(host.pairs[0].DeleteName, "b.zip");
-    EXPECT_EQ(host.pairs[0].DeleteFolder, dst);
+    EXPECT_EQ(host.pairs[0].deleteName, "b.zip");
+    EXPECT_EQ(host.pairs[0].deleteFolder, dst);
 }
 
 // ---- Extraction errors ----

@@ -65,7 +65,7 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
                "~Finished \\(" + kTime + "\\)",
                "Elapsed time: 00:00:00"});
     EXPECT_EQ(engine.phase(), kPhaseFinished);
-    EXPECT_EQ(engine.readProgress().Phase, kPhaseFinished);
+    EXPECT_EQ(engine.readProgress().phase, kPhaseFinished);
     EXPECT_EQ(engine.comparisonsTotal(), 0u);
     EXPECT_TRUE(host.questions.empty());
 }
@@ -108,7 +108,7 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
                "~Stopped \\(" + kTime + "\\)",
                "~Elapsed time: \\d\\d:\\d\\d:\\d\\d"});
     EXPECT_EQ(engine.phase(), kPhaseStopped);
-    EXPECT_TRUE(engine.readProgress().StopRequested);
+    EXPECT_TRUE(engine.readProgress().stopRequested);
     EXPECT_EQ(engine.sourceList().total(), 1); // the scan ends after the entry being handled
     EXPECT_EQ(engine.destList().total(), 0);
     EXPECT_TRUE(host.questions.empty()); // no empty-folder question after a stop
@@ -127,7 +127,7 @@ TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
     EXPECT_EQ(host.lines[7], "Found 3 destination files.");
     // One scan only: the running counts come from the source scan.
     EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(engine.readProgress().DestCount, 3);
+    EXPECT_EQ(engine.readProgress().destCount, 3);
     // Groups 2 {a, b} and 3 {c}: each pair of equal size in the product counts.
     EXPECT_EQ(engine.comparisonsTotal(), 2u * 2u + 1u);
     // The file alone in its size is not paired with itself, yet its comparison counts as done.
@@ -178,19 +178,19 @@ TEST_F(CompareEngineTest, StopRequestActsOnlyWhileRunning)
     engine.requestStop();
     EXPECT_TRUE(engine.stopRequested());
     EXPECT_TRUE(engine.worker().stopToken().requested());
-    EXPECT_TRUE(engine.readProgress().StopRequested);
+    EXPECT_TRUE(engine.readProgress().stopRequested);
 }
 
 TEST_F(CompareEngineTest, ScanCountsArePublishedForTheSideBeingScanned)
 {
     engine.prepareStart();
     engine.reportScanCount(7);
-    EXPECT_EQ(engine.readProgress().SourceCount, 7);
+    EXPECT_EQ(engine.readProgress().sourceCount, 7);
     engine.setPhase(kPhaseScanningDestination);
     engine.reportScanCount(4);
     const ProgressSnapshot snapshot = engine.readProgress();
-    EXPECT_EQ(snapshot.DestCount, 4);
-    EXPECT_EQ(snapshot.Phase, kPhaseScanningDestination);
+    EXPECT_EQ(snapshot.destCount, 4);
+    EXPECT_EQ(snapshot.phase, kPhaseScanningDestination);
 }
 
 TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
@@ -206,7 +206,7 @@ TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
     engine.releaseResults();
     EXPECT_EQ(engine.sourceList().total(), 0);
     EXPECT_EQ(engine.destList().total(), 0);
-    EXPECT_TRUE(engine.readProgress().SourceName.empty());
+    EXPECT_TRUE(engine.readProgress().sourceName.empty());
 }
 
 class RecordingPlayer : public ISoundPlayer

@@ -81,12 +81,12 @@ TEST_F(PairingTest, ReportOnlyListsDestinationCopiesOfSourceFiles)
               (std::vector<std::string>{identical("src/a.txt", "dst/x.txt"),
                                         identical("src/b.txt", "dst/z.txt")}));
     ASSERT_EQ(host.pairs.size(), 2u);
-    EXPECT_EQ(host.pairs[0].KeepName, "a.txt");
-    EXPECT_EQ(host.pairs[0].KeepFolder, tree.dir("src"));
-    EXPECT_EQ(host.pairs[0].DeleteName, "x.txt");
-    EXPECT_EQ(host.pairs[0].DeleteFolder, tree.dir("dst"));
-    EXPECT_EQ(host.pairs[0].Size, 5);
-    EXPECT_FALSE(host.pairs[0].MirrorPair);
+    EXPECT_EQ(host.pairs[0].keepName, "a.txt");
+    EXPECT_EQ(host.pairs[0].keepFolder, tree.dir("src"));
+    EXPECT_EQ(host.pairs[0].deleteName, "x.txt");
+    EXPECT_EQ(host.pairs[0].deleteFolder, tree.dir("dst"));
+    EXPECT_EQ(host.pairs[0].size, 5);
+    EXPECT_FALSE(host.pairs[0].mirrorPair);
     EXPECT_TRUE(exists(tree.path("dst/x.txt")));
     EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
     EXPECT_EQ(engine.phase(), kPhaseFinished);
@@ -141,8 +141,8 @@ TEST_F(PairingTest, SameOptionsReportsEachMirrorPairOnce)
     // Three files give three pairs; the newer file of each pair is the one to delete.
     std::vector<std::string> pairs;
     for (const SamePair& p : host.pairs) {
-        EXPECT_TRUE(p.MirrorPair);
-        pairs.push_back(p.KeepName + "<" + p.DeleteName);
+        EXPECT_TRUE(p.mirrorPair);
+        pairs.push_back(p.keepName + "<" + p.deleteName);
     }
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(pairs, (std::vector<std::string>{"a<b", "a<c", "b<c"}));
@@ -189,8 +189,8 @@ TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)
 
     std::vector<std::string> pairs;
     for (const SamePair& p : host.pairs) {
-        pairs.push_back(std::min(p.KeepName, p.DeleteName) + "+"
-                        + std::max(p.KeepName, p.DeleteName));
+        pairs.push_back(std::min(p.keepName, p.deleteName) + "+"
+                        + std::max(p.keepName, p.deleteName));
     }
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(pairs, (std::vector<std::string>{"c+h1", "c+h2"}));
@@ -265,7 +265,7 @@ TEST_F(PairingTest, ConfirmationAnswersDecideEachDeletion)
     EXPECT_TRUE(exists(tree.path("dst/a")));
     EXPECT_FALSE(exists(tree.path("dst/b")));
     ASSERT_EQ(host.pairs.size(), 1u); // the pair answered No stays listed
-    EXPECT_EQ(host.pairs[0].DeleteName, "a");
+    EXPECT_EQ(host.pairs[0].deleteName, "a");
 }
 
 TEST_F(PairingTest, CancelInTheFirstConfirmationListsThePairAndStops)

@@ -111,8 +111,8 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     IVeskHost& host = worker->host();
     EXPECT_EQ(host.askYesNoCancel("Delete?"), Answer::No);
     DeleteChoice choice;
-    choice.KeepName = "k";
-    choice.DeleteName = "d";
+    choice.keepName = "k";
+    choice.deleteName = "d";
     EXPECT_EQ(host.askWhichToDelete(choice), WhichToDelete::DeleteCopy);
     EXPECT_EQ(host.askDeleteEmptyFolders(), Answer::Yes);
     EXPECT_EQ(host.askContinueAfterExtractError("/a.zip", "m.txt"), Answer::Yes);
@@ -124,7 +124,7 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     EXPECT_EQ(ui.buttonsSeen[1], MessageBoxButtons::YesNo);
     EXPECT_EQ(ui.boxes[2], "Failed to extract \"m.txt\" from archive \"/a.zip\".\nContinue?");
     ASSERT_EQ(ui.dialogs.size(), 1u);
-    EXPECT_EQ(ui.dialogs[0].DeleteName, "d");
+    EXPECT_EQ(ui.dialogs[0].deleteName, "d");
 
     // The log lines of the run went into the engine's queue.
     EXPECT_FALSE(engine.logQueue().takeAll().empty());

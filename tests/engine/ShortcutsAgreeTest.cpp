@@ -106,8 +106,8 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
     }
     out.pairs = host.pairs;
     for (SamePair& p : out.pairs) {
-        p.KeepFolder = p.KeepFolder.substr(tree.root().size());
-        p.DeleteFolder = p.DeleteFolder.substr(tree.root().size());
+        p.keepFolder = p.keepFolder.substr(tree.root().size());
+        p.deleteFolder = p.deleteFolder.substr(tree.root().size());
     }
     for (const auto& e : std::filesystem::recursive_directory_iterator(tree.root())) {
         out.remaining.push_back(e.path().string().substr(tree.root().size()));
@@ -146,8 +146,8 @@ std::vector<std::vector<std::string>> groupsOf(const std::vector<SamePair>& pair
         return parent[x] == x ? x : root(parent[x]);
     };
     for (const SamePair& p : pairs) {
-        const std::string keep = p.KeepFolder + p.KeepName;
-        const std::string other = p.DeleteFolder + p.DeleteName;
+        const std::string keep = p.keepFolder + p.keepName;
+        const std::string other = p.deleteFolder + p.deleteName;
         for (const std::string& x : {keep, other}) {
             parent.try_emplace(x, x);
             listed.try_emplace(x, false);

@@ -64,7 +64,7 @@ struct HandPairs
             other.DirLength = 5;
             const bool mirror = std::find(mirrors.begin(), mirrors.end(), i) != mirrors.end();
             records.push_back(
-                PairRecord{.Keep = &keep, .Other = &other, .Size = sizes[i], .MirrorPair = mirror});
+                PairRecord{.keep = &keep, .other = &other, .size = sizes[i], .mirrorPair = mirror});
         }
     }
 };
