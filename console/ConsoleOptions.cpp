@@ -759,7 +759,7 @@ std::string buildJob(const ConsoleOptions& options,
     case JobRefusal::NoReadableDestinationFolder: {
         std::string error = jobRefusalText(refusal);
         for (const std::string& folder :
-             refusal == JobRefusal::NoReadableSourceFolder ? job.SourceFolders : job.DestFolders) {
+             refusal == JobRefusal::NoReadableSourceFolder ? job.sourceFolders : job.destFolders) {
             error += "\n" + checkJobFolder(folder);
         }
         return error;
@@ -773,7 +773,7 @@ std::string buildJob(const ConsoleOptions& options,
     }
 
     // In same-options mode the destination's folders are not searched.
-    const int sides = job.SameOptions ? 1 : 2;
+    const int sides = job.sameOptions ? 1 : 2;
     const char* sideNames[2] = {"source", "destination"};
     for (int side = 0; side < sides; ++side) {
         const std::optional<std::string>& missing = settings.MissingTreeFolder[side];
@@ -787,7 +787,7 @@ std::string buildJob(const ConsoleOptions& options,
                    + sideNames[side] + " folder; name the folders to search"
                    + (side == 0 ? ", or source folders with -s" : " with -d");
         }
-        for (const std::string& folder : side == 0 ? job.SourceFolders : job.DestFolders) {
+        for (const std::string& folder : side == 0 ? job.sourceFolders : job.destFolders) {
             // A folder that does not exist (a disk not mounted) is skipped by the search with a
             // log line; a path that is not absolute would be taken from the working folder.
             if (!folder.empty() && folder.front() == '/') {
@@ -807,8 +807,8 @@ std::string buildJob(const ConsoleOptions& options,
 bool mayAskQuestions(const CompareJob& job, const ConsoleOptions& options)
 {
     const bool archives = job.searchesArchives(kSource) || job.searchesArchives(kDestination);
-    return (!job.NoDelete && job.ConfirmDelete) || (job.DeleteEmptyFolders && !options.Yes)
-           || (archives && !job.ArcIgnoreErrors && !options.Yes);
+    return (!job.noDelete && job.confirmDelete) || (job.deleteEmptyFolders && !options.Yes)
+           || (archives && !job.arcIgnoreErrors && !options.Yes);
 }
 
 } // namespace vesk

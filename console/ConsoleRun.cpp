@@ -171,7 +171,7 @@ std::string currentFolder()
 
 std::string displayPath(const FileEntry& e)
 {
-    return e.MemberPath.empty() ? e.Path : e.Path + "/" + e.MemberPath;
+    return e.memberPath.empty() ? e.path : e.path + "/" + e.memberPath;
 }
 
 // Files identical to no other, in list order. Between two sides: the destination entries that
@@ -184,17 +184,17 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
 {
     std::vector<std::string_view> paths;
     auto add = [&](const FileEntry& e) {
-        if (e.MemberPath.empty()) {
-            paths.push_back(e.Path);
+        if (e.memberPath.empty()) {
+            paths.push_back(e.path);
         } else {
             paths.push_back(storage.emplace_back(displayPath(e)));
         }
     };
-    if (!engine.job().SameOptions) {
+    if (!engine.job().sameOptions) {
         FileList& list = engine.destList();
         paths.reserve(static_cast<size_t>(list.total()));
         for (const FileEntry& e : list.activeEntries()) {
-            if (!e.Matched) {
+            if (!e.matched) {
                 add(e);
             }
         }
@@ -202,7 +202,7 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     }
     // Every folder ends in "/", so only where one folder is the start of another can two entries
     // have one path; such a file is listed once.
-    const std::vector<std::string>& folders = engine.job().SourceFolders;
+    const std::vector<std::string>& folders = engine.job().sourceFolders;
     bool overlap = false;
     for (size_t i = 0; i < folders.size(); ++i) {
         for (size_t j = 0; j < folders.size(); ++j) {
@@ -215,7 +215,7 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     // Every pair of a group came from the list's group of its size, so an entry is looked up
     // only when its size has a group.
     for (const SizeGroup& group : list.groupsBySize()) {
-        const bool sizeHasGroup = groups.hasSize(group.Size);
+        const bool sizeHasGroup = groups.hasSize(group.size);
         for (const FileEntry& e : group.activeEntries()) {
             if (!sizeHasGroup || !groups.contains(e)) {
                 add(e);
@@ -320,7 +320,7 @@ int runConsole(const std::vector<std::string>& args)
         }
     }
     // A run that would move files to a trash it cannot reach stops before it starts.
-    if (!engine->job().NoDelete && engine->job().UseTrash) {
+    if (!engine->job().noDelete && engine->job().useTrash) {
         if (const Status trash = trashAvailable(); !trash) {
             printError(trash.error().message());
             return kExitRefused;

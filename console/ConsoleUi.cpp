@@ -114,7 +114,7 @@ void ConsoleUi::run()
     // Archives deleted whole take their members' pairs with them.
     std::string archive;
     while (m_engine.deletedArchiveQueue().pop(archive)) {
-        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.other->Path == archive; });
+        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.other->path == archive; });
         if (m_settings.Groups) {
             m_groups.markArchiveDeleted(archive);
         }

@@ -13,11 +13,11 @@ std::pair<std::string, std::string> folderAndName(const FileEntry& e, bool archi
 {
     // By the member path, not the kind: an archive given up after its member was paired keeps
     // showing the member.
-    if (!e.MemberPath.empty()) {
-        return {e.Path, e.MemberPath};
+    if (!e.memberPath.empty()) {
+        return {e.path, e.memberPath};
     }
     if (archiveStyle) {
-        return splitFolderAndName(e.Path);
+        return splitFolderAndName(e.path);
     }
     return {std::string(e.folder()), std::string(e.fileName())};
 }
@@ -30,8 +30,8 @@ SamePair samePairOf(const PairRecord& record)
     std::tie(pair.keepFolder, pair.keepName) = folderAndName(*record.keep, record.archiveStyle);
     std::tie(pair.deleteFolder, pair.deleteName) =
         folderAndName(*record.other, record.archiveStyle);
-    pair.keepTime = record.keep->Modified;
-    pair.deleteTime = record.other->Modified;
+    pair.keepTime = record.keep->modified;
+    pair.deleteTime = record.other->modified;
     pair.size = static_cast<int64_t>(record.size);
     pair.mirrorPair = record.mirrorPair;
     return pair;
@@ -50,7 +50,7 @@ void LogItem::appendTo(std::string& out) const
         out += text;
         return;
     }
-    appendPairDescription(out, keep->Path, keep->MemberPath, other->Path, other->MemberPath);
+    appendPairDescription(out, keep->path, keep->memberPath, other->path, other->memberPath);
 }
 
 } // namespace vesk

@@ -916,7 +916,7 @@ bool MainWindow::start()
     // it read is written again.
     waitForWorker();
     CompareJob& job = m_engine->job();
-    job.SearchAttributes = searchAttributeMask(m_options);
+    job.searchAttributes = searchAttributeMask(m_options);
     if (const JobRefusal refusal = buildCompareJob(m_options, environment, job, display);
         refusal != JobRefusal::None) {
         return refuse(jobRefusalText(refusal));
@@ -930,7 +930,7 @@ bool MainWindow::start()
             return refuse(programTextOf(ProgramText::ArchiveLibraryMissing, reason));
         }
     }
-    if (!job.NoDelete && job.UseTrash) {
+    if (!job.noDelete && job.useTrash) {
         if (const Status trash = trashAvailable(); !trash) {
             return refuse(trash.error().message());
         }

@@ -205,7 +205,7 @@ std::vector<std::tuple<std::string, uint64_t>> pathsAndSizes(const std::vector<A
 {
     std::vector<std::tuple<std::string, uint64_t>> out;
     for (const ArchiveItem& i : items) {
-        out.emplace_back(i.Path, i.Size);
+        out.emplace_back(i.path, i.size);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -225,7 +225,7 @@ std::vector<std::string> pathsOf(const std::vector<ArchiveItem>& items)
 {
     std::vector<std::string> out;
     for (const ArchiveItem& i : items) {
-        out.push_back(i.Path);
+        out.push_back(i.path);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -281,19 +281,19 @@ TEST_P(ListingCases, ListsFilesAndExtractsEachMember)
     EXPECT_EQ(pathsAndSizes(items), pathsAndSizes(expected));
 
     for (const ArchiveItem& item : items) {
-        SCOPED_TRACE(item.Path);
+        SCOPED_TRACE(item.path);
         auto m = std::find_if(
-            expected.begin(), expected.end(), [&](const Member& e) { return e.path == item.Path; });
+            expected.begin(), expected.end(), [&](const Member& e) { return e.path == item.path; });
         ASSERT_NE(m, expected.end());
         // The CRC-32 the archive records, for the formats that record one; a 0 is none.
         if (c.recordsCrcs && m->crc != 0) {
-            EXPECT_TRUE(item.CrcValid);
-            EXPECT_EQ(item.Crc, m->crc);
+            EXPECT_TRUE(item.crcValid);
+            EXPECT_EQ(item.crc, m->crc);
         } else {
-            EXPECT_FALSE(item.CrcValid);
-            EXPECT_EQ(item.Crc, 0u);
+            EXPECT_FALSE(item.crcValid);
+            EXPECT_EQ(item.crc, 0u);
         }
-        std::optional<std::string> bytes = memberBytes(backend, c.kind, path, item.Path);
+        std::optional<std::string> bytes = memberBytes(backend, c.kind, path, item.path);
         ASSERT_TRUE(bytes);
         EXPECT_EQ(bytes->size(), m->size);
         EXPECT_EQ(crc32(bytes->data(), bytes->size()), m->crc);
@@ -375,11 +375,11 @@ TEST(LibarchiveBackendTest, SolidKindsAreDecodedOncePerRun)
         ASSERT_TRUE(listArchive(backend, kind, archive, items));
         ASSERT_EQ(items.size(), 5u);
         // The last member first: the ones before it are decoded on the way and kept.
-        EXPECT_TRUE(memberBytes(backend, kind, archive, items.back().Path));
+        EXPECT_TRUE(memberBytes(backend, kind, archive, items.back().path));
         EXPECT_EQ(backend.extractionCount(), 5u);
         backend.clearMemberCache();
         for (const ArchiveItem& item : items) {
-            EXPECT_TRUE(memberBytes(backend, kind, archive, item.Path)) << item.Path;
+            EXPECT_TRUE(memberBytes(backend, kind, archive, item.path)) << item.path;
         }
         EXPECT_EQ(memberBytes(backend, kind, archive, "sub/deep/hello-copy.txt"), "hello, world\n");
         EXPECT_EQ(backend.extractionCount(), 5u);
@@ -583,14 +583,14 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     // firstItem starts again; opening another archive closes the first.
     ASSERT_TRUE(backend.openArchive(kArchive7z, fixture("7z-nonsolid.7z")));
     ASSERT_TRUE(backend.firstItem(item));
-    const std::string firstPath = item.Path;
+    const std::string firstPath = item.path;
     ASSERT_TRUE(backend.nextItem(item));
     ASSERT_TRUE(backend.firstItem(item));
-    EXPECT_EQ(item.Path, firstPath);
+    EXPECT_EQ(item.path, firstPath);
     ASSERT_TRUE(backend.openArchive(kArchiveLzh, fixture("lzh-lv2.lzh")));
     std::vector<std::string> paths;
     for (bool more = backend.firstItem(item); more; more = backend.nextItem(item)) {
-        paths.push_back(item.Path);
+        paths.push_back(item.path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"file1", "file2"}));
     EXPECT_FALSE(backend.nextItem(item));
@@ -628,7 +628,7 @@ TEST(LibarchiveBackendTest, Cp932NamesMatchMasks)
         ASSERT_TRUE(listArchive(backend, kind, fixture(file), items)) << file;
         int matched = 0;
         for (const ArchiveItem& item : items) {
-            const std::string name = item.Path.substr(item.Path.rfind('/') + 1);
+            const std::string name = item.path.substr(item.path.rfind('/') + 1);
             matched += matchMaskList(asciiUppered("漢字.TXT;"), asciiUppered(name)) ? 1 : 0;
         }
         EXPECT_EQ(matched, 1) << file;
@@ -704,8 +704,8 @@ TEST_P(BadCases, ListWhatIsSafeAndExtractOnlyIntactMembers)
     EXPECT_EQ(pathsOf(items), c.listed);
     std::vector<std::string> readable;
     for (const ArchiveItem& item : items) {
-        if (memberBytes(backend, c.kind, path, item.Path)) {
-            readable.push_back(item.Path);
+        if (memberBytes(backend, c.kind, path, item.path)) {
+            readable.push_back(item.path);
         }
     }
     std::sort(readable.begin(), readable.end());
@@ -785,15 +785,15 @@ TEST(LibarchiveBackendTest, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
                 continue;
             }
             for (const ArchiveItem& item : items) {
-                EXPECT_TRUE(isSafeMemberPath(item.Path)) << item.Path;
+                EXPECT_TRUE(isSafeMemberPath(item.path)) << item.path;
                 std::unique_ptr<ByteReader> reader =
-                    backend.openMemberReader(kind, folder + file, item.Path);
+                    backend.openMemberReader(kind, folder + file, item.path);
                 if (reader) {
                     ReadBack back = readAll(*reader);
-                    EXPECT_EQ(back.bytes.size(), item.Size) << item.Path;
-                    if (item.CrcValid) {
-                        EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.Crc)
-                            << item.Path;
+                    EXPECT_EQ(back.bytes.size(), item.size) << item.path;
+                    if (item.crcValid) {
+                        EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.crc)
+                            << item.path;
                     }
                 }
             }
@@ -847,7 +847,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     std::vector<ArchiveItem> items;
     ASSERT_TRUE(listArchive(backend, kArchiveZip, zip, items));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].Size, kBig);
+    EXPECT_EQ(items[0].size, kBig);
     std::unique_ptr<ByteReader> reader = backend.openMemberReader(kArchiveZip, zip, "zeros.bin");
     ASSERT_TRUE(reader);
     EXPECT_TRUE(backend.memberCachedInFile(zip, "zeros.bin"));
@@ -876,7 +876,7 @@ TEST(LibarchiveBackendTest, ZipBombLikeMembers)
     patch32(liar, central + 24, 1000);
     ASSERT_TRUE(listArchive(backend, kArchiveZip, liar, items));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].Size, 1000u);
+    EXPECT_EQ(items[0].size, 1000u);
     EXPECT_EQ(backend.openMemberReader(kArchiveZip, liar, "zeros.bin"), nullptr);
     EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
 }

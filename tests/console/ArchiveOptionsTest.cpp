@@ -114,20 +114,20 @@ TEST(ArchiveOptionsTest, BuildsTheArchiveFieldsOfTheJob)
     ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
     CompareJob job;
     ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_EQ(job.ArchiveTypes[kSource], (Kinds{0, 1, 0, 0, 0, 0}));
-    EXPECT_EQ(job.ArchiveTypes[kDestination], kAll);
-    EXPECT_TRUE(job.ArcMembersIndividually);
-    EXPECT_TRUE(job.ArcIncludeSfx);
-    EXPECT_FALSE(job.ArcIgnoreErrors);
+    EXPECT_EQ(job.archiveTypes[kSource], (Kinds{0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(job.archiveTypes[kDestination], kAll);
+    EXPECT_TRUE(job.arcMembersIndividually);
+    EXPECT_TRUE(job.arcIncludeSfx);
+    EXPECT_FALSE(job.arcIgnoreErrors);
     EXPECT_TRUE(mayAskQuestions(job, p.Options));
 
     // Without the options: nothing searched inside archives, errors skipped without asking.
     p = parse({"-s", s, "-d", d});
     ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_EQ(job.ArchiveTypes[kSource], kNone);
-    EXPECT_EQ(job.ArchiveTypes[kDestination], kNone);
-    EXPECT_TRUE(job.ArcIgnoreErrors);
-    EXPECT_FALSE(job.ArcMembersIndividually);
+    EXPECT_EQ(job.archiveTypes[kSource], kNone);
+    EXPECT_EQ(job.archiveTypes[kDestination], kNone);
+    EXPECT_TRUE(job.arcIgnoreErrors);
+    EXPECT_FALSE(job.arcMembersIndividually);
     EXPECT_FALSE(mayAskQuestions(job, p.Options));
 
     // --yes answers without asking.
@@ -144,9 +144,9 @@ TEST(ArchiveOptionsTest, OneSetOfFoldersSearchesWithTheKindsOfBothOptions)
     ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
     CompareJob job;
     ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_TRUE(job.SameOptions);
-    EXPECT_EQ(job.ArchiveTypes[kSource], (Kinds{0, 1, 0, 0, 1, 0}));
-    EXPECT_EQ(job.ArchiveTypes[kDestination], job.ArchiveTypes[kSource]);
+    EXPECT_TRUE(job.sameOptions);
+    EXPECT_EQ(job.archiveTypes[kSource], (Kinds{0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(job.archiveTypes[kDestination], job.archiveTypes[kSource]);
 }
 
 TEST(ArchiveOptionsTest, PairPathsJoinArchiveAndMember)

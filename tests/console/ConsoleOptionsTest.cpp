@@ -227,24 +227,24 @@ TEST(ConsoleOptionsTest, BuildsASameOptionsJob)
                                "--trash"});
     ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
     CompareJob job;
-    job.ArchiveTypes[0][1] = true; // anything from before is overwritten
+    job.archiveTypes[0][1] = true; // anything from before is overwritten
     ASSERT_EQ(jobOf(p.Options, tree.root().substr(0, tree.root().size() - 1), job), "");
-    EXPECT_TRUE(job.SameOptions);
-    EXPECT_EQ(job.SourceFolders, (std::vector<std::string>{a, b}));
-    EXPECT_EQ(job.DestFolders, job.SourceFolders);
-    EXPECT_EQ(job.IncludeSubfolders, (std::array<bool, 2>{true, true}));
+    EXPECT_TRUE(job.sameOptions);
+    EXPECT_EQ(job.sourceFolders, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(job.destFolders, job.sourceFolders);
+    EXPECT_EQ(job.includeSubfolders, (std::array<bool, 2>{true, true}));
     EXPECT_FALSE(job.searchesArchives(kSource));
-    EXPECT_EQ(job.IncludeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*.JPG;*.PNG;"}));
-    EXPECT_EQ(job.ExcludeMask, (std::array<std::string, 2>{"*.TMP;", "*.TMP;"}));
-    EXPECT_EQ(job.SearchAttributes, kAttrBase | kAttrHidden);
-    EXPECT_EQ(job.NameMatch, kNameMatchFileName);
-    EXPECT_FALSE(job.NoDelete);
-    EXPECT_TRUE(job.ConfirmDelete);
-    EXPECT_TRUE(job.UseTrash);
-    EXPECT_FALSE(job.DeleteEmptyFolders);
-    EXPECT_EQ(job.SizeMin, 1u);
-    EXPECT_EQ(job.SizeMax, kDefaultSizeMax);
-    EXPECT_EQ(job.DeletePriority, defaultDeletePriority());
+    EXPECT_EQ(job.includeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*.JPG;*.PNG;"}));
+    EXPECT_EQ(job.excludeMask, (std::array<std::string, 2>{"*.TMP;", "*.TMP;"}));
+    EXPECT_EQ(job.searchAttributes, kAttrBase | kAttrHidden);
+    EXPECT_EQ(job.nameMatch, kNameMatchFileName);
+    EXPECT_FALSE(job.noDelete);
+    EXPECT_TRUE(job.confirmDelete);
+    EXPECT_TRUE(job.useTrash);
+    EXPECT_FALSE(job.deleteEmptyFolders);
+    EXPECT_EQ(job.sizeMin, 1u);
+    EXPECT_EQ(job.sizeMax, kDefaultSizeMax);
+    EXPECT_EQ(job.deletePriority, defaultDeletePriority());
     EXPECT_TRUE(mayAskQuestions(job, p.Options));
 }
 
@@ -257,16 +257,16 @@ TEST(ConsoleOptionsTest, BuildsASourceDestinationJob)
     ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
     CompareJob job;
     ASSERT_EQ(jobOf(p.Options, "/", job), "");
-    EXPECT_FALSE(job.SameOptions);
-    EXPECT_EQ(job.SourceFolders, std::vector<std::string>{s});
-    EXPECT_EQ(job.DestFolders, std::vector<std::string>{d});
-    EXPECT_EQ(job.IncludeSubfolders, (std::array<bool, 2>{false, false}));
-    EXPECT_EQ(job.IncludeMask, (std::array<std::string, 2>{"*;", "*;"}));
-    EXPECT_EQ(job.ExcludeMask, (std::array<std::string, 2>{"", ""}));
-    EXPECT_EQ(job.SizeMin, 0u);
-    EXPECT_EQ(job.SizeMax, 100u);
-    EXPECT_TRUE(job.NoDelete);
-    EXPECT_EQ(job.SearchAttributes, kAttrBase);
+    EXPECT_FALSE(job.sameOptions);
+    EXPECT_EQ(job.sourceFolders, std::vector<std::string>{s});
+    EXPECT_EQ(job.destFolders, std::vector<std::string>{d});
+    EXPECT_EQ(job.includeSubfolders, (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(job.includeMask, (std::array<std::string, 2>{"*;", "*;"}));
+    EXPECT_EQ(job.excludeMask, (std::array<std::string, 2>{"", ""}));
+    EXPECT_EQ(job.sizeMin, 0u);
+    EXPECT_EQ(job.sizeMax, 100u);
+    EXPECT_TRUE(job.noDelete);
+    EXPECT_EQ(job.searchAttributes, kAttrBase);
     EXPECT_FALSE(mayAskQuestions(job, p.Options));
 }
 
@@ -276,9 +276,9 @@ TEST(ConsoleOptionsTest, YesTurnsConfirmationOff)
     const ParsedArguments p = parse({tree.dir("a"), "--delete", "--yes", "--delete-empty-folders"});
     CompareJob job;
     ASSERT_EQ(jobOf(p.Options, "/", job), "");
-    EXPECT_FALSE(job.NoDelete);
-    EXPECT_FALSE(job.ConfirmDelete);
-    EXPECT_TRUE(job.DeleteEmptyFolders);
+    EXPECT_FALSE(job.noDelete);
+    EXPECT_FALSE(job.confirmDelete);
+    EXPECT_TRUE(job.deleteEmptyFolders);
     EXPECT_FALSE(mayAskQuestions(job, p.Options));
 
     const ParsedArguments folders = parse({tree.dir("a"), "--delete-empty-folders"});
@@ -472,12 +472,12 @@ TEST(ConsoleOptionsTest, SettingsFileThatDeletesAsksUnlessYes)
     const ParsedArguments asking = parse({"-f", tree.path("del.vsk")});
     CompareJob job;
     ASSERT_EQ(jobOf(asking.Options, "/", job), "");
-    EXPECT_FALSE(job.NoDelete);
+    EXPECT_FALSE(job.noDelete);
     EXPECT_TRUE(mayAskQuestions(job, asking.Options));
 
     const ParsedArguments yes = parse({"-f", tree.path("del.vsk"), "--yes"});
     ASSERT_EQ(jobOf(yes.Options, "/", job), "");
-    EXPECT_FALSE(job.ConfirmDelete);
+    EXPECT_FALSE(job.confirmDelete);
     EXPECT_FALSE(mayAskQuestions(job, yes.Options));
 }
 

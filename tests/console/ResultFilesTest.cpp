@@ -44,16 +44,16 @@ TEST(ResultFilesTest, JsonStringsEscapeAndKeepInvalidBytes)
 FileEntry plainEntry(const std::string& path)
 {
     FileEntry e;
-    e.Path = path;
-    e.DirLength = static_cast<int32_t>(path.rfind('/') + 1);
+    e.path = path;
+    e.dirLength = static_cast<int32_t>(path.rfind('/') + 1);
     return e;
 }
 
 FileEntry memberEntry(const std::string& archive, const std::string& member)
 {
     FileEntry e = plainEntry(archive);
-    e.MemberPath = member;
-    e.ArchiveKind = kArchiveZip;
+    e.memberPath = member;
+    e.archiveKind = kArchiveZip;
     return e;
 }
 

@@ -49,8 +49,8 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
 {
     const std::string src = tree.dir("src");
     const std::string dst = tree.dir("dst");
-    engine.job().SourceFolders = {src};
-    engine.job().DestFolders = {dst};
+    engine.job().sourceFolders = {src};
+    engine.job().destFolders = {dst};
 
     run();
 
@@ -73,8 +73,8 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
 TEST_F(CompareEngineTest, ClosingLinesFollowTheLanguage)
 {
     setCurrentLanguage(Language::Japanese);
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
 
     run();
 
@@ -88,9 +88,9 @@ TEST_F(CompareEngineTest, ClosingLinesFollowTheLanguage)
 TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
 {
     tree.file("src/a", "1").file("src/b", "22").file("src/c", "333").file("dst/d", "1");
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
-    engine.job().DeleteEmptyFolders = true;
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
+    engine.job().deleteEmptyFolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
             engine.requestStop();
@@ -117,9 +117,9 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
 TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
 {
     tree.file("src/a", "xx").file("src/b", "yy").file("src/c", "zzz");
-    engine.job().SameOptions = true;
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("src")};
+    engine.job().sameOptions = true;
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("src")};
 
     run();
 
@@ -155,12 +155,12 @@ TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)
         CompareEngine e;
         for (uint64_t size : c.source) {
             FileEntry entry;
-            entry.Path = "/s";
+            entry.path = "/s";
             e.sourceList().add(size, std::move(entry));
         }
         for (uint64_t size : c.dest) {
             FileEntry entry;
-            entry.Path = "/d";
+            entry.path = "/d";
             e.destList().add(size, std::move(entry));
         }
         e.countComparisons();
@@ -196,8 +196,8 @@ TEST_F(CompareEngineTest, ScanCountsArePublishedForTheSideBeingScanned)
 TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
 {
     tree.file("src/a", "x").file("dst/b", "x");
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
     run();
     EXPECT_EQ(engine.sourceList().total(), 1);
     EXPECT_EQ(engine.destList().total(), 1);
@@ -227,12 +227,12 @@ TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
         {"BeEp", "beep 1000 1000"},
         {"/sounds/done.wav", "play /sounds/done.wav"},
         {"", "play "}};
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
     for (const auto& [sound, expected] : cases) {
         RecordingPlayer player;
         engine.setSoundPlayer(&player);
-        engine.job().FinishSound = sound;
+        engine.job().finishSound = sound;
         run();
         EXPECT_EQ(player.calls, std::vector<std::string>{expected});
     }
@@ -240,7 +240,7 @@ TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
     // A run stopped during the scan plays it too.
     RecordingPlayer player;
     engine.setSoundPlayer(&player);
-    engine.job().FinishSound = "beep";
+    engine.job().finishSound = "beep";
     tree.file("src/a", "x");
     host.onScanCount = [this](int32_t) { engine.requestStop(); };
     run();

@@ -102,8 +102,8 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     ScriptedUi ui;
     ui.answers = {Answer::No, WhichToDelete::DeleteCopy, Answer::Yes, Answer::Yes};
     test::TempTree tree;
-    engine.job().SourceFolders = {tree.dir("s")};
-    engine.job().DestFolders = {tree.dir("d")};
+    engine.job().sourceFolders = {tree.dir("s")};
+    engine.job().destFolders = {tree.dir("d")};
     engine.prepareStart();
     auto worker = std::make_unique<RunThread>(engine, ui);
     worker->wait();
@@ -138,8 +138,8 @@ TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
     ScriptedUi ui;
     test::TempTree tree;
     tree.file("s/a", "x");
-    engine.job().SourceFolders = {tree.dir("s")};
-    engine.job().DestFolders = {tree.dir("s")};
+    engine.job().sourceFolders = {tree.dir("s")};
+    engine.job().destFolders = {tree.dir("s")};
 
     std::unique_ptr<RunThread> worker;
     for (int run = 0; run < 2; ++run) {

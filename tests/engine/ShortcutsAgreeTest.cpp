@@ -75,17 +75,17 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
     CompareEngine engine;
     FakeHost host;
     CompareJob& job = engine.job();
-    job.IncludeSubfolders = {true, true};
-    job.DeletePriority = defaultDeletePriority();
-    job.NoDelete = !deleting;
+    job.includeSubfolders = {true, true};
+    job.deletePriority = defaultDeletePriority();
+    job.noDelete = !deleting;
     if (sameOptions) {
-        job.SameOptions = true;
-        job.SourceFolders = {tree.dir("one"), tree.dir("two")};
-        job.DestFolders = job.SourceFolders;
+        job.sameOptions = true;
+        job.sourceFolders = {tree.dir("one"), tree.dir("two")};
+        job.destFolders = job.sourceFolders;
     } else {
         // Overlapping sides: the destination holds the source folder too.
-        job.SourceFolders = {tree.dir("one")};
-        job.DestFolders = {tree.dir("two"), tree.dir("one")};
+        job.sourceFolders = {tree.dir("one")};
+        job.destFolders = {tree.dir("two"), tree.dir("one")};
     }
     engine.shortcuts.checksums = shortcutMask & 1;
     engine.shortcuts.checksumIndex = shortcutMask & 2;
@@ -190,13 +190,13 @@ TEST(ShortcutsAgreeTest, ClassesInsteadOfPairsGiveTheSameGroupsAndRoles)
             CompareEngine engine;
             FakeHost host;
             CompareJob& job = engine.job();
-            job.IncludeSubfolders = {true, true};
+            job.includeSubfolders = {true, true};
             // Odd seeds: the date alone, which leaves copies of one time untold apart.
-            job.DeletePriority =
+            job.deletePriority =
                 seed % 2 ? std::vector<int32_t>{dtNewDate, -1} : defaultDeletePriority();
-            job.SameOptions = true;
-            job.SourceFolders = {tree.dir("a"), tree.dir("b")};
-            job.DestFolders = job.SourceFolders;
+            job.sameOptions = true;
+            job.sourceFolders = {tree.dir("a"), tree.dir("b")};
+            job.destFolders = job.sourceFolders;
             engine.ReportEveryPair = everyPair;
             engine.ReportPairLines = everyPair;
             engine.shortcuts.checksums = checksums;

@@ -17,26 +17,26 @@ namespace vesk {
 ScannedCopy ScannedCopy::of(const FileEntry& entry)
 {
     ScannedCopy copy;
-    copy.Path = entry.Path;
-    copy.MemberPath = entry.MemberPath;
-    copy.Modified = entry.Modified;
-    copy.Device = entry.Device;
-    copy.Inode = entry.Inode;
-    copy.Changed = entry.Changed;
-    copy.ArchiveKind = entry.ArchiveKind;
+    copy.Path = entry.path;
+    copy.MemberPath = entry.memberPath;
+    copy.Modified = entry.modified;
+    copy.Device = entry.device;
+    copy.Inode = entry.inode;
+    copy.Changed = entry.changed;
+    copy.ArchiveKind = entry.archiveKind;
     return copy;
 }
 
 FileEntry ScannedCopy::entry() const
 {
     FileEntry entry;
-    entry.Path = Path;
-    entry.MemberPath = MemberPath;
-    entry.Modified = Modified;
-    entry.Device = Device;
-    entry.Inode = Inode;
-    entry.Changed = Changed;
-    entry.ArchiveKind = ArchiveKind;
+    entry.path = Path;
+    entry.memberPath = MemberPath;
+    entry.modified = Modified;
+    entry.device = Device;
+    entry.inode = Inode;
+    entry.changed = Changed;
+    entry.archiveKind = ArchiveKind;
     return entry;
 }
 

@@ -188,11 +188,11 @@ TEST(SameFilesListTest, AppendStopsAtTheLimitAndKeepsNoPointer)
     std::deque<FileEntry> entries(10);
     std::deque<PairRecord> records;
     for (size_t i = 0; i < entries.size(); i += 2) {
-        entries[i].Path = "/src/f" + std::to_string(i);
-        entries[i].DirLength = 5;
-        entries[i + 1].Path = "/dst/f" + std::to_string(i);
-        entries[i + 1].DirLength = 5;
-        entries[i + 1].Inode = i + 1;
+        entries[i].path = "/src/f" + std::to_string(i);
+        entries[i].dirLength = 5;
+        entries[i + 1].path = "/dst/f" + std::to_string(i);
+        entries[i + 1].dirLength = 5;
+        entries[i + 1].inode = i + 1;
         records.push_back(PairRecord{.keep = &entries[i], .other = &entries[i + 1], .size = 7});
     }
     SameFilesList list;
