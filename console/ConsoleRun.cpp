@@ -251,9 +251,9 @@ std::string usageText()
 int runConsole(const std::vector<std::string>& args)
 {
     const ParsedArguments parsed = parseArguments(args);
-    const ConsoleOptions& options = parsed.Options;
+    const ConsoleOptions& options = parsed.options;
     setCurrentLanguage(consoleLanguage(options));
-    switch (parsed.Action) {
+    switch (parsed.action) {
     case ConsoleAction::Help:
         std::fputs(usageText().c_str(), stdout);
         return kExitFinished;
@@ -261,7 +261,7 @@ int runConsole(const std::vector<std::string>& args)
         std::printf("vesk %s\n", VESK_VERSION);
         return kExitFinished;
     case ConsoleAction::UsageError:
-        printError(parsed.Error);
+        printError(parsed.error);
         std::fputs("Try 'vesk --help' for more information.\n", stderr);
         return kExitRefused;
     case ConsoleAction::Run:
@@ -274,8 +274,8 @@ int runConsole(const std::vector<std::string>& args)
         printError(error);
         return kExitRefused;
     }
-    if (!options.SaveFile.empty()) {
-        const std::string path = withSettingsExtension(options.SaveFile);
+    if (!options.saveFile.empty()) {
+        const std::string path = withSettingsExtension(options.saveFile);
         if (const Status saved = saveSettings(optionsToSave(settings), path); !saved) {
             printError(messageText(MessageId::kFileWriteFailed) + " " + saved.error().message());
             return kExitFailure;
@@ -292,8 +292,8 @@ int runConsole(const std::vector<std::string>& args)
     }
     // A settings file with "Write a log file" on writes VeskWin.log beside the program's own
     // settings file (its folder made when missing), unless --log names a file.
-    const std::string logFile = options.LogFile.empty() ? display.LogFilePath : options.LogFile;
-    if (options.LogFile.empty() && !logFile.empty()) {
+    const std::string logFile = options.logFile.empty() ? display.logFilePath : options.logFile;
+    if (options.logFile.empty() && !logFile.empty()) {
         std::error_code ignored; // a folder that cannot be made fails the check below
         std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ignored);
     }
@@ -303,9 +303,9 @@ int runConsole(const std::vector<std::string>& args)
     }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     if (mayAskQuestions(engine->job(), options) && !inputIsTerminal) {
-        const std::string asking = options.Delete               ? "--delete"
-                                   : options.DeleteEmptyFolders ? "--delete-empty-folders"
-                                   : options.StopOnExtractError ? "--stop-on-extract-error"
+        const std::string asking = options.deleteFiles          ? "--delete"
+                                   : options.deleteEmptyFolders ? "--delete-empty-folders"
+                                   : options.stopOnExtractError ? "--stop-on-extract-error"
                                                                 : "the settings file";
         printError(asking
                    + " asks on the terminal before it acts, but standard input is not a "
@@ -329,8 +329,8 @@ int runConsole(const std::vector<std::string>& args)
     // Files that cannot be written stop the program before anything is deleted.
     const std::pair<const std::string*, MessageId> outputs[] = {
         {&logFile, MessageId::kLogWriteFailed},
-        {&options.CsvFile, MessageId::kFileWriteFailed},
-        {&options.JsonFile, MessageId::kFileWriteFailed}};
+        {&options.csvFile, MessageId::kFileWriteFailed},
+        {&options.jsonFile, MessageId::kFileWriteFailed}};
     for (const auto& [path, message] : outputs) {
         if (path->empty()) {
             continue;
@@ -343,15 +343,15 @@ int runConsole(const std::vector<std::string>& args)
 
     installStopSignals();
     ConsoleUiSettings uiSettings;
-    uiSettings.Quiet = options.Quiet;
-    uiSettings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
-    uiSettings.InputIsTerminal = inputIsTerminal;
-    uiSettings.AnswerYes = options.Yes;
-    uiSettings.StopOnExtractError = options.StopOnExtractError && options.Yes;
-    uiSettings.LogFile = logFile;
-    uiSettings.CsvFile = options.CsvFile;
-    uiSettings.Groups = !options.JsonFile.empty();
-    uiSettings.HoldPairs =
+    uiSettings.quiet = options.quiet;
+    uiSettings.showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    uiSettings.inputIsTerminal = inputIsTerminal;
+    uiSettings.answerYes = options.yes;
+    uiSettings.stopOnExtractError = options.stopOnExtractError && options.yes;
+    uiSettings.logFile = logFile;
+    uiSettings.csvFile = options.csvFile;
+    uiSettings.groups = !options.jsonFile.empty();
+    uiSettings.holdPairs =
         !engine->job().searchesArchives(kSource) && engine->job().searchesArchives(kDestination);
     ConsoleUi ui(*engine, uiSettings);
     ui.run();
@@ -370,12 +370,12 @@ int runConsole(const std::vector<std::string>& args)
         }
         failed = true;
     }
-    if (!options.JsonFile.empty()) {
+    if (!options.jsonFile.empty()) {
         std::deque<std::string> storage;
         const std::vector<std::string_view> unmatched =
             stopped ? std::vector<std::string_view>{}
                     : unmatchedFiles(*engine, ui.groups(), storage);
-        if (const Status written = writeJson(options.JsonFile, ui.groups(), unmatched); !written) {
+        if (const Status written = writeJson(options.jsonFile, ui.groups(), unmatched); !written) {
             printError(messageText(MessageId::kFileWriteFailed) + " " + written.error().message());
             failed = true;
         }

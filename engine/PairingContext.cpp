@@ -15,7 +15,7 @@ namespace vesk {
 
 void PairingContext::logPair(const PairRecord& pair)
 {
-    if (m_engine.m_host && m_engine.ReportPairLines) {
+    if (m_engine.m_host && m_engine.reportPairLines) {
         m_engine.m_host->logPair(*pair.keep, *pair.other);
     }
 }

@@ -55,8 +55,8 @@ public:
     // Null when the engine has no host.
     IVeskHost* host() const { return m_engine.m_host; }
     const PairingShortcuts& shortcuts() const { return m_engine.shortcuts; }
-    // See CompareEngine::ReportEveryPair.
-    bool reportEveryPair() const { return m_engine.ReportEveryPair; }
+    // See CompareEngine::reportEveryPair.
+    bool reportEveryPair() const { return m_engine.reportEveryPair; }
     // With one set of folders and no archives, the destination group the walk hands a step is
     // a copy of the source group, dropped after the step.
     bool destMirrorsSource() const { return m_engine.m_destMirrorsSource.load(); }

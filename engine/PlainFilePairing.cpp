@@ -353,7 +353,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
         }
     };
 
-    // A listing run that wants no pair one by one (ReportEveryPair off) within one set of
+    // A listing run that wants no pair one by one (reportEveryPair off) within one set of
     // folders: the pairs of a group are not handled as they are found; each class of identical
     // files is reported at the end of the group instead (reportClasses), in the walk order.
     const bool classesOnly = plainMirror && job.noDelete && !context.reportEveryPair();

@@ -118,7 +118,7 @@ JobRefusal buildCompareJob(const Options& o,
         job.includeSubfolders[side] = s.SubDirChk;
         for (int type = 0; type < kArchiveTypeCount; ++type) {
             job.archiveTypes[side][type] =
-                s.ArcChk && s.ArcTypeChk[type] && environment.SupportedArchiveTypes[type];
+                s.ArcChk && s.ArcTypeChk[type] && environment.supportedArchiveTypes[type];
         }
     }
     job.noDelete = o.NoDelChk;
@@ -133,7 +133,7 @@ JobRefusal buildCompareJob(const Options& o,
                                      : kNameMatchFileName;
     job.searchAttributes =
         kAttrBase | (o.CheckHidden ? kAttrHidden : 0) | (o.CheckSystem ? kAttrSystem : 0);
-    display.LogFilePath = o.CheckLog ? environment.LogFilePath : std::string();
+    display.logFilePath = o.CheckLog ? environment.logFilePath : std::string();
 
     if (o.SizeBox1) {
         job.sizeMin = textToInt64(o.SizeMin);
@@ -146,12 +146,12 @@ JobRefusal buildCompareJob(const Options& o,
         job.sizeMax = kDefaultSizeMax;
     }
 
-    display.LogLineLimit = comboNumber(kLogLineItems, o.LogLineMax);
-    display.SameListLimit = comboNumber(kSameListItems, o.SameListMax);
-    display.DiffListLimit = comboNumber(kDiffListItems, o.DiffListMax);
-    display.ShowDiffList = o.DiffListChk;
-    display.SameOptionsRun = o.CheckSame;
-    display.AutoRunMode = environment.AutoRun;
+    display.logLineLimit = comboNumber(kLogLineItems, o.LogLineMax);
+    display.sameListLimit = comboNumber(kSameListItems, o.SameListMax);
+    display.diffListLimit = comboNumber(kDiffListItems, o.DiffListMax);
+    display.showDiffList = o.DiffListChk;
+    display.sameOptionsRun = o.CheckSame;
+    display.autoRunMode = environment.autoRun;
 
     if (!sideFolders(o.Side[kSource], job.sourceFolders)) {
         return JobRefusal::NoSourceFolder;
@@ -182,7 +182,7 @@ JobRefusal buildCompareJob(const Options& o,
 
     const bool sourceArchives = job.searchesArchives(kSource);
     const bool destArchives = job.searchesArchives(kDestination);
-    display.RealFilesListed = !destArchives || (sourceArchives && !job.arcMembersIndividually);
+    display.realFilesListed = !destArchives || (sourceArchives && !job.arcMembersIndividually);
 
     if (!anyReadableFolder(job.sourceFolders)) {
         return JobRefusal::NoReadableSourceFolder;

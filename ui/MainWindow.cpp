@@ -908,9 +908,9 @@ bool MainWindow::start()
     const ArchiveSupport archives =
         m_services.archiveSupport ? m_services.archiveSupport() : ArchiveSupport{};
     JobEnvironment environment;
-    environment.SupportedArchiveTypes = archives.typeSupported;
-    environment.AutoRun = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
-    environment.LogFilePath = programLogFile();
+    environment.supportedArchiveTypes = archives.typeSupported;
+    environment.autoRun = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
+    environment.logFilePath = programLogFile();
     RunDisplaySettings display;
     // The previous run's worker has ended (no run is in progress): free it before the job
     // it read is written again.
@@ -936,12 +936,12 @@ bool MainWindow::start()
         }
     }
 
-    if (!display.LogFilePath.empty()) {
+    if (!display.logFilePath.empty()) {
         // The log goes beside the program's settings file, whose folder may not exist yet; a
         // folder that cannot be made shows as a failed write of the log.
         std::error_code ignored;
         std::filesystem::create_directories(
-            std::filesystem::path(display.LogFilePath).parent_path(), ignored);
+            std::filesystem::path(display.logFilePath).parent_path(), ignored);
     }
     m_progressWindow->hide();
     setEnabled(false);

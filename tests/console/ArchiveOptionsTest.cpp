@@ -67,10 +67,10 @@ TEST(ArchiveOptionsTest, KindsAreOptionalAndCommaSeparated)
     };
     for (const Case& c : cases) {
         const ParsedArguments p = parse(c.args);
-        ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
-        EXPECT_EQ(p.Options.SourceArchives, c.source) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(p.Options.DestArchives, c.dest) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(p.Options.Folders, c.folders) << ::testing::PrintToString(c.args);
+        ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
+        EXPECT_EQ(p.options.sourceArchives, c.source) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.options.destArchives, c.dest) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.options.folders, c.folders) << ::testing::PrintToString(c.args);
     }
 }
 
@@ -92,8 +92,8 @@ TEST(ArchiveOptionsTest, RefusesWhatCannotApply)
     };
     for (const Case& c : cases) {
         const ParsedArguments p = parse(c.args);
-        EXPECT_EQ(p.Action, ConsoleAction::UsageError) << ::testing::PrintToString(c.args);
-        EXPECT_NE(p.Error.find(c.expectedInError), std::string::npos) << p.Error;
+        EXPECT_EQ(p.action, ConsoleAction::UsageError) << ::testing::PrintToString(c.args);
+        EXPECT_NE(p.error.find(c.expectedInError), std::string::npos) << p.error;
     }
 }
 
@@ -111,29 +111,29 @@ TEST(ArchiveOptionsTest, BuildsTheArchiveFieldsOfTheJob)
                                "--members-individually",
                                "--sfx",
                                "--stop-on-extract-error"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
     CompareJob job;
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
     EXPECT_EQ(job.archiveTypes[kSource], (Kinds{0, 1, 0, 0, 0, 0}));
     EXPECT_EQ(job.archiveTypes[kDestination], kAll);
     EXPECT_TRUE(job.arcMembersIndividually);
     EXPECT_TRUE(job.arcIncludeSfx);
     EXPECT_FALSE(job.arcIgnoreErrors);
-    EXPECT_TRUE(mayAskQuestions(job, p.Options));
+    EXPECT_TRUE(mayAskQuestions(job, p.options));
 
     // Without the options: nothing searched inside archives, errors skipped without asking.
     p = parse({"-s", s, "-d", d});
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
     EXPECT_EQ(job.archiveTypes[kSource], kNone);
     EXPECT_EQ(job.archiveTypes[kDestination], kNone);
     EXPECT_TRUE(job.arcIgnoreErrors);
     EXPECT_FALSE(job.arcMembersIndividually);
-    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+    EXPECT_FALSE(mayAskQuestions(job, p.options));
 
     // --yes answers without asking.
     p = parse({"-s", s, "-d", d, "--src-archives", "--stop-on-extract-error", "--yes"});
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
+    EXPECT_FALSE(mayAskQuestions(job, p.options));
 }
 
 TEST(ArchiveOptionsTest, OneSetOfFoldersSearchesWithTheKindsOfBothOptions)
@@ -141,9 +141,9 @@ TEST(ArchiveOptionsTest, OneSetOfFoldersSearchesWithTheKindsOfBothOptions)
     TempTree tree;
     const ParsedArguments p = parse(
         {tree.dir("a"), "--dest-archives=tar", "--src-archives=zip", "--members-individually"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
     CompareJob job;
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
     EXPECT_TRUE(job.sameOptions);
     EXPECT_EQ(job.archiveTypes[kSource], (Kinds{0, 1, 0, 0, 1, 0}));
     EXPECT_EQ(job.archiveTypes[kDestination], job.archiveTypes[kSource]);

@@ -145,7 +145,7 @@ TEST(VeskTextsTest, HelpTellsTheStartingValues)
     RunDisplaySettings display;
     ASSERT_EQ(prepareSettings(options, tree.root(), settings), "");
     const std::string noFolder = buildJob(options, settings, job, display);
-    options.Folders = {tree.dir("data")};
+    options.folders = {tree.dir("data")};
     ASSERT_EQ(prepareSettings(options, tree.root(), settings), "");
     ASSERT_EQ(buildJob(options, settings, job, display), "");
 
@@ -170,7 +170,7 @@ TEST(VeskTextsTest, HelpTellsTheStartingValues)
         {"empty folders kept", !job.deleteEmptyFolders},
         {"archives not searched", !job.searchesArchives(kSource)},
         {"members that cannot be extracted are skipped", job.arcIgnoreErrors},
-        {"no log file", display.LogFilePath.empty()},
+        {"no log file", display.logFilePath.empty()},
         {"the default delete priority", job.deletePriority == defaultDeletePriority()},
         // The range that --min-size or --max-size switches on.
         {"smallest file size in bytes (default " + base.SizeMin + " with a size range)", true},

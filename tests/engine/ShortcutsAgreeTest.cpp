@@ -197,8 +197,8 @@ TEST(ShortcutsAgreeTest, ClassesInsteadOfPairsGiveTheSameGroupsAndRoles)
             job.sameOptions = true;
             job.sourceFolders = {tree.dir("a"), tree.dir("b")};
             job.destFolders = job.sourceFolders;
-            engine.ReportEveryPair = everyPair;
-            engine.ReportPairLines = everyPair;
+            engine.reportEveryPair = everyPair;
+            engine.reportPairLines = everyPair;
             engine.shortcuts.checksums = checksums;
             engine.shortcuts.checksumIndex = checksums;
             test::runJob(engine, host);

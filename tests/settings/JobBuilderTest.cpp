@@ -246,7 +246,7 @@ TEST(JobBuilderTest, ArchiveTypesNeedTheBoxTheTypeAndItsSupport)
     o.Side[0].ArcTypeChk = {true, true, false, true, true, true};
     o.Side[1].ArcChk = false; // its type boxes stay checked but count for nothing
     JobEnvironment environment;
-    environment.SupportedArchiveTypes = {true, true, true, false, true, true};
+    environment.supportedArchiveTypes = {true, true, true, false, true, true};
     CompareJob job;
     ASSERT_EQ(build(o, job, environment), JobRefusal::None);
     EXPECT_EQ(job.archiveTypes[kSource],
@@ -254,7 +254,7 @@ TEST(JobBuilderTest, ArchiveTypesNeedTheBoxTheTypeAndItsSupport)
     EXPECT_FALSE(job.searchesArchives(kDestination));
 
     // Without a backend every box is disabled, so the side searches no archive.
-    environment.SupportedArchiveTypes = {};
+    environment.supportedArchiveTypes = {};
     ASSERT_EQ(build(o, job, environment), JobRefusal::None);
     EXPECT_FALSE(job.searchesArchives(kSource));
 }
@@ -283,7 +283,7 @@ TEST(JobBuilderTest, RealFilesListedFollowsTheArchiveModes)
         CompareJob job;
         RunDisplaySettings display;
         ASSERT_EQ(buildCompareJob(o, {}, job, display), JobRefusal::None);
-        EXPECT_EQ(display.RealFilesListed, c.expected) << c.arc1 << c.arc2 << c.individually;
+        EXPECT_EQ(display.realFilesListed, c.expected) << c.arc1 << c.arc2 << c.individually;
     }
 }
 
@@ -313,8 +313,8 @@ TEST(JobBuilderTest, OptionsReachTheirJobFields)
                     dtBigAbPath,
                     dtLongRePath};
     JobEnvironment environment;
-    environment.AutoRun = true;
-    environment.LogFilePath = "/var/log/v.log";
+    environment.autoRun = true;
+    environment.logFilePath = "/var/log/v.log";
     CompareJob job;
     RunDisplaySettings display;
     ASSERT_EQ(buildCompareJob(o, environment, job, display), JobRefusal::None);
@@ -337,13 +337,13 @@ TEST(JobBuilderTest, OptionsReachTheirJobFields)
                                     dtBigAbPath,
                                     dtLongRePath,
                                     kDeletePriorityEnd}));
-    EXPECT_EQ(display.LogFilePath, "/var/log/v.log");
-    EXPECT_EQ(display.LogLineLimit, 1000);
-    EXPECT_EQ(display.SameListLimit, 100000);
-    EXPECT_EQ(display.DiffListLimit, 0);
-    EXPECT_TRUE(display.ShowDiffList);
-    EXPECT_TRUE(display.SameOptionsRun);
-    EXPECT_TRUE(display.AutoRunMode);
+    EXPECT_EQ(display.logFilePath, "/var/log/v.log");
+    EXPECT_EQ(display.logLineLimit, 1000);
+    EXPECT_EQ(display.sameListLimit, 100000);
+    EXPECT_EQ(display.diffListLimit, 0);
+    EXPECT_TRUE(display.showDiffList);
+    EXPECT_TRUE(display.sameOptionsRun);
+    EXPECT_TRUE(display.autoRunMode);
 
     // The reset values: nothing deleted, default limits, no log file.
     CompareJob fresh;
@@ -353,10 +353,10 @@ TEST(JobBuilderTest, OptionsReachTheirJobFields)
     EXPECT_TRUE(fresh.arcIgnoreErrors);
     EXPECT_EQ(fresh.deletePriority, defaultDeletePriority());
     EXPECT_EQ(fresh.searchAttributes, kAttrBase);
-    EXPECT_EQ(display.LogFilePath, "");
-    EXPECT_EQ(display.LogLineLimit, 100);
-    EXPECT_EQ(display.SameListLimit, 5000);
-    EXPECT_EQ(display.DiffListLimit, 500);
+    EXPECT_EQ(display.logFilePath, "");
+    EXPECT_EQ(display.logLineLimit, 100);
+    EXPECT_EQ(display.sameListLimit, 5000);
+    EXPECT_EQ(display.diffListLimit, 500);
 }
 
 TEST(JobBuilderTest, NameMatch)

@@ -148,20 +148,20 @@ RunEnd ProgressTicker::endOf(int32_t phase) const
     }
     end.finalCaption = messageText(MessageId::kFinishedCaption);
     end.progressToFull = true;
-    end.closeProgram = m_settings.AutoRunMode;
+    end.closeProgram = m_settings.autoRunMode;
     return end;
 }
 
 std::vector<std::string> ProgressTicker::limitLines(size_t sameRows, size_t diffRows) const
 {
     std::vector<std::string> lines;
-    if (m_settings.SameListLimit > 0 && sameRows >= static_cast<size_t>(m_settings.SameListLimit)) {
+    if (m_settings.sameListLimit > 0 && sameRows >= static_cast<size_t>(m_settings.sameListLimit)) {
         lines.push_back(messageText(MessageId::kSameFilesLimitReached,
-                                    std::to_string(m_settings.SameListLimit)));
+                                    std::to_string(m_settings.sameListLimit)));
     }
-    if (m_settings.DiffListLimit > 0 && diffRows >= static_cast<size_t>(m_settings.DiffListLimit)) {
+    if (m_settings.diffListLimit > 0 && diffRows >= static_cast<size_t>(m_settings.diffListLimit)) {
         lines.push_back(messageText(MessageId::kDifferentFilesLimitReached,
-                                    std::to_string(m_settings.DiffListLimit)));
+                                    std::to_string(m_settings.diffListLimit)));
     }
     return lines;
 }

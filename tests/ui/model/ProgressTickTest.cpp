@@ -29,8 +29,8 @@ protected:
     {
         m_language = currentLanguage();
         setCurrentLanguage(Language::English);
-        settings.SameListLimit = 5000;
-        settings.DiffListLimit = 1000;
+        settings.sameListLimit = 5000;
+        settings.diffListLimit = 1000;
     }
     void TearDown() override { setCurrentLanguage(m_language); }
 
@@ -277,9 +277,9 @@ TEST_F(ProgressTickTest, WhatTheEndDoes)
          {RunEndKind::Finished, false, "", "Finished", true, false, false}},
     };
     for (const EndCase& c : cases) {
-        settings.ShowDiffList = c.showDiffList;
-        settings.SameOptionsRun = c.sameOptionsRun;
-        settings.AutoRunMode = c.autoRun;
+        settings.showDiffList = c.showDiffList;
+        settings.sameOptionsRun = c.sameOptionsRun;
+        settings.autoRunMode = c.autoRun;
         runTo(kPhaseComparing);
         const ProgressSnapshot s = snapshotIn(c.phase);
         ticker.tick(&s, kStart);
