@@ -22,10 +22,10 @@ class ByteReader;
 // One file of an archive listing.
 struct ArchiveItem
 {
-    std::string Path;      // path inside the archive, separators "/"
-    uint64_t Size = 0;     // bytes, as listed
-    uint32_t Crc = 0;      // CRC-32 as the archive states it; 0 when it states none
-    bool CrcValid = false; // the archive states a CRC-32 and it is not 0
+    std::string path;      // path inside the archive, separators "/"
+    uint64_t size = 0;     // bytes, as listed
+    uint32_t crc = 0;      // CRC-32 as the archive states it; 0 when it states none
+    bool crcValid = false; // the archive states a CRC-32 and it is not 0
 };
 
 class IArchiveBackend

@@ -166,12 +166,12 @@ std::optional<ArchiveItem> itemOf(int kind, archive_entry* entry)
         return std::nullopt;
     }
     ArchiveItem item;
-    item.Path = memberPathFromArchive(kind, raw);
-    if (!isSafeMemberPath(item.Path)) {
+    item.path = memberPathFromArchive(kind, raw);
+    if (!isSafeMemberPath(item.path)) {
         return std::nullopt;
     }
     if (la().archive_entry_size_is_set(entry) && la().archive_entry_size(entry) > 0) {
-        item.Size = static_cast<uint64_t>(la().archive_entry_size(entry));
+        item.size = static_cast<uint64_t>(la().archive_entry_size(entry));
     }
     return item;
 }
@@ -388,13 +388,13 @@ bool LibarchiveBackend::nextItem(ArchiveItem& item)
             }
             continue;
         }
-        if (!m_listing->seen.insert(next->Path).second) {
+        if (!m_listing->seen.insert(next->path).second) {
             m_listing->intact = false; // a later file of the same path
             continue;
         }
-        if (std::optional<uint32_t> crc = m_listing->crcs.find(next->Path, next->Size)) {
-            next->Crc = *crc;
-            next->CrcValid = *crc != 0;
+        if (std::optional<uint32_t> crc = m_listing->crcs.find(next->path, next->size)) {
+            next->crc = *crc;
+            next->crcValid = *crc != 0;
         }
         item = std::move(*next);
         return true;
@@ -518,24 +518,24 @@ const StoredBytes* LibarchiveBackend::solidAdvance(const std::string& archivePat
             return nullptr;
         }
         std::optional<ArchiveItem> item = itemOf(cursor.kind, arc.entry);
-        if (!item || cursor.members.count(item->Path) != 0
-            || cursor.failed.count(item->Path) != 0) {
+        if (!item || cursor.members.count(item->path) != 0
+            || cursor.failed.count(item->path) != 0) {
             continue;
         }
         StoredBytes bytes;
         if (!extract(arc,
-                     item->Size,
-                     recordedCrcs(cursor.kind, archivePath).find(item->Path, item->Size),
+                     item->size,
+                     recordedCrcs(cursor.kind, archivePath).find(item->path, item->size),
                      bytes)) {
-            cursor.failed.insert(item->Path);
-            if (item->Path == wanted) {
+            cursor.failed.insert(item->path);
+            if (item->path == wanted) {
                 return nullptr;
             }
             continue;
         }
         m_memoryInUse += bytes.memoryUsed();
-        auto stored = cursor.members.emplace(item->Path, std::move(bytes)).first;
-        if (item->Path == wanted) {
+        auto stored = cursor.members.emplace(item->path, std::move(bytes)).first;
+        if (item->path == wanted) {
             return &stored->second;
         }
     }
@@ -611,13 +611,13 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
         }
         // The first listed item of that path is the member (the listing skips later ones).
         std::optional<ArchiveItem> item = itemOf(kind, arc->entry);
-        if (!item || item->Path != key.second) {
+        if (!item || item->path != key.second) {
             continue;
         }
         StoredBytes bytes;
         if (!extract(*arc,
-                     item->Size,
-                     recordedCrcs(kind, archivePath).find(item->Path, item->Size),
+                     item->size,
+                     recordedCrcs(kind, archivePath).find(item->path, item->size),
                      bytes)) {
             return nullptr;
         }

@@ -551,14 +551,14 @@ struct SevenZipBackend::OpenedArchive
             }
             Entry entry;
             entry.index = index;
-            entry.item.Path = path;
+            entry.item.path = path;
             entry.expected.size = numberProperty(h, index, kpidSize);
-            entry.item.Size = entry.expected.size.value_or(0);
+            entry.item.size = entry.expected.size.value_or(0);
             if (statesCrc32(kind)) {
                 if (std::optional<uint64_t> crc = numberProperty(h, index, kpidCrc)) {
                     entry.expected.crc = static_cast<uint32_t>(*crc);
-                    entry.item.Crc = static_cast<uint32_t>(*crc);
-                    entry.item.CrcValid = entry.item.Crc != 0;
+                    entry.item.crc = static_cast<uint32_t>(*crc);
+                    entry.item.crcValid = entry.item.crc != 0;
                 }
             }
             byPath.emplace(path, entries.size());
@@ -808,7 +808,7 @@ std::unique_ptr<ByteReader> SevenZipBackend::solidMemberReader(int kind,
             std::iota(all.begin(), all.end(), size_t{0});
             extract(*arc, all, [&](size_t position, StoredBytes bytes) {
                 m_memoryInUse += bytes.memoryUsed();
-                solid.members.emplace(arc->entries[position].item.Path, std::move(bytes));
+                solid.members.emplace(arc->entries[position].item.path, std::move(bytes));
             });
         }
         known = m_solidCache.emplace(archivePath, std::move(solid)).first;

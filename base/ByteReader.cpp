@@ -22,12 +22,12 @@ constexpr uint32_t kMaxReadCount = INT32_MAX;
 FileIdentity identityFromStat(const struct stat& st)
 {
     FileIdentity id;
-    id.Device = static_cast<uint64_t>(st.st_dev);
-    id.Inode = static_cast<uint64_t>(st.st_ino);
-    id.Size = static_cast<uint64_t>(st.st_size);
-    id.MtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    id.MtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    id.Changed = statusChangeTime(st);
+    id.device = static_cast<uint64_t>(st.st_dev);
+    id.inode = static_cast<uint64_t>(st.st_ino);
+    id.size = static_cast<uint64_t>(st.st_size);
+    id.mtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    id.mtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    id.changed = statusChangeTime(st);
     return id;
 }
 

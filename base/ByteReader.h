@@ -19,12 +19,12 @@ namespace vesk {
 // longer the one that was read.
 struct FileIdentity
 {
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    uint64_t Size = 0;
-    int64_t MtimeSeconds = 0;     // since the Unix epoch
-    int64_t MtimeNanoseconds = 0; // 0..999999999
-    uint64_t Changed = 0;         // status-change time, nanoseconds since the Unix epoch
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t mtimeSeconds = 0;     // since the Unix epoch
+    int64_t mtimeNanoseconds = 0; // 0..999999999
+    uint64_t changed = 0;         // status-change time, nanoseconds since the Unix epoch
 
     bool operator==(const FileIdentity&) const = default;
 };

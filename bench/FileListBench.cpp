@@ -77,8 +77,8 @@ void fill(FileList& list, Input& input)
 {
     for (size_t i = 0; i < kEntries; ++i) {
         FileEntry entry;
-        entry.Path = std::move(input.paths[i]);
-        entry.DirLength = 20;
+        entry.path = std::move(input.paths[i]);
+        entry.dirLength = 20;
         list.add(input.keys[i], std::move(entry));
     }
 }

@@ -192,32 +192,32 @@ std::string apply(const OptionInfo& option,
                   const std::string& value,
                   ParsedArguments& parsed)
 {
-    ConsoleOptions& o = parsed.Options;
+    ConsoleOptions& o = parsed.options;
     const auto needsNonEmpty = [&]() -> std::string {
         return value.empty() ? "option " + quoted(spelled) + " needs a non-empty value"
                              : std::string();
     };
     switch (option.id) {
     case Opt::Settings:
-        o.SettingsFile = value;
+        o.settingsFile = value;
         return needsNonEmpty();
     case Opt::Save:
-        o.SaveFile = value;
+        o.saveFile = value;
         return needsNonEmpty();
     case Opt::Source:
-        o.SourceFolders.push_back(value);
+        o.sourceFolders.push_back(value);
         break;
     case Opt::Dest:
-        o.DestFolders.push_back(value);
+        o.destFolders.push_back(value);
         break;
     case Opt::Recursive:
-        o.Recursive = true;
+        o.recursive = true;
         break;
     case Opt::Include:
-        o.Include.push_back(value);
+        o.include.push_back(value);
         break;
     case Opt::Exclude:
-        o.Exclude.push_back(value);
+        o.exclude.push_back(value);
         break;
     case Opt::MinSize:
     case Opt::MaxSize: {
@@ -226,69 +226,69 @@ std::string apply(const OptionInfo& option,
             return "invalid value " + quoted(value) + " for " + quoted(spelled)
                    + ": a number of bytes (decimal digits) is expected";
         }
-        (option.id == Opt::MinSize ? o.MinSize : o.MaxSize) = size;
+        (option.id == Opt::MinSize ? o.minSize : o.maxSize) = size;
         break;
     }
     case Opt::Zero:
-        o.Zero = true;
+        o.zero = true;
         break;
     case Opt::NameMatch:
         if (value == "name") {
-            o.NameMatch = kNameMatchFileName;
+            o.nameMatch = kNameMatchFileName;
         } else if (value == "path") {
-            o.NameMatch = kNameMatchRelativePath;
+            o.nameMatch = kNameMatchRelativePath;
         } else {
             return "invalid value " + quoted(value) + " for " + quoted(spelled)
                    + ": 'name' or 'path' is expected";
         }
         break;
     case Opt::Hidden:
-        o.Hidden = true;
+        o.hidden = true;
         break;
     case Opt::Priority:
-        return parsePriority(value, o.PriorityRules);
+        return parsePriority(value, o.priorityRules);
     case Opt::Lang:
         if (equalsIgnoreAsciiCase(value, "en")) {
-            o.Lang = Language::English;
+            o.lang = Language::English;
         } else if (equalsIgnoreAsciiCase(value, "ja")) {
-            o.Lang = Language::Japanese;
+            o.lang = Language::Japanese;
         } else {
             return "invalid value " + quoted(value) + " for " + quoted(spelled)
                    + ": 'en' or 'ja' is expected";
         }
         break;
     case Opt::Delete:
-        o.Delete = true;
+        o.deleteFiles = true;
         break;
     case Opt::Yes:
-        o.Yes = true;
+        o.yes = true;
         break;
     case Opt::Trash:
-        o.Trash = true;
+        o.trash = true;
         break;
     case Opt::DeleteEmptyFolders:
-        o.DeleteEmptyFolders = true;
+        o.deleteEmptyFolders = true;
         break;
     case Opt::Quiet:
-        o.Quiet = true;
+        o.quiet = true;
         break;
     case Opt::Log:
-        o.LogFile = value;
+        o.logFile = value;
         return needsNonEmpty();
     case Opt::Csv:
-        o.CsvFile = value;
+        o.csvFile = value;
         return needsNonEmpty();
     case Opt::Json:
-        o.JsonFile = value;
+        o.jsonFile = value;
         return needsNonEmpty();
     case Opt::Help:
-        if (parsed.Action == ConsoleAction::Run) {
-            parsed.Action = ConsoleAction::Help;
+        if (parsed.action == ConsoleAction::Run) {
+            parsed.action = ConsoleAction::Help;
         }
         break;
     case Opt::Version:
-        if (parsed.Action == ConsoleAction::Run) {
-            parsed.Action = ConsoleAction::Version;
+        if (parsed.action == ConsoleAction::Run) {
+            parsed.action = ConsoleAction::Version;
         }
         break;
     case Opt::SourceArchives:
@@ -304,7 +304,7 @@ std::string apply(const OptionInfo& option,
                    + ": archive kinds from lzh,zip,rar,cab,tar,7z separated by commas are "
                      "expected";
         }
-        auto& side = option.id == Opt::SourceArchives ? o.SourceArchives : o.DestArchives;
+        auto& side = option.id == Opt::SourceArchives ? o.sourceArchives : o.destArchives;
         if (!side) {
             side = std::array<bool, 6>{};
         }
@@ -314,13 +314,13 @@ std::string apply(const OptionInfo& option,
         break;
     }
     case Opt::MembersIndividually:
-        o.MembersIndividually = true;
+        o.membersIndividually = true;
         break;
     case Opt::Sfx:
-        o.Sfx = true;
+        o.sfx = true;
         break;
     case Opt::StopOnExtractError:
-        o.StopOnExtractError = true;
+        o.stopOnExtractError = true;
         break;
     case Opt::ArchiveBackend:
         if (const std::optional<ArchiveBackendKind> kind = archiveBackendNamed(value)) {
@@ -346,7 +346,7 @@ std::string parseOne(const std::vector<std::string>& args,
 {
     const std::string& arg = args[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-        parsed.Options.Folders.push_back(arg);
+        parsed.options.folders.push_back(arg);
         return {};
     }
     if (arg == "--") {
@@ -421,21 +421,21 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
             error = std::move(argumentError);
         }
     }
-    if (parsed.Action != ConsoleAction::Run) {
+    if (parsed.action != ConsoleAction::Run) {
         return parsed;
     }
-    const ConsoleOptions& o = parsed.Options;
-    if (error.empty() && !o.Folders.empty()
-        && (!o.SourceFolders.empty() || !o.DestFolders.empty())) {
-        error = "folder " + quoted(o.Folders.front())
+    const ConsoleOptions& o = parsed.options;
+    if (error.empty() && !o.folders.empty()
+        && (!o.sourceFolders.empty() || !o.destFolders.empty())) {
+        error = "folder " + quoted(o.folders.front())
                 + " given as an argument together with -s/-d: name every folder with -s and -d, "
                   "or all of them as arguments";
     }
     if (error.empty() && !o.searchesArchives()) {
         const std::pair<bool, const char*> needArchives[] = {
-            {o.MembersIndividually, "--members-individually"},
-            {o.Sfx, "--sfx"},
-            {o.StopOnExtractError, "--stop-on-extract-error"}};
+            {o.membersIndividually, "--members-individually"},
+            {o.sfx, "--sfx"},
+            {o.stopOnExtractError, "--stop-on-extract-error"}};
         for (const auto& [given, name] : needArchives) {
             if (given) {
                 error = std::string("option '") + name
@@ -445,14 +445,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
             }
         }
     }
-    if (error.empty() && o.MembersIndividually && o.Folders.empty()
-        && (!o.SourceArchives || !o.DestArchives)) {
+    if (error.empty() && o.membersIndividually && o.folders.empty()
+        && (!o.sourceArchives || !o.destArchives)) {
         error = "option '--members-individually' compares members with members: it needs both "
                 "--src-archives and --dest-archives";
     }
     if (!error.empty()) {
-        parsed.Action = ConsoleAction::UsageError;
-        parsed.Error = error;
+        parsed.action = ConsoleAction::UsageError;
+        parsed.error = error;
     }
     return parsed;
 }
@@ -500,8 +500,8 @@ localeLanguageOf(const char* language, const char* lcAll, const char* lcMessages
 
 Language consoleLanguage(const ConsoleOptions& options)
 {
-    if (options.Lang) {
-        return *options.Lang;
+    if (options.lang) {
+        return *options.lang;
     }
     return localeLanguageOf(std::getenv("LANGUAGE"),
                             std::getenv("LC_ALL"),
@@ -615,39 +615,39 @@ std::string
 prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings& settings)
 {
     settings = ConsoleSettings{};
-    Options& o = settings.Values;
-    if (c.SettingsFile.empty()) {
+    Options& o = settings.values;
+    if (c.settingsFile.empty()) {
         o = consoleBaseOptions();
     } else {
         struct stat st = {};
-        if (::stat(c.SettingsFile.c_str(), &st) != 0 && errno == ENOENT) {
+        if (::stat(c.settingsFile.c_str(), &st) != 0 && errno == ENOENT) {
             return messageText(MessageId::kSettingsFileNotFound) + " "
-                   + terminalText(c.SettingsFile);
+                   + terminalText(c.settingsFile);
         }
-        const Result<SettingsLoadReport> loaded = loadSettings(o, c.SettingsFile, true);
+        const Result<SettingsLoadReport> loaded = loadSettings(o, c.settingsFile, true);
         if (!loaded) {
             return loaded.error().message();
         }
-        settings.MissingTreeFolder = loaded->MissingTreeFolder;
+        settings.missingTreeFolder = loaded->missingTreeFolder;
         for (int side = 0; side < 2; ++side) {
-            settings.TreeFolderUnnamed[side] = !loaded->TreeFolderNamed[side];
+            settings.treeFolderUnnamed[side] = !loaded->treeFolderNamed[side];
         }
     }
 
     // Folders: positional ones search one set of folders, -s and -d one side each.
     std::vector<std::string> folders;
-    if (!c.Folders.empty()) {
-        if (std::string error = checkFolders(c.Folders, cwd, folders); !error.empty()) {
+    if (!c.folders.empty()) {
+        if (std::string error = checkFolders(c.folders, cwd, folders); !error.empty()) {
             return error;
         }
         o.CheckSame = true;
         for (int side = 0; side < 2; ++side) {
             o.Side[side].DirListBox = folders;
-            settings.MissingTreeFolder[side].reset();
-            settings.TreeFolderUnnamed[side] = false;
+            settings.missingTreeFolder[side].reset();
+            settings.treeFolderUnnamed[side] = false;
         }
     }
-    const std::vector<std::string>* sideArguments[2] = {&c.SourceFolders, &c.DestFolders};
+    const std::vector<std::string>* sideArguments[2] = {&c.sourceFolders, &c.destFolders};
     for (int side = 0; side < 2; ++side) {
         if (sideArguments[side]->empty()) {
             continue;
@@ -657,63 +657,63 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
         }
         o.CheckSame = false;
         o.Side[side].DirListBox = folders;
-        settings.MissingTreeFolder[side].reset();
-        settings.TreeFolderUnnamed[side] = false;
+        settings.missingTreeFolder[side].reset();
+        settings.treeFolderUnnamed[side] = false;
     }
 
     for (SideOptions& side : o.Side) {
-        if (c.Recursive) {
+        if (c.recursive) {
             side.SubDirChk = true;
         }
-        if (!c.Include.empty()) {
-            side.Fmask = joinedMasks(c.Include);
+        if (!c.include.empty()) {
+            side.Fmask = joinedMasks(c.include);
         }
-        if (!c.Exclude.empty()) {
-            side.noFmask = joinedMasks(c.Exclude);
+        if (!c.exclude.empty()) {
+            side.noFmask = joinedMasks(c.exclude);
         }
     }
-    if (c.MinSize || c.MaxSize) {
+    if (c.minSize || c.maxSize) {
         o.SizeBox1 = true;
-        if (c.MinSize) {
-            o.SizeMin = std::to_string(*c.MinSize);
+        if (c.minSize) {
+            o.SizeMin = std::to_string(*c.minSize);
         }
-        if (c.MaxSize) {
-            o.SizeMax = std::to_string(*c.MaxSize);
+        if (c.maxSize) {
+            o.SizeMax = std::to_string(*c.maxSize);
         }
     }
-    if (c.Zero) {
+    if (c.zero) {
         o.SizeZeroChk = true;
     }
-    if (c.NameMatch) {
-        o.FileNSameChk = *c.NameMatch != kNameMatchAny;
-        o.PathNSameChk = *c.NameMatch == kNameMatchRelativePath;
+    if (c.nameMatch) {
+        o.FileNSameChk = *c.nameMatch != kNameMatchAny;
+        o.PathNSameChk = *c.nameMatch == kNameMatchRelativePath;
     }
-    if (c.Hidden) {
+    if (c.hidden) {
         o.CheckHidden = true;
     }
-    if (!c.PriorityRules.empty()) {
+    if (!c.priorityRules.empty()) {
         std::vector<int32_t> base = o.DelChkList;
         if (!isDeletePriorityList(base)) {
             base.assign(kDefaultDeleteRuleOrder.begin(), kDefaultDeleteRuleOrder.end());
         }
-        o.DelChkList = deletePriorityNamingFirst(c.PriorityRules, base);
+        o.DelChkList = deletePriorityNamingFirst(c.priorityRules, base);
         o.DelChkList.pop_back(); // the end mark
     }
-    if (c.Delete) {
+    if (c.deleteFiles) {
         o.NoDelChk = false;
     }
-    if (c.Yes) {
+    if (c.yes) {
         o.DelChk = false;
     }
-    if (c.Trash) {
+    if (c.trash) {
         o.CheckTrash = true;
     }
-    if (c.DeleteEmptyFolders) {
+    if (c.deleteEmptyFolders) {
         o.CheckDelDir = true;
     }
     // Archives: a side searches inside the kinds named. One set of folders searches when
     // either side asks, with the kinds of both.
-    std::optional<std::array<bool, 6>> kinds[2] = {c.SourceArchives, c.DestArchives};
+    std::optional<std::array<bool, 6>> kinds[2] = {c.sourceArchives, c.destArchives};
     if (o.CheckSame && (kinds[0] || kinds[1])) {
         std::array<bool, 6> both{};
         for (const auto& side : kinds) {
@@ -729,13 +729,13 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
             o.Side[side].ArcTypeChk = *kinds[side];
         }
     }
-    if (c.MembersIndividually) {
+    if (c.membersIndividually) {
         o.ArcAllChk = true;
     }
-    if (c.Sfx) {
+    if (c.sfx) {
         o.ArcExeChk = true;
     }
-    if (c.StopOnExtractError) {
+    if (c.stopOnExtractError) {
         o.ArcErrChk = false;
     }
     return {};
@@ -743,9 +743,9 @@ prepareSettings(const ConsoleOptions& c, const std::string& cwd, ConsoleSettings
 
 Options optionsToSave(const ConsoleSettings& settings)
 {
-    Options o = settings.Values;
+    Options o = settings.values;
     for (int side = 0; side < 2; ++side) {
-        if (settings.MissingTreeFolder[side] || settings.TreeFolderUnnamed[side]) {
+        if (settings.missingTreeFolder[side] || settings.treeFolderUnnamed[side]) {
             o.Side[side].DirList.clear();
         }
     }
@@ -760,8 +760,8 @@ std::string buildJob(const ConsoleOptions& options,
     job = CompareJob{};
     display = RunDisplaySettings{};
     JobEnvironment environment;
-    environment.LogFilePath = programLogFile();
-    const JobRefusal refusal = buildCompareJob(settings.Values, environment, job, display);
+    environment.logFilePath = programLogFile();
+    const JobRefusal refusal = buildCompareJob(settings.values, environment, job, display);
     switch (refusal) {
     case JobRefusal::None:
         break;
@@ -769,7 +769,7 @@ std::string buildJob(const ConsoleOptions& options,
     case JobRefusal::NoReadableDestinationFolder: {
         std::string error = jobRefusalText(refusal);
         for (const std::string& folder :
-             refusal == JobRefusal::NoReadableSourceFolder ? job.SourceFolders : job.DestFolders) {
+             refusal == JobRefusal::NoReadableSourceFolder ? job.sourceFolders : job.destFolders) {
             error += "\n" + checkJobFolder(folder);
         }
         return error;
@@ -783,29 +783,29 @@ std::string buildJob(const ConsoleOptions& options,
     }
 
     // In same-options mode the destination's folders are not searched.
-    const int sides = job.SameOptions ? 1 : 2;
+    const int sides = job.sameOptions ? 1 : 2;
     const char* sideNames[2] = {"source", "destination"};
     for (int side = 0; side < sides; ++side) {
-        const std::optional<std::string>& missing = settings.MissingTreeFolder[side];
-        if (missing && !settings.Values.Side[side].listMode()) {
+        const std::optional<std::string>& missing = settings.missingTreeFolder[side];
+        if (missing && !settings.values.Side[side].listMode()) {
             return std::string("the ") + sideNames[side] + " folder " + quoted(*missing)
-                   + " of settings file " + quoted(options.SettingsFile) + " does not exist";
+                   + " of settings file " + quoted(options.settingsFile) + " does not exist";
         }
         // Never "/" because a file left the folder out: the user names what is searched.
-        if (settings.TreeFolderUnnamed[side] && !settings.Values.Side[side].listMode()) {
-            return std::string("settings file ") + quoted(options.SettingsFile) + " names no "
+        if (settings.treeFolderUnnamed[side] && !settings.values.Side[side].listMode()) {
+            return std::string("settings file ") + quoted(options.settingsFile) + " names no "
                    + sideNames[side] + " folder; name the folders to search"
                    + (side == 0 ? ", or source folders with -s" : " with -d");
         }
-        for (const std::string& folder : side == 0 ? job.SourceFolders : job.DestFolders) {
+        for (const std::string& folder : side == 0 ? job.sourceFolders : job.destFolders) {
             // A folder that does not exist (a disk not mounted) is skipped by the search with a
             // log line; a path that is not absolute would be taken from the working folder.
             if (!folder.empty() && folder.front() == '/') {
                 continue;
             }
             if (std::string error = checkJobFolder(folder); !error.empty()) {
-                if (!options.SettingsFile.empty()) {
-                    error += " (named in settings file " + quoted(options.SettingsFile) + ")";
+                if (!options.settingsFile.empty()) {
+                    error += " (named in settings file " + quoted(options.settingsFile) + ")";
                 }
                 return error;
             }
@@ -817,8 +817,8 @@ std::string buildJob(const ConsoleOptions& options,
 bool mayAskQuestions(const CompareJob& job, const ConsoleOptions& options)
 {
     const bool archives = job.searchesArchives(kSource) || job.searchesArchives(kDestination);
-    return (!job.NoDelete && job.ConfirmDelete) || (job.DeleteEmptyFolders && !options.Yes)
-           || (archives && !job.ArcIgnoreErrors && !options.Yes);
+    return (!job.noDelete && job.confirmDelete) || (job.deleteEmptyFolders && !options.yes)
+           || (archives && !job.arcIgnoreErrors && !options.yes);
 }
 
 } // namespace vesk

@@ -24,42 +24,42 @@ struct RunDisplaySettings;
 // Flags only switch an option on; an option not given keeps the settings file's value.
 struct ConsoleOptions
 {
-    std::string SettingsFile;               // -f: start from this settings file
-    std::string SaveFile;                   // --save: write the options there instead of running
-    std::vector<std::string> Folders;       // positional: same-options mode
-    std::vector<std::string> SourceFolders; // -s
-    std::vector<std::string> DestFolders;   // -d
-    bool Recursive = false;
-    std::vector<std::string> Include; // each --include, joined with ";"
-    std::vector<std::string> Exclude;
-    std::optional<uint64_t> MinSize;
-    std::optional<uint64_t> MaxSize;
-    bool Zero = false;
-    std::optional<int> NameMatch;
-    bool Hidden = false;
-    std::vector<int32_t> PriorityRules; // --priority: the named rules, top first
-    std::optional<Language> Lang;
-    bool Delete = false;
-    bool Yes = false;
-    bool Trash = false;
-    bool DeleteEmptyFolders = false;
-    bool Quiet = false;
-    std::string LogFile;
-    std::string CsvFile;
-    std::string JsonFile;
+    std::string settingsFile;               // -f: start from this settings file
+    std::string saveFile;                   // --save: write the options there instead of running
+    std::vector<std::string> folders;       // positional: same-options mode
+    std::vector<std::string> sourceFolders; // -s
+    std::vector<std::string> destFolders;   // -d
+    bool recursive = false;
+    std::vector<std::string> include; // each --include, joined with ";"
+    std::vector<std::string> exclude;
+    std::optional<uint64_t> minSize;
+    std::optional<uint64_t> maxSize;
+    bool zero = false;
+    std::optional<int> nameMatch;
+    bool hidden = false;
+    std::vector<int32_t> priorityRules; // --priority: the named rules, top first
+    std::optional<Language> lang;
+    bool deleteFiles = false;
+    bool yes = false;
+    bool trash = false;
+    bool deleteEmptyFolders = false;
+    bool quiet = false;
+    std::string logFile;
+    std::string csvFile;
+    std::string jsonFile;
     // Archives: the kinds (lzh, zip, rar, cab, tar, 7z) searched inside on each side; not set
     // when the side does not search archives. With folders as arguments (one set of folders)
     // either option searches that set, with the kinds of both.
-    std::optional<std::array<bool, 6>> SourceArchives;
-    std::optional<std::array<bool, 6>> DestArchives;
-    bool MembersIndividually = false;
-    bool Sfx = false;
-    bool StopOnExtractError = false;
+    std::optional<std::array<bool, 6>> sourceArchives;
+    std::optional<std::array<bool, 6>> destArchives;
+    bool membersIndividually = false;
+    bool sfx = false;
+    bool stopOnExtractError = false;
     // --archive-backend: what reads the archives; libarchive when not given.
     ArchiveBackendKind archiveBackend = ArchiveBackendKind::Libarchive;
 
     // Whether any side searches inside archives.
-    bool searchesArchives() const { return SourceArchives || DestArchives; }
+    bool searchesArchives() const { return sourceArchives || destArchives; }
 };
 
 enum class ConsoleAction
@@ -72,9 +72,9 @@ enum class ConsoleAction
 
 struct ParsedArguments
 {
-    ConsoleAction Action = ConsoleAction::Run;
-    ConsoleOptions Options;
-    std::string Error; // for UsageError: what is wrong, naming the argument
+    ConsoleAction action = ConsoleAction::Run;
+    ConsoleOptions options;
+    std::string error; // for UsageError: what is wrong, naming the argument
 };
 
 // Parses the arguments after the program name. Long options take their value as the next
@@ -108,13 +108,13 @@ Options consoleBaseOptions();
 // given on the command line.
 struct ConsoleSettings
 {
-    Options Values;
+    Options values;
     // Per side, a tree folder the settings file names that does not exist (the tree was set to
     // "/"); unset when the file's folder was taken or the command line names the side's folders.
-    std::array<std::optional<std::string>, 2> MissingTreeFolder;
+    std::array<std::optional<std::string>, 2> missingTreeFolder;
     // Per side, the settings file names no tree folder (the tree stayed at "/"); false when
     // the command line names the side's folders.
-    std::array<bool, 2> TreeFolderUnnamed{};
+    std::array<bool, 2> treeFolderUnnamed{};
 };
 
 // Loads the settings file, when given, and applies the command line. Folders given on the

@@ -172,7 +172,7 @@ std::string currentFolder()
 
 std::string displayPath(const FileEntry& e)
 {
-    return e.MemberPath.empty() ? e.Path : e.Path + "/" + e.MemberPath;
+    return e.memberPath.empty() ? e.path : e.path + "/" + e.memberPath;
 }
 
 // Files identical to no other, in list order. Between two sides: the destination entries that
@@ -185,17 +185,17 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
 {
     std::vector<std::string_view> paths;
     auto add = [&](const FileEntry& e) {
-        if (e.MemberPath.empty()) {
-            paths.push_back(e.Path);
+        if (e.memberPath.empty()) {
+            paths.push_back(e.path);
         } else {
             paths.push_back(storage.emplace_back(displayPath(e)));
         }
     };
-    if (!engine.job().SameOptions) {
+    if (!engine.job().sameOptions) {
         FileList& list = engine.destList();
         paths.reserve(static_cast<size_t>(list.total()));
         for (const FileEntry& e : list.activeEntries()) {
-            if (!e.Matched) {
+            if (!e.matched) {
                 add(e);
             }
         }
@@ -203,7 +203,7 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     }
     // Every folder ends in "/", so only where one folder is the start of another can two entries
     // have one path; such a file is listed once.
-    const std::vector<std::string>& folders = engine.job().SourceFolders;
+    const std::vector<std::string>& folders = engine.job().sourceFolders;
     bool overlap = false;
     for (size_t i = 0; i < folders.size(); ++i) {
         for (size_t j = 0; j < folders.size(); ++j) {
@@ -216,7 +216,7 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
     // Every pair of a group came from the list's group of its size, so an entry is looked up
     // only when its size has a group.
     for (const SizeGroup& group : list.groupsBySize()) {
-        const bool sizeHasGroup = groups.hasSize(group.Size);
+        const bool sizeHasGroup = groups.hasSize(group.size);
         for (const FileEntry& e : group.activeEntries()) {
             if (!sizeHasGroup || !groups.contains(e)) {
                 add(e);
@@ -252,9 +252,9 @@ std::string usageText()
 int runConsole(const std::vector<std::string>& args)
 {
     const ParsedArguments parsed = parseArguments(args);
-    const ConsoleOptions& options = parsed.Options;
+    const ConsoleOptions& options = parsed.options;
     setCurrentLanguage(consoleLanguage(options));
-    switch (parsed.Action) {
+    switch (parsed.action) {
     case ConsoleAction::Help:
         std::fputs(usageText().c_str(), stdout);
         return kExitFinished;
@@ -262,7 +262,7 @@ int runConsole(const std::vector<std::string>& args)
         std::printf("vesk %s\n", VESK_VERSION);
         return kExitFinished;
     case ConsoleAction::UsageError:
-        printError(parsed.Error);
+        printError(parsed.error);
         std::fputs("Try 'vesk --help' for more information.\n", stderr);
         return kExitRefused;
     case ConsoleAction::Run:
@@ -275,8 +275,8 @@ int runConsole(const std::vector<std::string>& args)
         printError(error);
         return kExitRefused;
     }
-    if (!options.SaveFile.empty()) {
-        const std::string path = withSettingsExtension(options.SaveFile);
+    if (!options.saveFile.empty()) {
+        const std::string path = withSettingsExtension(options.saveFile);
         if (const Status saved = saveSettings(optionsToSave(settings), path); !saved) {
             printError(messageText(MessageId::kFileWriteFailed) + " " + saved.error().message());
             return kExitFailure;
@@ -293,8 +293,8 @@ int runConsole(const std::vector<std::string>& args)
     }
     // A settings file with "Write a log file" on writes VeskWin.log beside the program's own
     // settings file (its folder made when missing), unless --log names a file.
-    const std::string logFile = options.LogFile.empty() ? display.LogFilePath : options.LogFile;
-    if (options.LogFile.empty() && !logFile.empty()) {
+    const std::string logFile = options.logFile.empty() ? display.logFilePath : options.logFile;
+    if (options.logFile.empty() && !logFile.empty()) {
         std::error_code ignored; // a folder that cannot be made fails the check below
         std::filesystem::create_directories(std::filesystem::path(logFile).parent_path(), ignored);
     }
@@ -304,9 +304,9 @@ int runConsole(const std::vector<std::string>& args)
     }
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) == 1;
     if (mayAskQuestions(engine->job(), options) && !inputIsTerminal) {
-        const std::string asking = options.Delete               ? "--delete"
-                                   : options.DeleteEmptyFolders ? "--delete-empty-folders"
-                                   : options.StopOnExtractError ? "--stop-on-extract-error"
+        const std::string asking = options.deleteFiles          ? "--delete"
+                                   : options.deleteEmptyFolders ? "--delete-empty-folders"
+                                   : options.stopOnExtractError ? "--stop-on-extract-error"
                                                                 : "the settings file";
         printError(asking
                    + " asks on the terminal before it acts, but standard input is not a "
@@ -322,7 +322,7 @@ int runConsole(const std::vector<std::string>& args)
         }
     }
     // A run that would move files to a trash it cannot reach stops before it starts.
-    if (!engine->job().NoDelete && engine->job().UseTrash) {
+    if (!engine->job().noDelete && engine->job().useTrash) {
         if (const Status trash = trashAvailable(); !trash) {
             printError(trash.error().message());
             return kExitRefused;
@@ -331,8 +331,8 @@ int runConsole(const std::vector<std::string>& args)
     // Files that cannot be written stop the program before anything is deleted.
     const std::pair<const std::string*, MessageId> outputs[] = {
         {&logFile, MessageId::kLogWriteFailed},
-        {&options.CsvFile, MessageId::kFileWriteFailed},
-        {&options.JsonFile, MessageId::kFileWriteFailed}};
+        {&options.csvFile, MessageId::kFileWriteFailed},
+        {&options.jsonFile, MessageId::kFileWriteFailed}};
     for (const auto& [path, message] : outputs) {
         if (path->empty()) {
             continue;
@@ -345,15 +345,15 @@ int runConsole(const std::vector<std::string>& args)
 
     installStopSignals();
     ConsoleUiSettings uiSettings;
-    uiSettings.Quiet = options.Quiet;
-    uiSettings.ShowProgress = !options.Quiet && ::isatty(STDERR_FILENO) == 1;
-    uiSettings.InputIsTerminal = inputIsTerminal;
-    uiSettings.AnswerYes = options.Yes;
-    uiSettings.StopOnExtractError = options.StopOnExtractError && options.Yes;
-    uiSettings.LogFile = logFile;
-    uiSettings.CsvFile = options.CsvFile;
-    uiSettings.Groups = !options.JsonFile.empty();
-    uiSettings.HoldPairs =
+    uiSettings.quiet = options.quiet;
+    uiSettings.showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    uiSettings.inputIsTerminal = inputIsTerminal;
+    uiSettings.answerYes = options.yes;
+    uiSettings.stopOnExtractError = options.stopOnExtractError && options.yes;
+    uiSettings.logFile = logFile;
+    uiSettings.csvFile = options.csvFile;
+    uiSettings.groups = !options.jsonFile.empty();
+    uiSettings.holdPairs =
         !engine->job().searchesArchives(kSource) && engine->job().searchesArchives(kDestination);
     ConsoleUi ui(*engine, uiSettings);
     ui.run();
@@ -372,12 +372,12 @@ int runConsole(const std::vector<std::string>& args)
         }
         failed = true;
     }
-    if (!options.JsonFile.empty()) {
+    if (!options.jsonFile.empty()) {
         std::deque<std::string> storage;
         const std::vector<std::string_view> unmatched =
             stopped ? std::vector<std::string_view>{}
                     : unmatchedFiles(*engine, ui.groups(), storage);
-        if (const Status written = writeJson(options.JsonFile, ui.groups(), unmatched); !written) {
+        if (const Status written = writeJson(options.jsonFile, ui.groups(), unmatched); !written) {
             printError(messageText(MessageId::kFileWriteFailed) + " " + written.error().message());
             failed = true;
         }

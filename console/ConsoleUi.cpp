@@ -54,8 +54,8 @@ ConsoleUi::~ConsoleUi() = default;
 void ConsoleUi::run()
 {
     m_uiThread = std::this_thread::get_id();
-    if (!m_settings.CsvFile.empty()) {
-        if (const Status opened = m_csv.open(m_settings.CsvFile); !opened) {
+    if (!m_settings.csvFile.empty()) {
+        if (const Status opened = m_csv.open(m_settings.csvFile); !opened) {
             csvFailed(opened);
         }
     }
@@ -65,8 +65,8 @@ void ConsoleUi::run()
     constexpr size_t kQueued = 1 << 14;
     m_engine.logQueue().setCapacity(kQueued, [this] { m_calls.nudge(); });
     m_engine.samePairQueue().setCapacity(kQueued, [this] { m_calls.nudge(); });
-    m_engine.ReportPairLines = !m_settings.Quiet || !m_settings.LogFile.empty();
-    m_engine.ReportEveryPair = m_engine.ReportPairLines || !m_settings.CsvFile.empty();
+    m_engine.reportPairLines = !m_settings.quiet || !m_settings.logFile.empty();
+    m_engine.reportEveryPair = m_engine.reportPairLines || !m_settings.csvFile.empty();
     m_engine.prepareStart();
     // A stop signal that came before the start stops the run at once.
     handleStopSignal();
@@ -114,8 +114,8 @@ void ConsoleUi::run()
     // Archives deleted whole take their members' pairs with them.
     std::string archive;
     while (m_engine.deletedArchiveQueue().pop(archive)) {
-        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.Other->Path == archive; });
-        if (m_settings.Groups) {
+        std::erase_if(m_pairs, [&](const PairRecord& p) { return p.other->path == archive; });
+        if (m_settings.groups) {
             m_groups.markArchiveDeleted(archive);
         }
     }
@@ -166,16 +166,16 @@ void ConsoleUi::handleStopSignal()
 
 void ConsoleUi::drainQueues()
 {
-    if (m_settings.Groups) {
+    if (m_settings.groups) {
         for (const PairRecord& pair : m_engine.deletedPairQueue().takeAll()) {
             m_groups.addDeleted(pair);
         }
     }
     for (const PairRecord& pair : m_engine.samePairQueue().takeAll()) {
-        if (m_settings.Groups) {
+        if (m_settings.groups) {
             m_groups.addListed(pair);
         }
-        if (m_settings.HoldPairs) {
+        if (m_settings.holdPairs) {
             m_pairs.push_back(pair);
         } else if (m_csv.isOpen()) {
             if (const Status added = m_csv.add(pair); !added) {
@@ -184,7 +184,7 @@ void ConsoleUi::drainQueues()
         }
     }
     const std::deque<LogItem> items = m_engine.logQueue().takeAll();
-    if (items.empty() || (m_settings.Quiet && m_settings.LogFile.empty())) {
+    if (items.empty() || (m_settings.quiet && m_settings.logFile.empty())) {
         return;
     }
     // The lines are made straight into what is written: standard output's text (line feeds)
@@ -197,32 +197,32 @@ void ConsoleUi::drainQueues()
     for (const LogItem& item : items) {
         line.clear();
         item.appendTo(line);
-        if (!m_settings.Quiet) {
+        if (!m_settings.quiet) {
             // The log's own texts hold no control characters: only names are escaped.
             text += m_outputIsTerminal ? terminalText(line) : line;
             text += '\n';
         }
-        if (!m_settings.LogFile.empty()) {
+        if (!m_settings.logFile.empty()) {
             logText += line;
             logText += "\r\n";
         }
     }
-    if (!m_settings.Quiet) {
+    if (!m_settings.quiet) {
         clearProgress();
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
-    if (!m_settings.LogFile.empty()) {
-        if (const Status written = appendLogText(m_settings.LogFile, logText); !written) {
+    if (!m_settings.logFile.empty()) {
+        if (const Status written = appendLogText(m_settings.logFile, logText); !written) {
             writeFailed(MessageId::kLogWriteFailed, written);
-            m_settings.LogFile.clear();
+            m_settings.logFile.clear();
         }
     }
 }
 
 void ConsoleUi::drawProgress()
 {
-    if (!m_settings.ShowProgress) {
+    if (!m_settings.showProgress) {
         return;
     }
     const std::string text = fitToColumns(progressText(m_engine.readProgress(), LocalClock::now()),
@@ -278,11 +278,11 @@ Answer ConsoleUi::showMessageBox(const std::string& text,
     }
     const bool withCancel = buttons == MessageBoxButtons::YesNoCancel;
     const Answer refusal = withCancel ? Answer::Cancel : Answer::No;
-    if (m_settings.AnswerYes && text == messageText(MessageId::kAskDeleteEmptyFolders)) {
+    if (m_settings.answerYes && text == messageText(MessageId::kAskDeleteEmptyFolders)) {
         return Answer::Yes;
     }
     // The only other Yes/No question: go on after a member could not be extracted?
-    if (m_settings.StopOnExtractError && buttons == MessageBoxButtons::YesNo) {
+    if (m_settings.stopOnExtractError && buttons == MessageBoxButtons::YesNo) {
         clearProgress();
         std::fprintf(stderr, "vesk: %s\nvesk: stopping (--stop-on-extract-error)\n", shown.c_str());
         return Answer::No;
@@ -290,7 +290,7 @@ Answer ConsoleUi::showMessageBox(const std::string& text,
     if (m_failed) {
         return refusal;
     }
-    if (!m_settings.InputIsTerminal) {
+    if (!m_settings.inputIsTerminal) {
         // Refused at the start; should a question come anyway, nothing is guessed.
         clearProgress();
         std::fprintf(stderr,
@@ -318,11 +318,11 @@ WhichToDelete ConsoleUi::showDeleteDialog(const DeleteChoice& choice)
     if (m_failed) {
         return WhichToDelete::CancelRun;
     }
-    if (!m_settings.InputIsTerminal) {
+    if (!m_settings.inputIsTerminal) {
         clearProgress();
         std::fprintf(stderr,
                      "vesk: %s\nvesk: standard input is not a terminal: answered Cancel\n",
-                     terminalText(choice.DeleteFolder + choice.DeleteName).c_str());
+                     terminalText(choice.deleteFolder + choice.deleteName).c_str());
         return WhichToDelete::CancelRun;
     }
     for (;;) {

@@ -27,19 +27,19 @@ class CompareEngine;
 
 struct ConsoleUiSettings
 {
-    bool Quiet = false;           // no log lines on standard output
-    bool ShowProgress = false;    // draw the progress line on standard error
-    bool InputIsTerminal = false; // questions may be asked on standard input
-    bool AnswerYes = false;       // --yes: the empty-folders question is answered Yes
+    bool quiet = false;           // no log lines on standard output
+    bool showProgress = false;    // draw the progress line on standard error
+    bool inputIsTerminal = false; // questions may be asked on standard input
+    bool answerYes = false;       // --yes: the empty-folders question is answered Yes
     // --stop-on-extract-error with --yes: a member that cannot be extracted stops the run
     // without a question.
-    bool StopOnExtractError = false;
-    std::string LogFile; // empty: no log file
-    std::string CsvFile; // empty: no CSV file; else written as the pairs come
-    bool Groups = false; // gather the groups of identical files (for the JSON file)
+    bool stopOnExtractError = false;
+    std::string logFile; // empty: no log file
+    std::string csvFile; // empty: no CSV file; else written as the pairs come
+    bool groups = false; // gather the groups of identical files (for the JSON file)
     // Destination archives: a pair stays listed only while its archive is not deleted whole at
     // the end, so the listed pairs are held until then.
-    bool HoldPairs = false;
+    bool holdPairs = false;
 };
 
 class ConsoleUi final : public IUserInterface
@@ -54,7 +54,7 @@ public:
     // then prints what is left in the queues. Call on the main thread, once.
     void run();
 
-    // The groups of identical files of the run (with Groups set).
+    // The groups of identical files of the run (with groups set).
     const ResultGroups& groups() const { return m_groups; }
     // Whether the log file or the CSV file failed; the reason was printed and the run asked to
     // stop.
@@ -89,7 +89,7 @@ private:
     std::string m_logText;
     std::string m_line;
 
-    SamePairList m_pairs; // held with HoldPairs
+    SamePairList m_pairs; // held with holdPairs
     ResultGroups m_groups;
     CsvWriter m_csv;
     bool m_outputIsTerminal; // standard output: log lines are escaped

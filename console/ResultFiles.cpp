@@ -70,9 +70,9 @@ Status appendLogText(const std::string& path, const std::string& lines)
 
 std::string csvLine(const SamePair& pair)
 {
-    return "\"" + csvField(pair.DeleteName) + "\",\"" + csvField(pair.DeleteFolder) + "\",\""
-           + csvField(pair.KeepName) + "\",\"" + csvField(pair.KeepFolder) + "\",\""
-           + csvField(fileTimeText(pair.KeepTime)) + "\"\r\n";
+    return "\"" + csvField(pair.deleteName) + "\",\"" + csvField(pair.deleteFolder) + "\",\""
+           + csvField(pair.keepName) + "\",\"" + csvField(pair.keepFolder) + "\",\""
+           + csvField(fileTimeText(pair.keepTime)) + "\"\r\n";
 }
 
 void appendJsonString(std::string& out, std::string_view bytes)
@@ -161,7 +161,7 @@ size_t ResultGroups::KeyHash::operator()(const Key& key) const
 
 uint32_t ResultGroups::nodeOf(const FileEntry& entry, uint64_t size)
 {
-    const auto [it, added] = m_index.try_emplace(Key{entry.Path, entry.MemberPath},
+    const auto [it, added] = m_index.try_emplace(Key{entry.path, entry.memberPath},
                                                  static_cast<uint32_t>(m_nodes.size()));
     if (added) {
         m_nodes.push_back(Node{&entry, size, it->second, kKept});
@@ -181,8 +181,8 @@ uint32_t ResultGroups::root(uint32_t node)
 
 void ResultGroups::add(const PairRecord& pair, uint8_t otherStatus)
 {
-    const uint32_t keep = nodeOf(*pair.Keep, pair.Size);
-    const uint32_t other = nodeOf(*pair.Other, pair.Size);
+    const uint32_t keep = nodeOf(*pair.keep, pair.size);
+    const uint32_t other = nodeOf(*pair.other, pair.size);
     m_nodes[other].status = std::max(m_nodes[other].status, otherStatus);
     const uint32_t a = root(keep);
     const uint32_t b = root(other);
@@ -195,7 +195,7 @@ void ResultGroups::add(const PairRecord& pair, uint8_t otherStatus)
 void ResultGroups::markArchiveDeleted(std::string_view archive)
 {
     for (Node& node : m_nodes) {
-        if (node.entry->Path == archive && !node.entry->MemberPath.empty()) {
+        if (node.entry->path == archive && !node.entry->memberPath.empty()) {
             node.status = kDeleted;
         }
     }
@@ -203,7 +203,7 @@ void ResultGroups::markArchiveDeleted(std::string_view archive)
 
 bool ResultGroups::contains(const FileEntry& entry) const
 {
-    return m_index.find(Key{entry.Path, entry.MemberPath}) != m_index.end();
+    return m_index.find(Key{entry.path, entry.memberPath}) != m_index.end();
 }
 
 template <typename Emit>
@@ -223,7 +223,7 @@ void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit
     auto pathLess = [this](uint32_t x, uint32_t y) {
         const FileEntry& a = *m_nodes[x].entry;
         const FileEntry& b = *m_nodes[y].entry;
-        return a.Path != b.Path ? a.Path < b.Path : a.MemberPath < b.MemberPath;
+        return a.path != b.path ? a.path < b.path : a.memberPath < b.memberPath;
     };
     std::sort(byGroup.begin(), byGroup.end(), [&](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : pathLess(a.second, b.second);
@@ -270,10 +270,10 @@ void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit
         for (uint32_t k = first; k < end; ++k) {
             const Node& node = m_nodes[ordered[k]];
             out += k == first ? "{\"path\":" : ",{\"path\":";
-            path.assign(node.entry->Path);
-            if (!node.entry->MemberPath.empty()) {
+            path.assign(node.entry->path);
+            if (!node.entry->memberPath.empty()) {
                 path += '/';
-                path += node.entry->MemberPath;
+                path += node.entry->memberPath;
             }
             appendJsonString(out, path);
             out += ",\"status\":\"";

@@ -254,8 +254,8 @@ std::string deleteChoiceText(const DeleteChoice& choice)
     std::string out = "[" + messageText(MessageId::kConfirmDelete) + "]\n";
     out += messageText(MessageId::kComparedEqual) + "\n";
     out += messageText(MessageId::kWhichToDelete) + "\n";
-    appendCopy(out, "1)", choice.KeepName, choice.KeepFolder, choice.KeepTime);
-    appendCopy(out, "2)", choice.DeleteName, choice.DeleteFolder, choice.DeleteTime);
+    appendCopy(out, "1)", choice.keepName, choice.keepFolder, choice.keepTime);
+    appendCopy(out, "2)", choice.deleteName, choice.deleteFolder, choice.deleteTime);
     const std::string del = messageText(MessageId::kDeleteButton);
     out += "[1] " + del + " 1)  [2] " + del + " 2)  [k] " + messageText(MessageId::kKeepBoth)
            + "  [c] " + messageText(MessageId::kCancel) + " (Enter: k)? ";
@@ -269,47 +269,47 @@ std::string yesNoPrompt(bool withCancel)
 
 std::string progressText(const ProgressSnapshot& progress, LocalClock::time_point now)
 {
-    if (!phaseIsRunning(progress.Phase)) {
+    if (!phaseIsRunning(progress.phase)) {
         return {};
     }
     const bool started =
-        progress.StartTime.time_since_epoch().count() != 0 && progress.StartTime <= now;
-    std::string out = elapsedText(started ? now - progress.StartTime : LocalClock::duration{});
+        progress.startTime.time_since_epoch().count() != 0 && progress.startTime <= now;
+    std::string out = elapsedText(started ? now - progress.startTime : LocalClock::duration{});
     out += "  ";
-    if (progress.StopRequested) {
+    if (progress.stopRequested) {
         return out + messageText(MessageId::kStopping);
     }
-    if (progress.Phase != kPhaseComparing) {
+    if (progress.phase != kPhaseComparing) {
         const int32_t count =
-            progress.Phase == kPhaseScanningSource ? progress.SourceCount : progress.DestCount;
+            progress.phase == kPhaseScanningSource ? progress.sourceCount : progress.destCount;
         return out
                + (count == 0 ? messageText(MessageId::kVeskProgress)
                              : messageText(MessageId::kSearching, std::to_string(count)));
     }
-    if (progress.ComparisonsTotal != 0) {
-        const uint64_t done = progress.ComparisonsDone;
-        const uint64_t total = progress.ComparisonsTotal;
+    if (progress.comparisonsTotal != 0) {
+        const uint64_t done = progress.comparisonsDone;
+        const uint64_t total = progress.comparisonsTotal;
         out += std::to_string(done) + "/" + std::to_string(total) + " "
                + std::to_string(done >= total ? 100 : done * 100 / total) + "%  ";
     }
-    if (progress.SourceName.empty() && progress.DestName.empty()) {
+    if (progress.sourceName.empty() && progress.destName.empty()) {
         return out + messageText(MessageId::kComparing);
     }
-    if (progress.BytesCompared != 0 && progress.CurrentSize > 10000) {
+    if (progress.bytesCompared != 0 && progress.currentSize > 10000) {
         uint64_t percent =
-            progress.BytesCompared / progress.CurrentSize * 100
-            + ((progress.BytesCompared % progress.CurrentSize) * 100 + progress.CurrentSize - 1)
-                  / progress.CurrentSize;
+            progress.bytesCompared / progress.currentSize * 100
+            + ((progress.bytesCompared % progress.currentSize) * 100 + progress.currentSize - 1)
+                  / progress.currentSize;
         if (percent != 0) {
             percent = percent > 100 ? 100 : percent;
             return out
                    + messageText(MessageId::kComparingPercent,
                                  std::to_string(percent),
-                                 progress.SourceName,
-                                 progress.DestName);
+                                 progress.sourceName,
+                                 progress.destName);
         }
     }
-    return out + messageText(MessageId::kComparingPair, progress.SourceName, progress.DestName);
+    return out + messageText(MessageId::kComparingPair, progress.sourceName, progress.destName);
 }
 
 std::string terminalText(std::string_view text)

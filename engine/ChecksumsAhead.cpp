@@ -50,7 +50,7 @@ void ChecksumsAhead::addTasks(size_t group)
     const Group& g = m_groups[group];
     auto plainCount = [](const FileEntry* head) {
         uint64_t n = 0;
-        for (const FileEntry* e = head; e; e = e->Next) {
+        for (const FileEntry* e = head; e; e = e->next) {
             n += e->isPlainFile() ? 1 : 0;
         }
         return n;
@@ -63,10 +63,10 @@ void ChecksumsAhead::addTasks(size_t group)
     for (FileEntry* head : {g.source, g.dest == g.source ? nullptr : g.dest}) {
         FileEntry* first = head;
         uint32_t count = 0;
-        for (FileEntry* e = head; e; e = e->Next) {
-            if (++count == kRunLength || !e->Next) {
+        for (FileEntry* e = head; e; e = e->next) {
+            if (++count == kRunLength || !e->next) {
                 m_tasks.push_back(Task{group, first, count});
-                first = e->Next;
+                first = e->next;
                 count = 0;
             }
         }
@@ -82,7 +82,7 @@ void ChecksumsAhead::run(const Task& task, Checksums& checksums)
     }
     FileEntry* e = task.first;
     for (uint32_t i = 0; i < task.count && e && !checksums.stopToken().requested();
-         ++i, e = e->Next) {
+         ++i, e = e->next) {
         checksums.computeHeadCrc(e, g.size);
     }
 }

@@ -17,7 +17,7 @@
 // it owns: a ScanRecord holding the scans' local offset and a Checksums without a head pool (no
 // compare buffer, no host: it logs nothing and keeps no heads). Groups of different sizes never
 // share a file, so the walk's comparisons and deletions in its group cannot meet a helper's
-// reads. A file a helper cannot read leaves the pairing there (FileEntry::LeftOut); the walk
+// reads. A file a helper cannot read leaves the pairing there (FileEntry::leftOut); the walk
 // reports it when it reaches the group.
 
 #include "base/StopToken.h"

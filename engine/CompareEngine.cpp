@@ -43,21 +43,21 @@ void CompareEngine::publishProgress()
     MutexLock lock(m_lock);
     FileEntry* source = m_currentSource.load();
     FileEntry* dest = m_currentDest.load();
-    m_published.Phase = m_phase;
-    m_published.Activity = m_worker.comparer().activity();
-    m_published.BytesCompared = m_worker.comparer().bytesCompared();
-    m_published.SourceCount = m_sourceList.total();
-    m_published.DestCount = destTotal();
-    m_published.CurrentSize = m_currentSize;
-    m_published.ComparisonsDone = m_comparisonsDone;
-    m_published.ComparisonsTotal = m_comparisonsTotal;
-    m_published.StopRequested = m_stop.requested();
-    m_published.StartTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
+    m_published.phase = m_phase;
+    m_published.activity = m_worker.comparer().activity();
+    m_published.bytesCompared = m_worker.comparer().bytesCompared();
+    m_published.sourceCount = m_sourceList.total();
+    m_published.destCount = destTotal();
+    m_published.currentSize = m_currentSize;
+    m_published.comparisonsDone = m_comparisonsDone;
+    m_published.comparisonsTotal = m_comparisonsTotal;
+    m_published.stopRequested = m_stop.requested();
+    m_published.startTime = LocalClock::time_point(LocalClock::duration(m_startTicks.load()));
     if (source) {
-        m_published.SourceName = source->Path;
+        m_published.sourceName = source->path;
     }
     if (dest) {
-        m_published.DestName = dest->Path;
+        m_published.destName = dest->path;
     }
 }
 
@@ -72,11 +72,11 @@ void CompareEngine::reportScanCount(int32_t count)
     const int32_t phase = m_phase;
     MutexLock lock(m_lock);
     if (phase == kPhaseScanningSource) {
-        m_published.SourceCount = count;
+        m_published.sourceCount = count;
     } else if (phase == kPhaseScanningDestination) {
-        m_published.DestCount = count;
+        m_published.destCount = count;
     }
-    m_published.Phase = phase;
+    m_published.phase = phase;
 }
 
 void CompareEngine::resetCurrentPair()
@@ -84,8 +84,8 @@ void CompareEngine::resetCurrentPair()
     m_currentSource = nullptr;
     m_currentDest = nullptr;
     MutexLock lock(m_lock);
-    m_published.SourceName.clear();
-    m_published.DestName.clear();
+    m_published.sourceName.clear();
+    m_published.destName.clear();
 }
 
 void CompareEngine::releaseResults()
@@ -119,8 +119,8 @@ void CompareEngine::prepareStart()
     m_stop.reset();
     {
         MutexLock lock(m_lock);
-        m_published.SourceName.clear();
-        m_published.DestName.clear();
+        m_published.sourceName.clear();
+        m_published.destName.clear();
     }
     setPhase(kPhaseScanningSource);
 }
@@ -131,18 +131,18 @@ void CompareEngine::forEachCommonGroup(const std::function<void(const CommonGrou
     if (m_destMirrorsSource) {
         // The destination list only ever holds the copy of the group being visited.
         for (; source != std::default_sentinel && !m_stop.requested(); ++source) {
-            visit(CommonGroup{source->Size, *source, *source});
+            visit(CommonGroup{source->size, *source, *source});
         }
         return;
     }
     auto dest = m_destList.groupsBySize().begin();
     while (source != std::default_sentinel && dest != std::default_sentinel
            && !m_stop.requested()) {
-        if (source->Size == dest->Size) {
-            visit(CommonGroup{source->Size, *source, *dest});
+        if (source->size == dest->size) {
+            visit(CommonGroup{source->size, *source, *dest});
             ++source;
             ++dest;
-        } else if (source->Size < dest->Size) {
+        } else if (source->size < dest->size) {
             ++source;
         } else {
             ++dest;
@@ -155,7 +155,7 @@ void CompareEngine::countComparisons()
     uint64_t total = 0;
     forEachCommonGroup([&](const CommonGroup& group) {
         total +=
-            static_cast<uint64_t>(group.dest.Count) * static_cast<uint64_t>(group.source.Count);
+            static_cast<uint64_t>(group.dest.count) * static_cast<uint64_t>(group.source.count);
     });
     m_comparisonsTotal = total;
 }
@@ -165,10 +165,10 @@ void CompareEngine::finishSound()
     if (!m_soundPlayer) {
         return;
     }
-    if (equalsIgnoreAsciiCase(m_job.FinishSound, "beep")) {
+    if (equalsIgnoreAsciiCase(m_job.finishSound, "beep")) {
         m_soundPlayer->beep(1000, 1000);
     } else {
-        m_soundPlayer->playFileAsync(m_job.FinishSound);
+        m_soundPlayer->playFileAsync(m_job.finishSound);
     }
 }
 
@@ -178,7 +178,7 @@ void CompareEngine::runJob()
     const bool searchSource = job.searchesArchives(kSource);
     // With the same options the destination list is a copy of the source list, so it holds what
     // the source scan made of archives whatever the destination's own types say.
-    const bool searchDest = job.SameOptions ? searchSource : job.searchesArchives(kDestination);
+    const bool searchDest = job.sameOptions ? searchSource : job.searchesArchives(kDestination);
 
     // Should the run end in an exception, its temporary files still go (step 17).
     struct CleanUpOnUnwind
@@ -208,9 +208,9 @@ void CompareEngine::runJob()
     m_destMirrorsSource = false;
 
     // 2. Run settings of the FileWorker.
-    m_worker.deleter().useTrash = job.UseTrash;
-    m_worker.setIncludeSfx(job.ArcIncludeSfx);
-    m_worker.setWholeArchives(searchSource && searchDest && !job.ArcMembersIndividually);
+    m_worker.deleter().useTrash = job.useTrash;
+    m_worker.setIncludeSfx(job.arcIncludeSfx);
+    m_worker.setWholeArchives(searchSource && searchDest && !job.arcMembersIndividually);
     m_worker.record().setLocalOffset(localUtcOffset(LocalClock::now()));
 
     // 3-4. Scanning the source starts now.
@@ -229,11 +229,11 @@ void CompareEngine::runJob()
 
     // 6. The folders of both sides.
     log(messageText(MessageId::kSourceFolders));
-    for (const std::string& folder : job.SourceFolders) {
+    for (const std::string& folder : job.sourceFolders) {
         log(folder);
     }
     log(messageText(MessageId::kDestFolders));
-    for (const std::string& folder : job.DestFolders) {
+    for (const std::string& folder : job.destFolders) {
         log(folder);
     }
     log(messageText(MessageId::kStartingSearch));
@@ -245,7 +245,7 @@ void CompareEngine::runJob()
     m_sourceList.clear();
     m_destList.clear();
     m_worker.setScanSettings(ScanSettings::ofSide(job, kSource));
-    if (m_worker.scanFolders(job.SourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
+    if (m_worker.scanFolders(job.sourceFolders, m_sourceList) == 0 && !m_stop.requested()) {
         log(programTextOf(ProgramText::NoSourceFolderReadable));
         finishRun(start, false);
         return;
@@ -256,27 +256,27 @@ void CompareEngine::runJob()
         log(messageText(MessageId::kFoundSource, std::to_string(m_sourceList.total())));
         setPhase(kPhaseScanningDestination);
         m_worker.setScanSettings(ScanSettings::ofSide(job, kDestination));
-        if (job.SameOptions) {
+        if (job.sameOptions) {
             // Plain files are paired group by group against copies made as each group comes
             // up; the archive modes walk a copy of the whole list.
             m_destMirrorsSource = !searchSource && shortcuts.copyGroupByGroup;
             if (!m_destMirrorsSource) {
                 for (const SizeGroup& group : m_sourceList.groupsBySize()) {
                     for (const FileEntry& e : group.activeEntries()) {
-                        m_destList.appendCopy(group.Size, e);
+                        m_destList.appendCopy(group.size, e);
                     }
                 }
             }
             MutexLock lock(m_lock);
-            m_published.DestCount = destTotal();
-        } else if (m_worker.scanFolders(job.DestFolders, m_destList) == 0 && !m_stop.requested()) {
+            m_published.destCount = destTotal();
+        } else if (m_worker.scanFolders(job.destFolders, m_destList) == 0 && !m_stop.requested()) {
             log(programTextOf(ProgramText::NoDestFolderReadable));
             finishRun(start, false);
             return;
         }
 
         // 12. Count the destination.
-        m_worker.setIgnoreArchiveErrors(job.ArcIgnoreErrors);
+        m_worker.setIgnoreArchiveErrors(job.arcIgnoreErrors);
         if (!m_stop.requested()) {
             log(messageText(MessageId::kFoundDest, std::to_string(destTotal())));
 
@@ -301,7 +301,7 @@ void CompareEngine::runPairing(bool searchSource, bool searchDest)
         mode = std::make_unique<SourceArchivePairing>();
     } else if (!searchSource && searchDest) {
         mode = std::make_unique<DestinationArchivePairing>();
-    } else if (searchSource && m_job.ArcMembersIndividually) {
+    } else if (searchSource && m_job.arcMembersIndividually) {
         mode = std::make_unique<MemberPairing>();
     } else {
         // Plain files, or whole archives paired like files.
@@ -324,13 +324,13 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
 
     // 18. Offer to remove destination folders left empty.
     // Never a folder the user named as a root of either side.
-    std::vector<std::string> namedFolders = job.SourceFolders;
-    namedFolders.insert(namedFolders.end(), job.DestFolders.begin(), job.DestFolders.end());
+    std::vector<std::string> namedFolders = job.sourceFolders;
+    namedFolders.insert(namedFolders.end(), job.destFolders.begin(), job.destFolders.end());
     EmptyFolders emptyFolders(m_worker.scanSettings(), m_stop);
-    if (searched && !m_stop.requested() && job.DeleteEmptyFolders
-        && emptyFolders.hasEmptySubfolder(job.DestFolders, namedFolders) && m_host
+    if (searched && !m_stop.requested() && job.deleteEmptyFolders
+        && emptyFolders.hasEmptySubfolder(job.destFolders, namedFolders) && m_host
         && m_host->askDeleteEmptyFolders() == Answer::Yes) {
-        emptyFolders.removeEmptySubfolders(job.DestFolders, namedFolders);
+        emptyFolders.removeEmptySubfolders(job.destFolders, namedFolders);
     }
 
     // 18-19. The closing lines.

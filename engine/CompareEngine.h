@@ -110,20 +110,20 @@ public:
     LogQueue& logQueue() { return m_logQueue; }
     SamePairQueue& samePairQueue() { return m_samePairQueue; }
     DeletedArchiveQueue& deletedArchiveQueue() { return m_deletedArchiveQueue; }
-    // Pairs whose copy was deleted during the run (the Delete fields name the deleted copy),
+    // Pairs whose copy was deleted during the run (the delete fields name the deleted copy),
     // for front ends that report them; the window does not need them.
     SamePairQueue& deletedPairQueue() { return m_deletedPairQueue; }
 
     PairingShortcuts shortcuts;
     // Whether the log lines of identical pairs are wanted: a front end that shows no log and
     // writes none turns them off, so a pair costs no log entry.
-    bool ReportPairLines = true;
+    bool reportPairLines = true;
     // Whether every identical pair is wanted one by one (for log lines, the CSV file, a
     // same-files list). Without it and without pair lines, a run that deletes nothing reports
     // each group of identical files within one set of folders as the copy the rules keep
     // paired with each of the others: every copy in the role the pairs would give it, in a
     // number of records that grows with the files, not with the pairs.
-    bool ReportEveryPair = true;
+    bool reportEveryPair = true;
 
     void setHost(IVeskHost* host) { m_host = host; }
     IVeskHost* host() const { return m_host; }

@@ -34,14 +34,14 @@ void DestinationArchivePairing::run(PairingContext& context)
                 context.setCurrentDest(b);
                 // The source file may be the very archive that holds the member (seen through
                 // another mount, perhaps).
-                const bool ownArchive = a->Path == b->Path || SafeDeleter::mayBeOneFile(*a, *b);
+                const bool ownArchive = a->path == b->path || SafeDeleter::mayBeOneFile(*a, *b);
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
                     if ((!shortcuts.checksums || Checksums::mayBeEqual(a, b))
                         && worker.compareFileWithMember(
-                            *a, *b, b->MemberPath, b->HeadCache, size, true)) {
-                        a->Matched = true;
-                        b->Matched = true;
-                        m_memberTwins[b->Path].push_back(MemberTwin{b, a, size});
+                            *a, *b, b->memberPath, b->headCache, size, true)) {
+                        a->matched = true;
+                        b->matched = true;
+                        m_memberTwins[b->path].push_back(MemberTwin{b, a, size});
                         const PairRecord pair = context.pairRecord(a, b, size, PairKind::OneWay);
                         context.logPair(pair);
                         context.addSamePair(pair);
@@ -83,7 +83,7 @@ void DestinationArchivePairing::deleteFullyMatchedArchives(PairingContext& conte
     std::string archive;
     while (context.destList().nextFullyMatchedArchive(archive)) {
         context.log(messageText(MessageId::kArchiveMembersInSource, archive));
-        if (job.NoDelete || context.stopRequested()) {
+        if (job.noDelete || context.stopRequested()) {
             continue;
         }
         if (!worker.record().archiveWhollyListed(archive)) {
@@ -95,7 +95,7 @@ void DestinationArchivePairing::deleteFullyMatchedArchives(PairingContext& conte
                                       archive));
             continue;
         }
-        if (job.ConfirmDelete && context.host()
+        if (job.confirmDelete && context.host()
             && !context.confirmDeletion(messageText(MessageId::kAskDelete, archive))) {
             continue;
         }

@@ -14,8 +14,8 @@ namespace {
 // The same member of the same archive file reached from both lists.
 bool sameMember(const FileEntry& a, const FileEntry& b)
 {
-    return a.MemberPath == b.MemberPath
-           && (a.Path == b.Path || (a.Device == b.Device && a.Inode == b.Inode));
+    return a.memberPath == b.memberPath
+           && (a.path == b.path || (a.device == b.device && a.inode == b.inode));
 }
 
 } // namespace
@@ -37,7 +37,7 @@ void MemberPairing::run(PairingContext& context)
             bool anyCandidate = false;
             if (a->isMember()) {
                 for (const FileEntry& b : group.dest.entries()) {
-                    anyCandidate = b.Active && b.isMember() && !sameMember(*a, b)
+                    anyCandidate = b.active && b.isMember() && !sameMember(*a, b)
                                    && !a->knownEqualTo(&b)
                                    && (!shortcuts.checksums || Checksums::mayBeEqual(a, &b));
                     if (anyCandidate) {
@@ -47,7 +47,7 @@ void MemberPairing::run(PairingContext& context)
             }
             std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
-                reader = worker.openMember(*a, a->MemberPath, a->ArchiveKind);
+                reader = worker.openMember(*a, a->memberPath, a->archiveKind);
                 if (context.stopRequested()) {
                     context.publishProgress(); // an extraction error answered No
                 }
@@ -61,24 +61,24 @@ void MemberPairing::run(PairingContext& context)
                 if (!a->isMember() || !b->isMember()) {
                     // Only members take part in this mode.
                 } else if (sameMember(*a, *b) || a->knownEqualTo(b)) {
-                    a->Matched = true;
-                    b->Matched = true;
+                    a->matched = true;
+                    b->matched = true;
                 } else if (reader && (!shortcuts.checksums || Checksums::mayBeEqual(a, b))
                            && worker.compareReaderWithMember(reader.get(),
-                                                             a->HeadCache,
+                                                             a->headCache,
                                                              *a,
                                                              true,
                                                              *b,
-                                                             b->MemberPath,
-                                                             b->HeadCache,
+                                                             b->memberPath,
+                                                             b->headCache,
                                                              size)) {
-                    a->Matched = true;
-                    b->Matched = true;
+                    a->matched = true;
+                    b->matched = true;
                     // The mirror: the source list also holds b's member and the destination
                     // list a's. The pair is then reported once.
                     PairKind kind = PairKind::OneWay;
                     if (FileEntry* a2 = group.source.find(*b)) {
-                        a2->HeadCache = b->HeadCache;
+                        a2->headCache = b->headCache;
                         if (FileEntry* b2 = group.dest.find(*a)) {
                             a2->appendKnownEqual(b2);
                             kind = PairKind::Mirror;

@@ -15,8 +15,8 @@ namespace vesk {
 
 void PairingContext::logPair(const PairRecord& pair)
 {
-    if (m_engine.m_host && m_engine.ReportPairLines) {
-        m_engine.m_host->logPair(*pair.Keep, *pair.Other);
+    if (m_engine.m_host && m_engine.reportPairLines) {
+        m_engine.m_host->logPair(*pair.keep, *pair.other);
     }
 }
 
@@ -82,14 +82,14 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
     uint32_t skippedSincePublish = 0;
     engine.forEachCommonGroup([&](const CommonGroup& common) {
         const uint64_t size = common.size;
-        if (engine.m_destMirrorsSource && common.source.Count < 2) {
+        if (engine.m_destMirrorsSource && common.source.count < 2) {
             // One set of folders, and a file alone in its size: it would only meet itself, so
             // there is nothing to read or report. Its one counted comparison is done. (Most
             // files of a big tree are alone in their size; copying each into a group of its
             // own cost more than the rest of the pairing.)
             engine.m_comparisonsDone = engine.m_comparisonsDone
-                                       + static_cast<uint64_t>(common.source.Count)
-                                             * static_cast<uint64_t>(common.source.Count);
+                                       + static_cast<uint64_t>(common.source.count)
+                                             * static_cast<uint64_t>(common.source.count);
             if (++skippedSincePublish >= 4096) {
                 skippedSincePublish = 0;
                 engine.publishProgress();
@@ -100,8 +100,8 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
         // The pairs of the group, as countComparisons counted them.
         const uint64_t groupStart = engine.m_comparisonsDone;
         const uint64_t groupPairs =
-            static_cast<uint64_t>(common.dest.Count) * static_cast<uint64_t>(common.source.Count);
-        engine.m_worker.comparer().prepareGroup(size, common.dest.Count + 1);
+            static_cast<uint64_t>(common.dest.count) * static_cast<uint64_t>(common.source.count);
+        engine.m_worker.comparer().prepareGroup(size, common.dest.count + 1);
         if (ahead && nextAhead < ahead->size() && ahead->keyAt(nextAhead) == size) {
             ahead->reach(nextAhead++, engine.m_worker.checksums());
             reportLeftOut(common);
@@ -132,10 +132,10 @@ SizeGroup PairingContext::mirrorSourceGroup(const SizeGroup& source)
     // the order a copy of the whole list would give it. The checksums come along; so do the
     // heads read for this group.
     for (FileEntry& e : source.activeEntries()) {
-        copies.appendCopy(source.Size, e).HeadCache = e.HeadCache;
+        copies.appendCopy(source.size, e).headCache = e.headCache;
     }
-    const SizeGroup* group = copies.findGroup(source.Size);
-    return group ? *group : SizeGroup{source.Size, 0, nullptr};
+    const SizeGroup* group = copies.findGroup(source.size);
+    return group ? *group : SizeGroup{source.size, 0, nullptr};
 }
 
 void PairingContext::dropMirroredGroup(const SizeGroup& source)
@@ -148,8 +148,8 @@ void PairingContext::dropMirroredGroup(const SizeGroup& source)
         MutexLock lock(m_engine.m_lock);
         const FileEntry* current = m_engine.m_currentDest.load();
         for (FileEntry& e : source.entries()) {
-            e.KnownEqual.reset();
-            if (current && e.Path == current->Path) {
+            e.knownEqual.reset();
+            if (current && e.path == current->path) {
                 m_engine.m_currentDest = &e;
                 current = nullptr;
             }
@@ -169,8 +169,8 @@ bool oneFileOnly(const FileEntry* sourceHead, const FileEntry* destHead)
         return false;
     }
     for (const FileEntry* head : {sourceHead, destHead}) {
-        for (const FileEntry* e = head; e; e = e->Next) {
-            if (!e->isPlainFile() || e->Device != first->Device || e->Inode != first->Inode) {
+        for (const FileEntry* e = head; e; e = e->next) {
+            if (!e->isPlainFile() || e->device != first->device || e->inode != first->inode) {
                 return false;
             }
         }
@@ -187,8 +187,8 @@ std::unique_ptr<ChecksumsAhead> PairingContext::checksumsAhead()
     // the copies' checksums and the same full-CRC decisions.
     std::vector<ChecksumsAhead::Group> groups;
     m_engine.forEachCommonGroup([&](const CommonGroup& group) {
-        if (!oneFileOnly(group.source.First, group.dest.First)) {
-            groups.push_back({group.source.First, group.dest.First, group.size});
+        if (!oneFileOnly(group.source.first, group.dest.first)) {
+            groups.push_back({group.source.first, group.dest.first, group.size});
         }
     });
     const int wanted = shortcuts().checksumHelpers;
@@ -203,17 +203,17 @@ void PairingContext::reportLeftOut(const CommonGroup& group)
     // The checksum pass (on helper threads, which have no host) takes files it cannot read out
     // of the pairing: each is reported here, once per path, before the group is paired.
     std::vector<const std::string*> reported;
-    FileEntry* heads[] = {group.source.First,
-                          m_engine.m_destMirrorsSource ? nullptr : group.dest.First};
+    FileEntry* heads[] = {group.source.first,
+                          m_engine.m_destMirrorsSource ? nullptr : group.dest.first};
     for (FileEntry* head : heads) {
-        for (FileEntry* e = head; e; e = e->Next) {
-            if (e->LeftOut == 0
+        for (FileEntry* e = head; e; e = e->next) {
+            if (e->leftOut == 0
                 || std::any_of(reported.begin(), reported.end(), [e](const std::string* path) {
-                       return *path == e->Path;
+                       return *path == e->path;
                    })) {
                 continue;
             }
-            reported.push_back(&e->Path);
+            reported.push_back(&e->path);
             log(ContentComparer::leftOutLine(*e));
         }
     }

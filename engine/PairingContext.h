@@ -55,8 +55,8 @@ public:
     // Null when the engine has no host.
     IVeskHost* host() const { return m_engine.m_host; }
     const PairingShortcuts& shortcuts() const { return m_engine.shortcuts; }
-    // See CompareEngine::ReportEveryPair.
-    bool reportEveryPair() const { return m_engine.ReportEveryPair; }
+    // See CompareEngine::reportEveryPair.
+    bool reportEveryPair() const { return m_engine.reportEveryPair; }
     // With one set of folders and no archives, the destination group the walk hands a step is
     // a copy of the source group, dropped after the step.
     bool destMirrorsSource() const { return m_engine.m_destMirrorsSource.load(); }
@@ -93,11 +93,11 @@ public:
     PairRecord
     pairRecord(const FileEntry* keep, const FileEntry* other, uint64_t size, PairKind kind) const
     {
-        return PairRecord{.Keep = keep,
-                          .Other = other,
-                          .Size = size,
-                          .MirrorPair = kind == PairKind::Mirror,
-                          .ArchiveStyle = m_style == PairStyle::Archive};
+        return PairRecord{.keep = keep,
+                          .other = other,
+                          .size = size,
+                          .mirrorPair = kind == PairKind::Mirror,
+                          .archiveStyle = m_style == PairStyle::Archive};
     }
     // The log line of an identical pair, when pair lines are wanted.
     void logPair(const PairRecord& pair);

@@ -47,7 +47,7 @@ private:
     class GroupIndex;
     void pairGroup(PairingContext& context, const CommonGroup& group, GroupIndex& index);
     // The classes of identical files of a group, walked in `walkOrder`, as pairs of the copy
-    // the rules keep with each other copy (see CompareEngine::ReportEveryPair).
+    // the rules keep with each other copy (see CompareEngine::reportEveryPair).
     void reportClasses(PairingContext& context,
                        const std::vector<FileEntry*>& walkOrder,
                        GroupIndex& index,

@@ -33,7 +33,7 @@ namespace {
 
 bool sameFile(const FileEntry& a, const FileEntry& b)
 {
-    return a.Device == b.Device && a.Inode == b.Inode && a.MemberPath == b.MemberPath;
+    return a.device == b.device && a.inode == b.inode && a.memberPath == b.memberPath;
 }
 
 } // namespace
@@ -58,15 +58,15 @@ public:
         for (FileEntry& e : dest.entries()) {
             const uint32_t index = static_cast<uint32_t>(m_dest.size());
             m_dest.push_back(&e);
-            if (!e.HeadCrcValid) {
+            if (!e.headCrcValid) {
                 m_noCrc.push_back(index);
                 continue;
             }
-            m_byHead.push_back({e.HeadCrc, index});
+            m_byHead.push_back({e.headCrc, index});
             if (fullKnown(e)) {
                 m_byFull.push_back({fullKey(e), index});
             } else {
-                m_headOnly.push_back({e.HeadCrc, index});
+                m_headOnly.push_back({e.headCrc, index});
             }
         }
         // Sorted by key, then by position in the group, so each key's entries are one run
@@ -80,7 +80,7 @@ public:
     const std::vector<uint32_t>& candidates(const FileEntry& a)
     {
         m_candidates.clear();
-        if (!a.HeadCrcValid || !m_shortcuts.checksumIndex) {
+        if (!a.headCrcValid || !m_shortcuts.checksumIndex) {
             m_candidates.resize(m_dest.size());
             for (uint32_t i = 0; i < m_dest.size(); ++i) {
                 m_candidates[i] = i;
@@ -89,9 +89,9 @@ public:
         }
         if (fullKnown(a)) {
             append(m_byFull, fullKey(a));
-            append(m_headOnly, a.HeadCrc);
+            append(m_headOnly, a.headCrc);
         } else {
-            append(m_byHead, a.HeadCrc);
+            append(m_byHead, a.headCrc);
         }
         const size_t middle = m_candidates.size();
         m_candidates.insert(m_candidates.end(), m_noCrc.begin(), m_noCrc.end());
@@ -120,7 +120,7 @@ public:
     // The class of an entry's file: an index whose root (see root) names the class.
     uint32_t classOf(const FileEntry& e)
     {
-        const IdentityKey key{e.Device, e.Inode};
+        const IdentityKey key{e.device, e.inode};
         auto [it, inserted] = m_classOf.try_emplace(key, static_cast<uint32_t>(m_parent.size()));
         if (inserted) {
             m_parent.push_back(it->second);
@@ -196,10 +196,10 @@ private:
         m_walked[r] = 1;
     }
 
-    static bool fullKnown(const FileEntry& e) { return e.FullCrcValid || e.CrcFromArchive; }
+    static bool fullKnown(const FileEntry& e) { return e.fullCrcValid || e.crcFromArchive; }
     static uint64_t fullKey(const FileEntry& e)
     {
-        return (static_cast<uint64_t>(e.HeadCrc) << 32) | e.FullCrc;
+        return (static_cast<uint64_t>(e.headCrc) << 32) | e.fullCrc;
     }
     // Appends the positions stored under key, merged into group order with those already there.
     template <typename Key>
@@ -260,13 +260,13 @@ void PlainFilePairing::pairGroup(PairingContext& context,
     using IdentityMap = std::vector<std::pair<IdentityKey, FileEntry*>>;
     IdentityMap sourceByIdentity;
     for (FileEntry& e : group.source.entries()) {
-        sourceByIdentity.push_back({IdentityKey{e.Device, e.Inode}, &e});
+        sourceByIdentity.push_back({IdentityKey{e.device, e.inode}, &e});
     }
     std::stable_sort(sourceByIdentity.begin(), sourceByIdentity.end(), ByIdentity{});
     IdentityMap destByIdentity;
     for (size_t i = 0; i < index.destCount(); ++i) {
         FileEntry* e = index.dest(static_cast<uint32_t>(i));
-        destByIdentity.push_back({IdentityKey{e->Device, e->Inode}, e});
+        destByIdentity.push_back({IdentityKey{e->device, e->inode}, e});
     }
     std::stable_sort(destByIdentity.begin(), destByIdentity.end(), ByIdentity{});
     // The entries of e's file in a map, in group order.
@@ -279,7 +279,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
         bool empty() const { return first == last; }
     };
     auto entriesOf = [](const IdentityMap& map, const FileEntry& e) -> Entries {
-        const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{e.Device, e.Inode}, nullptr};
+        const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{e.device, e.inode}, nullptr};
         const auto range = std::equal_range(map.begin(), map.end(), probe, ByIdentity{});
         return Entries{range.first, range.second};
     };
@@ -287,7 +287,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
     auto twinOf = [&entriesOf](const IdentityMap& map, const FileEntry& e) -> FileEntry* {
         const Entries same = entriesOf(map, e);
         for (const auto& [key, x] : same) {
-            if (x->Path == e.Path) {
+            if (x->path == e.path) {
                 return x;
             }
         }
@@ -301,7 +301,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
     // is the mirror of a pair handled then. Otherwise (hard links, two roots reaching one
     // file, names that must agree) the mirrors are kept in the entries' known-equal lists.
     const bool plainMirror = [&] {
-        if (!context.destMirrorsSource() || job.NameMatch != kNameMatchAny
+        if (!context.destMirrorsSource() || job.nameMatch != kNameMatchAny
             || sourceByIdentity.size() != index.destCount()) {
             return false;
         }
@@ -333,9 +333,9 @@ void PlainFilePairing::pairGroup(PairingContext& context,
     auto followLeftOut = [&](const FileEntry& failed) {
         for (const IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
             for (const auto& [key, x] : entriesOf(*map, failed)) {
-                if (x->LeftOut == 0 && x->Path == failed.Path) {
-                    x->Active = false;
-                    x->LeftOut = failed.LeftOut;
+                if (x->leftOut == 0 && x->path == failed.path) {
+                    x->active = false;
+                    x->leftOut = failed.leftOut;
                 }
             }
         }
@@ -346,20 +346,20 @@ void PlainFilePairing::pairGroup(PairingContext& context,
         for (const IdentityMap* map : {&sourceByIdentity, &destByIdentity}) {
             for (const auto& [key, x] : entriesOf(*map, deleted)) {
                 struct stat st;
-                if (x->Active && ::lstat(x->Path.c_str(), &st) != 0 && errno == ENOENT) {
-                    x->Active = false;
+                if (x->active && ::lstat(x->path.c_str(), &st) != 0 && errno == ENOENT) {
+                    x->active = false;
                 }
             }
         }
     };
 
-    // A listing run that wants no pair one by one (ReportEveryPair off) within one set of
+    // A listing run that wants no pair one by one (reportEveryPair off) within one set of
     // folders: the pairs of a group are not handled as they are found; each class of identical
     // files is reported at the end of the group instead (reportClasses), in the walk order.
-    const bool classesOnly = plainMirror && job.NoDelete && !context.reportEveryPair();
+    const bool classesOnly = plainMirror && job.noDelete && !context.reportEveryPair();
     std::vector<FileEntry*> walkOrder;
 
-    const int32_t nameMatch = job.NameMatch;
+    const int32_t nameMatch = job.nameMatch;
     // The engine's progress record is published after every pair that read a file or was
     // reported, and after every kPublishEvery pairs decided without either.
     constexpr uint32_t kPublishEvery = 256;
@@ -376,7 +376,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
         if (recount) {
             activeDest = 0;
             for (size_t i = 0; i < index.destCount(); ++i) {
-                activeDest += index.dest(static_cast<uint32_t>(i))->Active ? 1 : 0;
+                activeDest += index.dest(static_cast<uint32_t>(i))->active ? 1 : 0;
             }
             recount = false;
         }
@@ -394,7 +394,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
             // A file identical to one that has met every candidate has every pair decided
             // already, and reports none: its walk is only counted.
             if (index.classWalked(*a)) {
-                a->Matched = true;
+                a->matched = true;
                 if (copyOfA != UINT32_MAX) {
                     walked[copyOfA] = 1;
                 }
@@ -411,7 +411,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                 break;
             }
             FileEntry* b = index.dest(candidate);
-            if (!b->Active) {
+            if (!b->active) {
                 continue;
             }
             context.setCurrentDest(b);
@@ -427,15 +427,15 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                 // Different names: not a pair.
             } else if (sameFile(*a, *b)) {
                 // The same file reached from both lists.
-                a->Matched = true;
-                b->Matched = true;
+                a->matched = true;
+                b->matched = true;
             } else if (plainMirror ? (walked[candidate] || classesOnly)
                                          && index.provenEqual(classA, candidate)
                                    : a->knownEqualTo(b)) {
                 // The mirror of a pair already handled (or, reporting classes only, a pair of
                 // files already known identical).
-                a->Matched = true;
-                b->Matched = true;
+                a->matched = true;
+                b->matched = true;
             } else if (!shortcuts.checksums || Checksums::mayBeEqual(a, b)) {
                 bool identical = false;
                 const int known = a->isPlainFile() ? index.known(classA, candidate) : -1;
@@ -445,12 +445,12 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                     worked = true;
                     identical = comparer.comparePlainFiles(*a, *b, size);
                     for (const FileEntry* x : {a, b}) {
-                        if (x->LeftOut != 0) {
+                        if (x->leftOut != 0) {
                             followLeftOut(*x);
                         }
                     }
-                    recount = recount || !b->Active || !a->Active;
-                    if (b->Active && a->Active) {
+                    recount = recount || !b->active || !a->active;
+                    if (b->active && a->active) {
                         identical ? index.proveEqual(*a, *b) : index.proveDifferent(*a, *b);
                     }
                 } else if (a->isWholeArchive() && b->isWholeArchive()) {
@@ -459,25 +459,25 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                     identical = context.worker().compareWholeArchives(*a, *b);
                 }
                 if (identical && classesOnly) {
-                    a->Matched = true;
-                    b->Matched = true;
+                    a->matched = true;
+                    b->matched = true;
                     if (FileEntry* a2 = originalOf[candidate]) {
-                        a2->HeadCache = b->HeadCache;
+                        a2->headCache = b->headCache;
                     }
                 } else if (identical) {
                     worked = true;
-                    a->Matched = true;
-                    b->Matched = true;
+                    a->matched = true;
+                    b->matched = true;
                     FileEntry* a2 = nullptr;
                     FileEntry* b2 = nullptr;
                     if (plainMirror) {
                         a2 = originalOf[candidate];
                         b2 = copyOfA != UINT32_MAX ? index.dest(copyOfA) : nullptr;
                         if (a2) {
-                            a2->HeadCache = b->HeadCache;
+                            a2->headCache = b->headCache;
                         }
                     } else if ((a2 = twinOf(sourceByIdentity, *b)) != nullptr) {
-                        a2->HeadCache = b->HeadCache;
+                        a2->headCache = b->headCache;
                         b2 = twinOf(destByIdentity, *a);
                         if (b2) {
                             // The mirror pair, under every name of both files, needs no
@@ -493,7 +493,7 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                         forgetDeleted(*deleted);
                         recount = true;
                     }
-                    if (!a->Active) {
+                    if (!a->active) {
                         aDeleted = true;
                         --visited;
                         break;
@@ -505,14 +505,14 @@ void PlainFilePairing::pairGroup(PairingContext& context,
                 sincePublish = 0;
                 context.publishProgress();
             }
-            if (a->LeftOut != 0) {
+            if (a->leftOut != 0) {
                 break; // its file cannot be compared with anything
             }
         }
         if (copyOfA != UINT32_MAX) {
             walked[copyOfA] = 1;
         }
-        if (classesOnly && a->Active && a->LeftOut == 0 && !context.stopRequested()) {
+        if (classesOnly && a->active && a->leftOut == 0 && !context.stopRequested()) {
             index.markWalked(*a);
         }
         // Pairs ruled out by checksum, or left by a source file that cannot be read, count as
@@ -558,7 +558,7 @@ void PlainFilePairing::reportClasses(PairingContext& context,
         FileEntry* kept = files.front();
         for (FileEntry* e : files) {
             if (e != kept
-                && chooseCopyToDelete(*kept, *e, context.job().DeletePriority) != CopyToDelete::B) {
+                && chooseCopyToDelete(*kept, *e, context.job().deletePriority) != CopyToDelete::B) {
                 kept = e;
             }
         }
@@ -586,7 +586,7 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
     const PairKind kind = mirror ? PairKind::Mirror : PairKind::OneWay;
     FileEntry* keep = a;
     FileEntry* victim = b;
-    if (mirror && chooseCopyToDelete(*a, *b, job.DeletePriority) != CopyToDelete::B) {
+    if (mirror && chooseCopyToDelete(*a, *b, job.deletePriority) != CopyToDelete::B) {
         keep = b;
         victim = a;
     }
@@ -605,31 +605,31 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
     auto wholeArchiveMayGo = [&record](const FileEntry* e) {
-        return !e->isWholeArchive() || record.archiveWhollyListed(e->Path);
+        return !e->isWholeArchive() || record.archiveWhollyListed(e->path);
     };
-    bool deleteNow = !job.NoDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
-    if (!job.NoDelete && !deleteNow) {
+    bool deleteNow = !job.noDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
+    if (!job.noDelete && !deleteNow) {
         // Say why the archive stays: the first of the pair not wholly looked at.
         const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
-        context.log(programTextOf(record.archiveListingComplete(partial->Path)
+        context.log(programTextOf(record.archiveListingComplete(partial->path)
                                       ? ProgramText::ArchiveKeptMasked
                                       : ProgramText::ArchiveKeptIncomplete,
-                                  victim->Path,
-                                  partial->Path));
+                                  victim->path,
+                                  partial->path));
     }
-    if (deleteNow && job.ConfirmDelete && host) {
+    if (deleteNow && job.confirmDelete && host) {
         if (!mirror) {
             // The question starts with a line feed.
             deleteNow = context.confirmDeletion(std::string(1, '\n')
-                                                + messageText(MessageId::kAskDelete, victim->Path));
+                                                + messageText(MessageId::kAskDelete, victim->path));
         } else {
             const SamePair shown = samePairOf(pair);
-            DeleteChoice choice{shown.KeepName,
-                                shown.KeepFolder,
-                                shown.DeleteName,
-                                shown.DeleteFolder,
-                                shown.KeepTime,
-                                shown.DeleteTime};
+            DeleteChoice choice{shown.keepName,
+                                shown.keepFolder,
+                                shown.deleteName,
+                                shown.deleteFolder,
+                                shown.keepTime,
+                                shown.deleteTime};
             switch (host->askWhichToDelete(choice)) {
             case WhichToDelete::KeepCopy:
                 std::swap(keep, victim);
@@ -654,19 +654,19 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
         outcome = context.worker().deleter().deleteIfUnchanged(*victim, size, *keep, &error);
     }
     if (outcome == SafeDelete::Deleted) {
-        victim->Active = false;
-        context.log(messageText(MessageId::kDeleted, victim->Path));
+        victim->active = false;
+        context.log(messageText(MessageId::kDeleted, victim->path));
         context.pushDeletedPair(context.pairRecord(lasting(keep), lasting(victim), size, kind));
         if (mirror) {
             FileEntry* other = victim == a ? b2 : a2;
             if (other) {
-                other->Active = false;
+                other->active = false;
             }
         }
         return victim;
     }
     if (deleteNow) {
-        context.reportNotDeleted(outcome, victim->Path, keep->Path, error);
+        context.reportNotDeleted(outcome, victim->path, keep->path, error);
     }
     context.addSamePair(pair);
     return nullptr;

@@ -40,13 +40,13 @@ void SourceArchivePairing::run(PairingContext& context)
                 continue;
             }
             std::unique_ptr<ByteReader> reader =
-                worker.openMember(*a, a->MemberPath, a->ArchiveKind);
+                worker.openMember(*a, a->memberPath, a->archiveKind);
             if (!reader) {
                 // Reported by openMember; the member counts as different from every file.
                 countAll(group.dest);
             }
             // A damaged archive never leads to a deletion, even through its sound members.
-            const bool mayDelete = !job.NoDelete && worker.record().archiveListingComplete(a->Path);
+            const bool mayDelete = !job.noDelete && worker.record().archiveListingComplete(a->path);
             // 2. The member against each destination file of the group.
             for (FileEntry& destEntry : group.dest.activeEntries()) {
                 if (!reader || context.stopRequested()) {
@@ -56,15 +56,15 @@ void SourceArchivePairing::run(PairingContext& context)
                 context.setCurrentDest(b);
                 if (b->isPlainFile() && (!shortcuts.checksums || Checksums::mayBeEqual(a, b))
                     && worker.comparer().compareReaderWithFile(
-                        reader.get(), a->HeadCache, *a, *b, size)) {
-                    a->Matched = true;
-                    b->Matched = true;
+                        reader.get(), a->headCache, *a, *b, size)) {
+                    a->matched = true;
+                    b->matched = true;
                     const PairRecord pair = context.pairRecord(a, b, size, PairKind::OneWay);
                     context.logPair(pair);
                     bool deleteNow = mayDelete;
-                    if (deleteNow && job.ConfirmDelete && context.host()) {
+                    if (deleteNow && job.confirmDelete && context.host()) {
                         deleteNow = context.confirmDeletion(
-                            std::string(1, '\n') + messageText(MessageId::kAskDelete, b->Path));
+                            std::string(1, '\n') + messageText(MessageId::kAskDelete, b->path));
                     }
                     // The member's archive is the twin: it must still be the file scanned.
                     SafeDelete outcome = SafeDelete::SameFile;
@@ -73,12 +73,12 @@ void SourceArchivePairing::run(PairingContext& context)
                         outcome = worker.deleter().deleteIfUnchanged(*b, size, *a, &error);
                     }
                     if (outcome == SafeDelete::Deleted) {
-                        context.log(messageText(MessageId::kDeleted, b->Path));
-                        b->Active = false;
+                        context.log(messageText(MessageId::kDeleted, b->path));
+                        b->active = false;
                         context.pushDeletedPair(pair);
                     } else {
                         if (deleteNow) {
-                            context.reportNotDeleted(outcome, b->Path, a->Path, error);
+                            context.reportNotDeleted(outcome, b->path, a->path, error);
                         }
                         context.addSamePair(pair);
                     }

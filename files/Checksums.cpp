@@ -8,7 +8,7 @@
 // Checksums never prove equality; they only prove difference.
 //
 // A file that cannot be read, or is no longer the file scanned, gets no checksum and leaves the
-// pairing here (FileEntry::LeftOut). Nothing is logged: helper threads have no host, so the
+// pairing here (FileEntry::leftOut). Nothing is logged: helper threads have no host, so the
 // pairing walk reports such entries when it reaches their group.
 
 #include "files/Checksums.h"
@@ -36,12 +36,12 @@ constexpr uint32_t kCrcStep = 128 * 1024;
 // Copies the checksums of one entry of a file to another entry of the same file.
 void shareChecksums(const FileEntry& from, FileEntry& to)
 {
-    to.HeadCrc = from.HeadCrc;
-    to.HeadCrcValid = from.HeadCrcValid;
-    to.FullCrc = from.FullCrc;
-    to.FullCrcValid = from.FullCrcValid;
-    if (!to.HeadCache) {
-        to.HeadCache = from.HeadCache;
+    to.headCrc = from.headCrc;
+    to.headCrcValid = from.headCrcValid;
+    to.fullCrc = from.fullCrc;
+    to.fullCrcValid = from.fullCrcValid;
+    if (!to.headCache) {
+        to.headCache = from.headCache;
     }
 }
 
@@ -57,7 +57,7 @@ Checksums::readFailureOf(const FileReader& reader, const FileEntry& entry, uint6
 
 bool Checksums::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.open(entry.Path)) {
+    if (!reader.open(entry.path)) {
         leavePairing(entry, ContentComparer::openFailureReason(errno));
         return false;
     }
@@ -79,7 +79,7 @@ void Checksums::leavePairing(FileEntry& entry, int8_t reason)
 
 void Checksums::computeHeadCrc(FileEntry* entry, uint64_t size)
 {
-    if (!entry || !entry->isPlainFile() || entry->HeadCrcValid || entry->LeftOut != 0
+    if (!entry || !entry->isPlainFile() || entry->headCrcValid || entry->leftOut != 0
         || m_stop->requested() || size == 0) {
         return;
     }
@@ -91,11 +91,11 @@ void Checksums::computeHeadCrc(FileEntry* entry, uint64_t size)
     uint8_t local[kHeadMax];
     uint8_t* buffer = nullptr;
     bool keep = true;
-    if (m_pool && m_pool->usableHead(entry->HeadCache, &entry->HeadCache)) {
+    if (m_pool && m_pool->usableHead(entry->headCache, &entry->headCache)) {
         // The entry's own cached head, refreshed in place; the pointer leads into the pool.
-        buffer = m_pool->bufferA() + (entry->HeadCache - m_pool->bufferA());
+        buffer = m_pool->bufferA() + (entry->headCache - m_pool->bufferA());
     } else {
-        entry->HeadCache = nullptr;
+        entry->headCache = nullptr;
         buffer = m_pool && head <= m_pool->headSize() ? m_pool->takeHeadSlot() : nullptr;
         if (!buffer) {
             buffer = local;
@@ -111,30 +111,30 @@ void Checksums::computeHeadCrc(FileEntry* entry, uint64_t size)
         got += static_cast<uint32_t>(n);
     }
     if (got < head) {
-        if (entry->HeadCache == buffer) {
-            entry->HeadCache = nullptr; // partly overwritten
+        if (entry->headCache == buffer) {
+            entry->headCache = nullptr; // partly overwritten
         }
         leavePairing(*entry, readFailureOf(reader, *entry, size));
         return;
     }
-    entry->HeadCrc = crc32(buffer, head);
-    entry->HeadCrcValid = true;
+    entry->headCrc = crc32(buffer, head);
+    entry->headCrcValid = true;
     if (keep) {
-        entry->HeadCache = buffer;
+        entry->headCache = buffer;
     }
     if (size <= kHeadMax) {
-        entry->FullCrc = entry->HeadCrc;
-        entry->FullCrcValid = true;
+        entry->fullCrc = entry->headCrc;
+        entry->fullCrcValid = true;
         return;
     }
     if (size > kWholeReadMax) {
         return;
     }
     // A small file: the rest is read now and the full CRC comes with the head.
-    uint32_t crc = entry->HeadCrc;
+    uint32_t crc = entry->headCrc;
     if (crcToEnd(reader, crc, head, size)) {
-        entry->FullCrc = crc;
-        entry->FullCrcValid = true;
+        entry->fullCrc = crc;
+        entry->fullCrcValid = true;
     } else if (!m_stop->requested()) {
         leavePairing(*entry, readFailureOf(reader, *entry, size));
     }
@@ -174,13 +174,13 @@ bool Checksums::crcBuffer()
 
 void Checksums::computeFullCrc(FileEntry* entry, uint64_t size)
 {
-    if (!entry || !entry->isPlainFile() || entry->FullCrcValid || entry->LeftOut != 0
-        || m_stop->requested() || !entry->HeadCrcValid) {
+    if (!entry || !entry->isPlainFile() || entry->fullCrcValid || entry->leftOut != 0
+        || m_stop->requested() || !entry->headCrcValid) {
         return;
     }
     if (size <= kHeadMax) {
-        entry->FullCrc = entry->HeadCrc;
-        entry->FullCrcValid = true;
+        entry->fullCrc = entry->headCrc;
+        entry->fullCrcValid = true;
         return;
     }
     FileReader reader;
@@ -192,11 +192,11 @@ void Checksums::computeFullCrc(FileEntry* entry, uint64_t size)
     }
     uint32_t crc = 0;
     uint64_t position = 0;
-    // The cached head saves reading it again; it is used only while it still gives HeadCrc.
+    // The cached head saves reading it again; it is used only while it still gives headCrc.
     if (m_pool && m_pool->headSize() >= kHeadMax
-        && m_pool->usableHead(entry->HeadCache, &entry->HeadCache)
-        && crc32(entry->HeadCache, kHeadMax) == entry->HeadCrc) {
-        crc = entry->HeadCrc;
+        && m_pool->usableHead(entry->headCache, &entry->headCache)
+        && crc32(entry->headCache, kHeadMax) == entry->headCrc) {
+        crc = entry->headCrc;
         if (!reader.seek(kHeadMax)) {
             leavePairing(*entry, readFailureOf(reader, *entry, size));
             return;
@@ -204,8 +204,8 @@ void Checksums::computeFullCrc(FileEntry* entry, uint64_t size)
         position = kHeadMax;
     }
     if (crcToEnd(reader, crc, position, size)) {
-        entry->FullCrc = crc;
-        entry->FullCrcValid = true;
+        entry->fullCrc = crc;
+        entry->fullCrcValid = true;
     } else if (!m_stop->requested()) {
         leavePairing(*entry, readFailureOf(reader, *entry, size));
     }
@@ -216,8 +216,8 @@ void Checksums::prepareChecksums(FileList* source, FileList* dest, uint64_t size
     if (source && dest) {
         const SizeGroup* sourceGroup = source->findGroup(size);
         const SizeGroup* destGroup = dest->findGroup(size);
-        prepareGroupChecksums(sourceGroup ? sourceGroup->First : nullptr,
-                              destGroup ? destGroup->First : nullptr,
+        prepareGroupChecksums(sourceGroup ? sourceGroup->first : nullptr,
+                              destGroup ? destGroup->first : nullptr,
                               size);
     }
 }
@@ -232,9 +232,9 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
     bool recordedCrc = false;
     m_crcByIdentity.clear();
     for (FileEntry* head : {sourceHead, destHead}) {
-        for (FileEntry* e = head; e; e = e->Next) {
+        for (FileEntry* e = head; e; e = e->next) {
             if (e->isPlainFile()) {
-                m_crcByIdentity.push_back({IdentityKey{e->Device, e->Inode}, nullptr});
+                m_crcByIdentity.push_back({IdentityKey{e->device, e->inode}, nullptr});
             }
         }
     }
@@ -245,11 +245,11 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
                     [](const auto& a, const auto& b) { return a.first == b.first; }),
         m_crcByIdentity.end());
     for (FileEntry* head : {sourceHead, destHead}) {
-        for (FileEntry* e = head; e; e = e->Next) {
+        for (FileEntry* e = head; e; e = e->next) {
             if (m_stop->requested()) {
                 return;
             }
-            recordedCrc = recordedCrc || e->CrcFromArchive;
+            recordedCrc = recordedCrc || e->crcFromArchive;
             if (!e->isPlainFile()) {
                 continue;
             }
@@ -257,12 +257,12 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
             if (followsFailedTwin(owner, *e)) {
                 continue;
             }
-            if (owner && owner->HeadCrcValid) {
+            if (owner && owner->headCrcValid) {
                 shareChecksums(*owner, *e);
                 continue;
             }
             computeHeadCrc(e, size);
-            if (!owner || e->HeadCrcValid) {
+            if (!owner || e->headCrcValid) {
                 owner = e;
             }
         }
@@ -273,7 +273,7 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
     // 2. A member with a recorded CRC can be ruled out against full CRCs without extracting it.
     if (recordedCrc) {
         for (FileEntry* head : {sourceHead, destHead}) {
-            for (FileEntry* e = head; e; e = e->Next) {
+            for (FileEntry* e = head; e; e = e->next) {
                 if (m_stop->requested()) {
                     return;
                 }
@@ -287,9 +287,9 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
     m_heads.clear();
     uint32_t order = 0;
     for (int side = 0; side < 2; ++side) {
-        for (FileEntry* e = side == 0 ? sourceHead : destHead; e; e = e->Next) {
-            if (e->HeadCrcValid) {
-                m_heads.push_back(HeadRef{e->HeadCrc, order, e, side == 0, false});
+        for (FileEntry* e = side == 0 ? sourceHead : destHead; e; e = e->next) {
+            if (e->headCrcValid) {
+                m_heads.push_back(HeadRef{e->headCrc, order, e, side == 0, false});
             }
             ++order;
         }
@@ -299,11 +299,11 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
     });
     // Each class is decided once, at its first source entry still lacking a full CRC. (Asking
     // again for a later entry of the same class would only retry files that already failed.)
-    for (FileEntry* e = sourceHead; e; e = e->Next) {
-        if (!e->HeadCrcValid || e->FullCrcValid) {
+    for (FileEntry* e = sourceHead; e; e = e->next) {
+        if (!e->headCrcValid || e->fullCrcValid) {
             continue;
         }
-        const uint32_t crc = e->HeadCrc;
+        const uint32_t crc = e->headCrc;
         const auto first =
             std::lower_bound(m_heads.begin(), m_heads.end(), crc, [](const HeadRef& r, uint32_t c) {
                 return r.crc < c;
@@ -332,7 +332,7 @@ uint64_t Checksums::distinctPairs(std::vector<HeadRef>::const_iterator first,
     // destination file but itself; a pair of files listed on both sides is compared once.
     m_classFiles.clear();
     for (auto it = first; it != last; ++it) {
-        m_classFiles.push_back({IdentityKey{it->entry->Device, it->entry->Inode}, it->fromSource});
+        m_classFiles.push_back({IdentityKey{it->entry->device, it->entry->inode}, it->fromSource});
     }
     std::sort(m_classFiles.begin(), m_classFiles.end());
     uint64_t sourceFiles = 0;
@@ -357,35 +357,35 @@ bool Checksums::followsFailedTwin(const FileEntry* owner, FileEntry& entry)
 {
     // The same path in the other list (one set of folders searched as both sides) would only
     // fail again; another name of the file is tried, as it may still be there.
-    if (!owner || owner == &entry || owner->LeftOut == 0 || owner->Path != entry.Path) {
+    if (!owner || owner == &entry || owner->leftOut == 0 || owner->path != entry.path) {
         return false;
     }
-    leavePairing(entry, owner->LeftOut);
+    leavePairing(entry, owner->leftOut);
     return true;
 }
 
 FileEntry** Checksums::crcOwner(const FileEntry& entry)
 {
-    const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{entry.Device, entry.Inode}, nullptr};
+    const std::pair<IdentityKey, FileEntry*> probe{IdentityKey{entry.device, entry.inode}, nullptr};
     auto it = std::lower_bound(m_crcByIdentity.begin(), m_crcByIdentity.end(), probe, ByIdentity{});
     return it != m_crcByIdentity.end() && it->first == probe.first ? &it->second : nullptr;
 }
 
 void Checksums::fullCrcShared(FileEntry* entry, uint64_t size)
 {
-    if (entry->isPlainFile() && !entry->FullCrcValid) {
+    if (entry->isPlainFile() && !entry->fullCrcValid) {
         FileEntry** owner = crcOwner(*entry);
         if (owner && followsFailedTwin(*owner, *entry)) {
             return;
         }
-        if (owner && *owner && *owner != entry && (*owner)->FullCrcValid
-            && (*owner)->HeadCrc == entry->HeadCrc) {
+        if (owner && *owner && *owner != entry && (*owner)->fullCrcValid
+            && (*owner)->headCrc == entry->headCrc) {
             shareChecksums(**owner, *entry);
             return;
         }
     }
     computeFullCrc(entry, size);
-    if (entry->isPlainFile() && entry->FullCrcValid) {
+    if (entry->isPlainFile() && entry->fullCrcValid) {
         if (FileEntry** owner = crcOwner(*entry)) {
             *owner = entry;
         }
@@ -403,12 +403,12 @@ bool Checksums::mayBeEqual(const FileEntry* a, const FileEntry* b)
     if (b->isWholeArchive()) {
         return true;
     }
-    if (a->HeadCrcValid && b->HeadCrcValid && a->HeadCrc != b->HeadCrc) {
+    if (a->headCrcValid && b->headCrcValid && a->headCrc != b->headCrc) {
         return false;
     }
-    const bool fullA = a->FullCrcValid || a->CrcFromArchive;
-    const bool fullB = b->FullCrcValid || b->CrcFromArchive;
-    return !(fullA && fullB && a->FullCrc != b->FullCrc);
+    const bool fullA = a->fullCrcValid || a->crcFromArchive;
+    const bool fullB = b->fullCrcValid || b->crcFromArchive;
+    return !(fullA && fullB && a->fullCrc != b->fullCrc);
 }
 
 bool Checksums::anyCandidate(const FileEntry* entry, const SizeGroup* dest)
@@ -429,8 +429,8 @@ bool Checksums::sameMemberProfile(const FileEntry& a, const FileEntry& b)
     if (!a.isWholeArchive() || !b.isWholeArchive()) {
         return false;
     }
-    const MemberList& ma = *a.Members;
-    const MemberList& mb = *b.Members;
+    const MemberList& ma = *a.members;
+    const MemberList& mb = *b.members;
     if (ma.pendingCount() != mb.pendingCount() || ma.pendingCount() < 1) {
         return false;
     }
@@ -440,16 +440,16 @@ bool Checksums::sameMemberProfile(const FileEntry& a, const FileEntry& b)
     auto ia = la.begin();
     auto ib = lb.begin();
     while (true) {
-        while (ia != la.end() && !ia->Pending) {
+        while (ia != la.end() && !ia->pending) {
             ++ia;
         }
-        while (ib != lb.end() && !ib->Pending) {
+        while (ib != lb.end() && !ib->pending) {
             ++ib;
         }
         if (ia == la.end() || ib == lb.end()) {
             return true;
         }
-        if (ia->Size != ib->Size || (ia->CrcValid && ib->CrcValid && ia->Crc != ib->Crc)) {
+        if (ia->size != ib->size || (ia->crcValid && ib->crcValid && ia->crc != ib->crc)) {
             return false;
         }
         ++ia;

@@ -46,7 +46,7 @@ public:
 
     // CRC-32 of a plain file's head (kept in the pool, when there is one, while a slot is left) and
     // of the whole file. A file that cannot be read or is not the one scanned gets no checksum and
-    // leaves the pairing (LeftOut, not logged here: the pairing walk reports it); an entry that has
+    // leaves the pairing (leftOut, not logged here: the pairing walk reports it); an entry that has
     // left is not read.
     void computeHeadCrc(FileEntry* entry, uint64_t size);
     void computeFullCrc(FileEntry* entry, uint64_t size);

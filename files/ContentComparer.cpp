@@ -174,7 +174,7 @@ DiskId ContentComparer::diskIdentity(const FileEntry& entry, int handle)
     {
     };
     const bool known =
-        handle >= 0 ? ::fstat(handle, &st) == 0 : ::stat(entry.Path.c_str(), &st) == 0;
+        handle >= 0 ? ::fstat(handle, &st) == 0 : ::stat(entry.path.c_str(), &st) == 0;
     if (!known) {
         return {};
     }
@@ -224,7 +224,7 @@ ContentComparer::readFailed(const uint8_t*& cache, const FileEntry& entry, Compa
         m_spareOwner = nullptr;
     }
     cache = nullptr;
-    logLine(messageText(MessageId::kReadFailed, entry.Path));
+    logLine(messageText(MessageId::kReadFailed, entry.path));
     return outcome;
 }
 
@@ -249,7 +249,7 @@ ContentComparer::CompareOutcome ContentComparer::compareReaders(const ReaderPair
     // Reading both at once pays only past the head, and never on one volume (the scan's
     // device numbers say so without asking the system).
     bool parallel = pair.allowParallel && h1 != -1 && h2 != -1 && size > head;
-    if (parallel && !m_forceParallelReads && entry1.Device != 0 && entry1.Device == entry2.Device) {
+    if (parallel && !m_forceParallelReads && entry1.device != 0 && entry1.device == entry2.device) {
         parallel = false;
     }
     if (parallel && !m_forceParallelReads) {
@@ -367,16 +367,16 @@ ContentComparer::CompareOutcome ContentComparer::compareReaders(const ReaderPair
 
 std::string ContentComparer::leftOutLine(const FileEntry& entry)
 {
-    return entry.LeftOut == kLeftChanged ? programTextOf(ProgramText::LeftOutChanged, entry.Path)
-                                         : messageText(MessageId::kReadFailed, entry.Path);
+    return entry.leftOut == kLeftChanged ? programTextOf(ProgramText::LeftOutChanged, entry.path)
+                                         : messageText(MessageId::kReadFailed, entry.path);
 }
 
 void ContentComparer::leavePairing(FileEntry& entry, int8_t reason, bool report)
 {
-    if (m_spareOwner == &entry.HeadCache) {
+    if (m_spareOwner == &entry.headCache) {
         m_spareOwner = nullptr;
     }
-    const bool first = entry.LeftOut == 0;
+    const bool first = entry.leftOut == 0;
     markLeftOut(entry, reason);
     if (first && report) {
         logLine(leftOutLine(entry));
@@ -385,10 +385,10 @@ void ContentComparer::leavePairing(FileEntry& entry, int8_t reason, bool report)
 
 void ContentComparer::markLeftOut(FileEntry& entry, int8_t reason)
 {
-    entry.Active = false;
-    entry.HeadCache = nullptr;
-    if (entry.LeftOut == 0) {
-        entry.LeftOut = reason;
+    entry.active = false;
+    entry.headCache = nullptr;
+    if (entry.leftOut == 0) {
+        entry.leftOut = reason;
     }
 }
 
@@ -401,7 +401,7 @@ int8_t ContentComparer::openFailureReason(int error)
 
 bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.open(entry.Path)) {
+    if (!reader.open(entry.path)) {
         leavePairing(entry, openFailureReason(errno), true);
         return false;
     }
@@ -427,13 +427,13 @@ bool ContentComparer::emptyAsScanned(FileEntry& entry)
     if (m_record.stillAsScanned(entry, 0)) {
         return true;
     }
-    leavePairing(entry, pathIdentity(entry.Path) ? kLeftChanged : kLeftUnreadable, true);
+    leavePairing(entry, pathIdentity(entry.path) ? kLeftChanged : kLeftUnreadable, true);
     return false;
 }
 
 bool ContentComparer::comparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size)
 {
-    if (entry1.LeftOut != 0 || entry2.LeftOut != 0) {
+    if (entry1.leftOut != 0 || entry2.leftOut != 0) {
         return false;
     }
     if (size == 0) {
@@ -449,8 +449,8 @@ bool ContentComparer::comparePlainFiles(FileEntry& entry1, FileEntry& entry2, ui
     }
     hintSequential(r1, size);
     hintSequential(r2, size);
-    const CompareOutcome outcome = compareReaders({.first = {&r1, entry1.HeadCache, entry1},
-                                                   .second = {&r2, entry2.HeadCache, entry2},
+    const CompareOutcome outcome = compareReaders({.first = {&r1, entry1.headCache, entry1},
+                                                   .second = {&r2, entry2.headCache, entry2},
                                                    .size = size,
                                                    .useSpare = true,
                                                    .allowParallel = true});
@@ -473,7 +473,7 @@ bool ContentComparer::compareReaderWithFile(ByteReader* reader1,
                                             FileEntry& entry2,
                                             uint64_t size)
 {
-    if (entry2.LeftOut != 0) {
+    if (entry2.leftOut != 0) {
         return false;
     }
     if (size == 0) {
@@ -485,7 +485,7 @@ bool ContentComparer::compareReaderWithFile(ByteReader* reader1,
     }
     hintSequential(r2, size);
     const CompareOutcome outcome = compareReaders({.first = {reader1, cache1, entry1},
-                                                   .second = {&r2, entry2.HeadCache, entry2},
+                                                   .second = {&r2, entry2.headCache, entry2},
                                                    .size = size,
                                                    .useSpare = true});
     if (outcome == CompareOutcome::SecondUnreadable) {

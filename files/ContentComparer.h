@@ -3,7 +3,7 @@
 // Byte comparison of the inputs of one size group: the compare buffer with its pool of cached
 // heads, the comparison of two readers, and of plain files checked against the ScanRecord
 // before and after they are read. A plain file that cannot be read or is no longer the file
-// scanned leaves the pairing here (FileEntry::LeftOut). Reports to the user only through its
+// scanned leaves the pairing here (FileEntry::leftOut). Reports to the user only through its
 // host (log lines and progress).
 
 #include "base/StopToken.h"
@@ -47,7 +47,7 @@ public:
     // The compare buffer is laid out anew for each size group as bufferA (blocks of the first
     // input, maxBlock bytes), bufferB (blocks of the second input, maxBlock bytes), spareHead
     // (the first block of the current first input, one head) and the pool of cached heads up to
-    // the end. A head is the first min(size, 2048) bytes. Entries' HeadCache pointers point
+    // the end. A head is the first min(size, 2048) bytes. Entries' headCache pointers point
     // into it and stay valid only for the group they were taken in.
     uint64_t bufferSize() const { return m_bufferSize; }
     uint64_t halfSize() const { return m_halfSize; }
@@ -74,10 +74,10 @@ public:
     // The next free head slot of the pool, or nullptr when the pool is full.
     uint8_t* takeHeadSlot();
     // The disk holding the entry's file: asked of `handle` when it is an open descriptor, else
-    // of the entry's Path. Remembered per volume in volumeCache().
+    // of the entry's path. Remembered per volume in volumeCache().
     DiskId diskIdentity(const FileEntry& entry, int handle);
 
-    // One input of compareReaders: its reader, the HeadCache field its head goes by, and its
+    // One input of compareReaders: its reader, the headCache field its head goes by, and its
     // entry (for the disk and the log line).
     struct CompareInput
     {
@@ -103,21 +103,21 @@ public:
     // Compares `size` bytes of two readers from their starts. A set cache is used instead of
     // reading the head, a null one receives the head slot read into (spareHead for the first
     // input with `useSpare`, else a pool slot when one is left). A read failure logs "Failed to
-    // read" with that entry's Path and clears its cache. activity() is 2 during the call,
+    // read" with that entry's path and clears its cache. activity() is 2 during the call,
     // bytesCompared() and the host's progress follow each block.
     CompareOutcome compareReaders(const ReaderPair& pair);
-    // Reasons for FileEntry::LeftOut: a plain file whose reading failed leaves the pairing
-    // (Active cleared) and is reported once, instead of being tried again against every other
+    // Reasons for FileEntry::leftOut: a plain file whose reading failed leaves the pairing
+    // (active cleared) and is reported once, instead of being tried again against every other
     // file of its group.
     static constexpr int8_t kLeftUnreadable = 1; // could not be opened or read, or is gone
     static constexpr int8_t kLeftChanged = 2;    // no longer the file scanned
-    // The log line that reports an entry with LeftOut set.
+    // The log line that reports an entry with leftOut set.
     static std::string leftOutLine(const FileEntry& entry);
 
     // Whether two plain files of `size` bytes are identical. A file that no longer is the one
     // scanned (device, inode, size or modification time changed, before or during the
     // comparison) is never identical. A file that cannot be read or has changed leaves the
-    // pairing (LeftOut) and is logged; an entry that has left is not read again (false).
+    // pairing (leftOut) and is logged; an entry that has left is not read again (false).
     bool comparePlainFiles(FileEntry& entry1, FileEntry& entry2, uint64_t size);
     // An open reader (a source member) against the plain file of entry2, read one after the
     // other; entry2 is checked and leaves the pairing as in comparePlainFiles.
@@ -130,12 +130,12 @@ public:
     // The head size of the group laid out by prepareGroup (0 before any).
     uint64_t headSize() const { return m_headSize; }
 
-    // Whether a HeadCache value may be used: a slot of the current pool, or spareHead for the
+    // Whether a headCache value may be used: a slot of the current pool, or spareHead for the
     // cache field it was read for.
     bool usableHead(const uint8_t* head, const uint8_t* const* owner) const;
     // Takes the entry out of the pairing for `reason`, with its log line when `report`.
     void leavePairing(FileEntry& entry, int8_t reason, bool report);
-    // The entry's part of that: Active cleared, no cached head, the first reason kept.
+    // The entry's part of that: active cleared, no cached head, the first reason kept.
     static void markLeftOut(FileEntry& entry, int8_t reason);
     // Opens the plain file of the entry for a comparison: false, with the entry out of the
     // pairing and logged, when it cannot be opened or is not the file scanned.

@@ -86,7 +86,7 @@ DiskId wholeDiskOfBlockDevice(uint64_t device, const std::string& sysRoot)
         if (slash != std::string::npos && slash > 0) {
             if (const std::optional<uint64_t> disk =
                     readMajorMinor(node.substr(0, slash) + "/dev")) {
-                answer.Identity = *disk;
+                answer.identity = *disk;
             }
         }
     }
@@ -96,7 +96,7 @@ DiskId wholeDiskOfBlockDevice(uint64_t device, const std::string& sysRoot)
 DiskId diskOfVolume(uint64_t volumeDevice, const std::string& sysRoot, const std::string& mountInfo)
 {
     const DiskId direct = wholeDiskOfBlockDevice(volumeDevice, sysRoot);
-    if (direct.Known) {
+    if (direct.known) {
         return direct;
     }
     const std::optional<std::string> source =
@@ -116,8 +116,8 @@ DiskId diskOfVolume(uint64_t volumeDevice, const std::string& sysRoot, const std
 const DiskId* VolumeIdentityCache::find(uint64_t volumeDevice) const
 {
     for (size_t i = 0; i < m_count; ++i) {
-        if (m_items[i].Volume == volumeDevice) {
-            return &m_items[i].Answer;
+        if (m_items[i].volume == volumeDevice) {
+            return &m_items[i].answer;
         }
     }
     return nullptr;

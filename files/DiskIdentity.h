@@ -14,8 +14,8 @@ namespace vesk {
 
 struct DiskId
 {
-    uint64_t Identity = 0; // major number in the high 32 bits, minor number in the low ones
-    bool Known = false;
+    uint64_t identity = 0; // major number in the high 32 bits, minor number in the low ones
+    bool known = false;
 
     bool operator==(const DiskId&) const = default;
 };
@@ -24,7 +24,7 @@ struct DiskId
 // known; one known and one unknown count as different disks.
 inline bool sameDisk(const DiskId& a, const DiskId& b)
 {
-    return a.Known == b.Known && (!a.Known || a.Identity == b.Identity);
+    return a.known == b.known && (!a.known || a.identity == b.identity);
 }
 
 // The whole disk of the block device `device` (a dev_t), looked up below `sysRoot`
@@ -54,8 +54,8 @@ public:
 private:
     struct Item
     {
-        uint64_t Volume = 0;
-        DiskId Answer;
+        uint64_t volume = 0;
+        DiskId answer;
     };
     std::array<Item, kCapacity> m_items{}; // in order of insertion
     size_t m_count = 0;

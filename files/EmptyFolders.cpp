@@ -108,7 +108,7 @@ bool EmptyFolders::collectSubfolders(const std::string& folder)
     if (m_stop.requested()) {
         return false;
     }
-    const bool wantHidden = (m_settings.SearchAttributes & kAttrHidden) != 0;
+    const bool wantHidden = (m_settings.searchAttributes & kAttrHidden) != 0;
     std::vector<std::string> pending{withTrailingSeparator(folder)};
     std::vector<std::string> names;
     bool isRoot = true;
@@ -127,7 +127,7 @@ bool EmptyFolders::collectSubfolders(const std::string& folder)
             continue; // a subfolder that cannot be listed is skipped
         }
         isRoot = false;
-        if (!m_settings.IncludeSubfolders) {
+        if (!m_settings.includeSubfolders) {
             continue;
         }
 
@@ -167,7 +167,7 @@ bool EmptyFolders::isFolderEmpty(const std::string& folder) const
     if (!dir) {
         return false;
     }
-    const bool wantHidden = (m_settings.SearchAttributes & kAttrHidden) != 0;
+    const bool wantHidden = (m_settings.searchAttributes & kAttrHidden) != 0;
     while (dirent* ent = readdir(dir.get())) {
         const std::string_view name(ent->d_name);
         if (name == "." || name == ".." || (!wantHidden && isHiddenName(name))) {

@@ -15,7 +15,7 @@ namespace vesk {
 class EmptyFolders
 {
 public:
-    // Goes by the settings' IncludeSubfolders and hidden attribute (the side scanned last) and
+    // Goes by the settings' includeSubfolders and hidden attribute (the side scanned last) and
     // stops when `stop` is requested; both must outlive this object.
     EmptyFolders(const ScanSettings& settings, const StopToken& stop);
 
@@ -29,7 +29,7 @@ public:
     // apart by device and inode); failures are ignored.
     void removeEmptySubfolders(const std::vector<std::string>& roots,
                                const std::vector<std::string>& named = {});
-    // Collects the folders below `folder` (with IncludeSubfolders only; hidden folders only
+    // Collects the folders below `folder` (with includeSubfolders only; hidden folders only
     // when the settings ask for hidden entries) into folders(), each before every folder above
     // it. Symbolic links are never entered. False when the folder cannot be listed or the walk
     // was stopped.

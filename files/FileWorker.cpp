@@ -58,7 +58,7 @@ void FileWorker::addArchive(const std::string& path,
         // A self-extracting candidate: the first enabled kind the backend accepts.
         IArchiveBackend& backend = archiveBackend();
         for (int k = 0; k < kArchiveKindCount; ++k) {
-            if (m_scan.ArchiveTypes[static_cast<size_t>(k)] && backend.canOpen(k, path)) {
+            if (m_scan.archiveTypes[static_cast<size_t>(k)] && backend.canOpen(k, path)) {
                 scanArchive(path, list, k, modified, device, inode, changed);
                 return;
             }
@@ -88,15 +88,15 @@ void FileWorker::scanArchive(const std::string& path,
 
     FileEntry whole;
     if (m_wholeArchives) {
-        whole.Path = path;
-        whole.ArchiveKind = kind;
-        whole.DirLength = m_currentDirLength;
-        whole.RootLength = m_currentRootLength;
-        whole.Modified = modified;
-        whole.Device = device;
-        whole.Inode = inode;
-        whole.Changed = changed;
-        whole.Members = std::make_unique<MemberList>();
+        whole.path = path;
+        whole.archiveKind = kind;
+        whole.dirLength = m_currentDirLength;
+        whole.rootLength = m_currentRootLength;
+        whole.modified = modified;
+        whole.device = device;
+        whole.inode = inode;
+        whole.changed = changed;
+        whole.members = std::make_unique<MemberList>();
     }
     uint64_t sum = 0;
     bool everyFileTaken = true;
@@ -107,39 +107,39 @@ void FileWorker::scanArchive(const std::string& path,
             cancelled = true;
             break;
         }
-        const std::string_view name = memberName(item.Path);
-        if (name.empty() || !matchMaskList(m_scan.ArcIncludeMask, name)
-            || matchMaskList(m_scan.ArcExcludeMask, name)) {
+        const std::string_view name = memberName(item.path);
+        if (name.empty() || !matchMaskList(m_scan.arcIncludeMask, name)
+            || matchMaskList(m_scan.arcExcludeMask, name)) {
             everyFileTaken = false;
             continue;
         }
         // The lzh format records a CRC-16, never a CRC-32.
-        const bool trusted = kind != kArchiveLzh && item.CrcValid;
+        const bool trusted = kind != kArchiveLzh && item.crcValid;
         if (m_wholeArchives) {
             ArchiveMember member;
-            member.Name = item.Path;
-            member.Size = item.Size;
-            member.Crc = item.Crc;
-            member.CrcValid = trusted;
-            whole.Members->insert(std::move(member));
-            sum += item.Size;
+            member.name = item.path;
+            member.size = item.size;
+            member.crc = item.crc;
+            member.crcValid = trusted;
+            whole.members->insert(std::move(member));
+            sum += item.size;
             continue;
         }
         FileEntry entry;
-        entry.Path = path;
-        entry.MemberPath = item.Path;
-        entry.ArchiveKind = kind;
-        entry.DirLength = m_currentDirLength;
-        entry.RootLength = m_currentRootLength;
-        entry.Modified = modified;
-        entry.Device = device;
-        entry.Inode = inode;
-        entry.Changed = changed;
-        FileEntry& stored = list.add(item.Size, std::move(entry));
+        entry.path = path;
+        entry.memberPath = item.path;
+        entry.archiveKind = kind;
+        entry.dirLength = m_currentDirLength;
+        entry.rootLength = m_currentRootLength;
+        entry.modified = modified;
+        entry.device = device;
+        entry.inode = inode;
+        entry.changed = changed;
+        FileEntry& stored = list.add(item.size, std::move(entry));
         // add() resets the checksum fields.
-        stored.FullCrc = item.Crc;
-        stored.FullCrcValid = trusted;
-        stored.CrcFromArchive = trusted;
+        stored.fullCrc = item.crc;
+        stored.fullCrcValid = trusted;
+        stored.crcFromArchive = trusted;
         if (m_host) {
             m_host->reportScanCount(list.total());
         }

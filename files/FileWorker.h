@@ -71,7 +71,7 @@ public:
     // logged and skipped. Returns how many roots could be listed.
     int scanFolders(const std::vector<std::string>& folders, FileList& list);
 
-    // Scans one folder and, with IncludeSubfolders set, its subfolders. False when the folder
+    // Scans one folder and, with includeSubfolders set, its subfolders. False when the folder
     // could not be listed (logged) or the scan was cancelled; a subfolder that cannot be listed
     // is skipped silently. Symbolic links are never followed (a root given as one is entered);
     // only regular files are taken. A file or subfolder whose path is too long for the system's
@@ -129,7 +129,7 @@ public:
     std::unique_ptr<ByteReader>
     openMember(const FileEntry& entry, const std::string& memberPath, int kind);
     // An open reader against a member of entry2's archive; memberCache is that member's
-    // HeadCache. A member that cannot be extracted or read gives up entry2 (ArchiveKind -3).
+    // HeadCache. A member that cannot be extracted or read gives up entry2 (archiveKind -3).
     bool compareReaderWithMember(ByteReader* reader1,
                                  const uint8_t*& cache1,
                                  const FileEntry& entry1,

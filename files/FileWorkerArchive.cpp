@@ -4,7 +4,7 @@
 //
 // A member that cannot be extracted counts as different. Unless archive errors are to be
 // ignored the user is asked whether to go on, and No requests a stop of the run.
-// An archive whose member could not be read is given up (ArchiveKind -3) for the rest of the
+// An archive whose member could not be read is given up (archiveKind -3) for the rest of the
 // run.
 
 #include "archive/IArchiveBackend.h"
@@ -52,7 +52,7 @@ FileWorker::openMember(const FileEntry& entry, const std::string& memberPath, in
         if (m_host) {
             m_host->publishProgress();
         }
-        reader = archiveBackend().openMemberReader(kind, entry.Path, memberPath);
+        reader = archiveBackend().openMemberReader(kind, entry.path, memberPath);
     }
     if (reader) {
         return reader;
@@ -60,10 +60,10 @@ FileWorker::openMember(const FileEntry& entry, const std::string& memberPath, in
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
     if (!m_ignoreArchiveErrors && !m_stop->requested() && m_host
-        && m_host->askContinueAfterExtractError(entry.Path, memberPath) != Answer::Yes) {
+        && m_host->askContinueAfterExtractError(entry.path, memberPath) != Answer::Yes) {
         m_stop->request();
     }
-    logLine(messageText(MessageId::kExtractFailed, entry.Path, memberPath));
+    logLine(messageText(MessageId::kExtractFailed, entry.path, memberPath));
     return nullptr;
 }
 
@@ -76,24 +76,24 @@ bool FileWorker::compareReaderWithMember(ByteReader* reader1,
                                          const uint8_t*& memberCache,
                                          uint64_t size)
 {
-    if (entry2.ArchiveKind == kArchiveGivenUp) {
+    if (entry2.archiveKind == kArchiveGivenUp) {
         return false;
     }
     if (size == 0) {
         // Two empty inputs are equal once the member is known to extract; the spare-head mark
         // records that it did.
         if (memberCache == nullptr) {
-            if (!openMember(entry2, memberPath, entry2.ArchiveKind)) {
-                entry2.ArchiveKind = kArchiveGivenUp;
+            if (!openMember(entry2, memberPath, entry2.archiveKind)) {
+                entry2.archiveKind = kArchiveGivenUp;
                 return false;
             }
             memberCache = m_comparer.spareHead();
         }
         return reader1 != nullptr;
     }
-    std::unique_ptr<ByteReader> reader2 = openMember(entry2, memberPath, entry2.ArchiveKind);
+    std::unique_ptr<ByteReader> reader2 = openMember(entry2, memberPath, entry2.archiveKind);
     if (!reader2) {
-        entry2.ArchiveKind = kArchiveGivenUp;
+        entry2.archiveKind = kArchiveGivenUp;
         memberCache = nullptr;
         return false;
     }
@@ -104,7 +104,7 @@ bool FileWorker::compareReaderWithMember(ByteReader* reader1,
                                    .useSpare = useSpare});
     reader2.reset();
     if (outcome == ContentComparer::CompareOutcome::SecondUnreadable) {
-        entry2.ArchiveKind = kArchiveGivenUp;
+        entry2.archiveKind = kArchiveGivenUp;
     }
     return outcome == ContentComparer::CompareOutcome::Identical;
 }
@@ -116,7 +116,7 @@ bool FileWorker::compareFileWithMember(FileEntry& entry1,
                                        uint64_t size,
                                        bool useSpare)
 {
-    if (entry2.ArchiveKind == kArchiveGivenUp) {
+    if (entry2.archiveKind == kArchiveGivenUp) {
         return false;
     }
     if (size == 0) {
@@ -128,14 +128,14 @@ bool FileWorker::compareFileWithMember(FileEntry& entry1,
         }
         MemoryReader empty(nullptr, 0);
         return compareReaderWithMember(
-            &empty, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
+            &empty, entry1.headCache, entry1, useSpare, entry2, memberPath, memberCache, 0);
     }
     FileReader r1;
-    if (entry1.LeftOut != 0 || !m_comparer.openAsScanned(r1, entry1, size)) {
+    if (entry1.leftOut != 0 || !m_comparer.openAsScanned(r1, entry1, size)) {
         return false;
     }
     const bool same = compareReaderWithMember(
-        &r1, entry1.HeadCache, entry1, useSpare, entry2, memberPath, memberCache, size);
+        &r1, entry1.headCache, entry1, useSpare, entry2, memberPath, memberCache, size);
     const bool unchanged = m_comparer.stillAsOpened(r1, entry1, size);
     return same && unchanged;
 }
@@ -145,28 +145,28 @@ bool FileWorker::compareWholeArchives(FileEntry& a, FileEntry& b)
     if (!Checksums::sameMemberProfile(a, b)) {
         return false;
     }
-    MemberList& membersA = *a.Members;
-    MemberList& membersB = *b.Members;
+    MemberList& membersA = *a.members;
+    MemberList& membersB = *b.members;
     for (ArchiveMember& ma : membersA.pending()) {
-        std::unique_ptr<ByteReader> reader = openMember(a, ma.Name, a.ArchiveKind);
+        std::unique_ptr<ByteReader> reader = openMember(a, ma.name, a.archiveKind);
         if (!reader) {
             break;
         }
         bool found = false;
         for (ArchiveMember& mb : membersB.pending()) {
-            if (mb.Size > ma.Size) {
+            if (mb.size > ma.size) {
                 break;
             }
-            if (mb.Size != ma.Size || (ma.CrcValid && mb.CrcValid && ma.Crc != mb.Crc)) {
+            if (mb.size != ma.size || (ma.crcValid && mb.crcValid && ma.crc != mb.crc)) {
                 continue;
             }
             if (compareReaderWithMember(
-                    reader.get(), ma.HeadCache, a, false, b, mb.Name, mb.HeadCache, ma.Size)) {
+                    reader.get(), ma.headCache, a, false, b, mb.name, mb.headCache, ma.size)) {
                 membersB.clearPending(mb);
                 found = true;
                 break;
             }
-            if (b.ArchiveKind == kArchiveGivenUp || m_stop->requested()) {
+            if (b.archiveKind == kArchiveGivenUp || m_stop->requested()) {
                 break;
             }
         }
@@ -174,7 +174,7 @@ bool FileWorker::compareWholeArchives(FileEntry& a, FileEntry& b)
         // Both archives hold as many members, each member of a can take at most one of b: a
         // member of a without an identical one in b leaves a member of b over, so the
         // archives differ whatever the remaining members hold.
-        if (!found || m_stop->requested() || b.ArchiveKind == kArchiveGivenUp) {
+        if (!found || m_stop->requested() || b.archiveKind == kArchiveGivenUp) {
             break;
         }
     }

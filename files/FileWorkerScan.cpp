@@ -132,7 +132,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
     // Read the whole folder first, then sort its names.
     m_nameArena.clear();
     m_items.clear();
-    const bool wantHidden = (m_scan.SearchAttributes & kAttrHidden) != 0;
+    const bool wantHidden = (m_scan.searchAttributes & kAttrHidden) != 0;
     const bool anyArchiveType = m_scan.anyArchiveType();
     while (dirent* ent = readdir(dir.get())) {
         const std::string_view name(ent->d_name);
@@ -146,7 +146,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) {
             continue; // links, FIFOs, sockets and devices
         }
-        if (type == DT_DIR && !m_scan.IncludeSubfolders) {
+        if (type == DT_DIR && !m_scan.includeSubfolders) {
             continue;
         }
         m_items.push_back(
@@ -181,13 +181,13 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
         }
         if (isDir) {
-            if (m_scan.IncludeSubfolders) {
+            if (m_scan.includeSubfolders) {
                 pending.push_back(folder);
                 pending.back().append(name).push_back('/');
             }
             continue;
         }
-        if (!matchMaskList(m_scan.IncludeMask, name) || matchMaskList(m_scan.ExcludeMask, name)) {
+        if (!matchMaskList(m_scan.includeMask, name) || matchMaskList(m_scan.excludeMask, name)) {
             continue;
         }
         if (!haveStat) {
@@ -197,7 +197,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             }
         }
         const uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (size < m_scan.SizeMin || size > m_scan.SizeMax) {
+        if (size < m_scan.sizeMin || size > m_scan.sizeMax) {
             continue;
         }
         const uint64_t modified =
@@ -213,14 +213,14 @@ bool FileWorker::scanOneFolder(const std::string& folder,
             continue;
         }
         FileEntry entry;
-        entry.Path = path;
-        entry.ArchiveKind = kPlainFile;
-        entry.DirLength = m_currentDirLength;
-        entry.RootLength = m_currentRootLength;
-        entry.Modified = modified;
-        entry.Device = st.st_dev;
-        entry.Inode = st.st_ino;
-        entry.Changed = statusChangeTime(st);
+        entry.path = path;
+        entry.archiveKind = kPlainFile;
+        entry.dirLength = m_currentDirLength;
+        entry.rootLength = m_currentRootLength;
+        entry.modified = modified;
+        entry.device = st.st_dev;
+        entry.inode = st.st_ino;
+        entry.changed = statusChangeTime(st);
         list.add(size, std::move(entry));
         if (m_host) {
             m_host->reportScanCount(list.total());
@@ -241,19 +241,19 @@ int FileWorker::archiveKindOf(const std::string& path) const
         asciiUppered(slash == std::string::npos ? path : path.substr(slash + 1));
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    if (m_scan.ArchiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
+    if (m_scan.archiveTypes[kArchiveLzh] && (ext == "LZH" || ext == "LHA")) {
         return kArchiveLzh;
     }
-    if (m_scan.ArchiveTypes[kArchiveZip] && ext == "ZIP") {
+    if (m_scan.archiveTypes[kArchiveZip] && ext == "ZIP") {
         return kArchiveZip;
     }
-    if (m_scan.ArchiveTypes[kArchiveRar] && ext == "RAR") {
+    if (m_scan.archiveTypes[kArchiveRar] && ext == "RAR") {
         return kArchiveRar;
     }
-    if (m_scan.ArchiveTypes[kArchiveCab] && ext == "CAB") {
+    if (m_scan.archiveTypes[kArchiveCab] && ext == "CAB") {
         return kArchiveCab;
     }
-    if (m_scan.ArchiveTypes[kArchiveTar]) {
+    if (m_scan.archiveTypes[kArchiveTar]) {
         static const char* const kTarExtensions[] = {"TAR", "TGZ", "TBZ", "TBZ2", "TXZ", "TAZ"};
         for (const char* tarExt : kTarExtensions) {
             if (ext == tarExt) {
@@ -269,7 +269,7 @@ int FileWorker::archiveKindOf(const std::string& path) const
             }
         }
     }
-    if (m_scan.ArchiveTypes[kArchive7z] && ext == "7Z") {
+    if (m_scan.archiveTypes[kArchive7z] && ext == "7Z") {
         return kArchive7z;
     }
     if (m_includeSfx && ext == "EXE") {

@@ -67,8 +67,8 @@ bool SafeDeleter::deletePath(const std::string& path, std::string* error) const
 
 bool SafeDeleter::mayBeOneFile(const FileEntry& a, const FileEntry& b)
 {
-    if (a.Device == b.Device) {
-        return a.Inode == b.Inode;
+    if (a.device == b.device) {
+        return a.inode == b.inode;
     }
     // Across two devices the numbers cannot tell. An overlay mount shows a file of its lower
     // layer with the overlay's device number and the lower file's inode number (with high
@@ -78,10 +78,10 @@ bool SafeDeleter::mayBeOneFile(const FileEntry& a, const FileEntry& b)
     // sizes are equal, or they would not be a pair) count as possibly one file when their
     // inode numbers agree, or when either of them lies on an overlay mount. Two real copies
     // caught by this rule are both kept, which is safe.
-    if (a.Modified != b.Modified) {
+    if (a.modified != b.modified) {
         return false;
     }
-    return a.Inode == b.Inode || onOverlayMount(a.Path) || onOverlayMount(b.Path);
+    return a.inode == b.inode || onOverlayMount(a.path) || onOverlayMount(b.path);
 }
 
 SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
@@ -89,7 +89,7 @@ SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
                                           const FileEntry& twin,
                                           std::string* error)
 {
-    if (victim.Device == twin.Device && victim.Inode == twin.Inode) {
+    if (victim.device == twin.device && victim.inode == twin.inode) {
         return SafeDelete::SameFile;
     }
     if (mayBeOneFile(victim, twin)) {
@@ -102,7 +102,7 @@ SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
     // on the file across it. A file written or replaced between this check and the unlink
     // still goes; Linux offers no way to remove a name only if it still refers to a given
     // inode, so this window is as small as it can be made.
-    UniqueFd victimFd(::open(victim.Path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd victimFd(::open(victim.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat before
     {
     };
@@ -113,7 +113,7 @@ SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
     if (!id || !m_record.identityAsScanned(victim, *id, size)) {
         return SafeDelete::VictimChanged;
     }
-    if (!deletePath(victim.Path, error)) {
+    if (!deletePath(victim.path, error)) {
         return SafeDelete::Failed;
     }
     // Removing one name of a file that has others moves the file's status-change time. The
@@ -122,7 +122,7 @@ SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
     {
     };
     if (before.st_nlink > 1 && ::fstat(victimFd.get(), &after) == 0) {
-        m_record.noteOwnChange(IdentityKey{victim.Device, victim.Inode}, statusChangeTime(after));
+        m_record.noteOwnChange(IdentityKey{victim.device, victim.inode}, statusChangeTime(after));
     }
     return SafeDelete::Deleted;
 }
@@ -134,11 +134,11 @@ SafeDelete SafeDeleter::deleteArchiveIfUnchanged(const std::string& path, std::s
         return SafeDelete::VictimChanged;
     }
     const Result<FileIdentity> id = pathIdentity(path);
-    if (!id || id->Device != listed->device || id->Inode != listed->inode
-        || id->Size != listed->size || id->MtimeSeconds != listed->mtimeSeconds
-        || id->MtimeNanoseconds != listed->mtimeNanoseconds
+    if (!id || id->device != listed->device || id->inode != listed->inode
+        || id->size != listed->size || id->mtimeSeconds != listed->mtimeSeconds
+        || id->mtimeNanoseconds != listed->mtimeNanoseconds
         || !m_record.changedAsScanned(
-            IdentityKey{listed->device, listed->inode}, listed->changed, id->Changed)) {
+            IdentityKey{listed->device, listed->inode}, listed->changed, id->changed)) {
         return SafeDelete::VictimChanged;
     }
     return deletePath(path, error) ? SafeDelete::Deleted : SafeDelete::Failed;

@@ -10,16 +10,16 @@ bool ScanRecord::unchangedSinceScan(const FileEntry& entry,
 {
     // Modified was computed from the scanned mtime with the record's local offset, so the
     // same conversion of an unchanged mtime gives exactly the same count.
-    return id.Device == entry.Device && id.Inode == entry.Inode && id.Size == size
-           && localFileTime(id.MtimeSeconds, id.MtimeNanoseconds, m_localOffset) == entry.Modified
-           && changedAsScanned(IdentityKey{entry.Device, entry.Inode}, entry.Changed, id.Changed);
+    return id.device == entry.device && id.inode == entry.inode && id.size == size
+           && localFileTime(id.mtimeSeconds, id.mtimeNanoseconds, m_localOffset) == entry.modified
+           && changedAsScanned(IdentityKey{entry.device, entry.inode}, entry.changed, id.changed);
 }
 
 bool ScanRecord::identityAsScanned(const FileEntry& entry, FileIdentity id, uint64_t size) const
 {
     if (!entry.isPlainFile()) {
         // An archive's size key is not the archive file's size.
-        id.Size = size;
+        id.size = size;
     }
     return unchangedSinceScan(entry, id, size);
 }
@@ -34,7 +34,7 @@ bool ScanRecord::openedAsScanned(const FileReader& reader,
 
 bool ScanRecord::stillAsScanned(const FileEntry& entry, uint64_t size) const
 {
-    const Result<FileIdentity> id = pathIdentity(entry.Path);
+    const Result<FileIdentity> id = pathIdentity(entry.path);
     return id && identityAsScanned(entry, *id, size);
 }
 

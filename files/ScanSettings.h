@@ -16,34 +16,34 @@ namespace vesk {
 
 struct ScanSettings
 {
-    int32_t SearchAttributes = kAttrBase; // with kAttrHidden, hidden files and folders too
-    uint64_t SizeMin = 1;
-    uint64_t SizeMax = kDefaultSizeMax;
-    bool IncludeSubfolders = false;
-    std::array<bool, kArchiveKindCount> ArchiveTypes{}; // by archive kind
-    std::string IncludeMask = "*;";
-    std::string ExcludeMask{};
-    std::string ArcIncludeMask = "*;";
-    std::string ArcExcludeMask{};
+    int32_t searchAttributes = kAttrBase; // with kAttrHidden, hidden files and folders too
+    uint64_t sizeMin = 1;
+    uint64_t sizeMax = kDefaultSizeMax;
+    bool includeSubfolders = false;
+    std::array<bool, kArchiveKindCount> archiveTypes{}; // by archive kind
+    std::string includeMask = "*;";
+    std::string excludeMask{};
+    std::string arcIncludeMask = "*;";
+    std::string arcExcludeMask{};
 
     bool anyArchiveType() const
     {
-        return std::any_of(ArchiveTypes.begin(), ArchiveTypes.end(), [](bool b) { return b; });
+        return std::any_of(archiveTypes.begin(), archiveTypes.end(), [](bool b) { return b; });
     }
 
     // The settings of one side (kSource or kDestination) of a job.
     static ScanSettings ofSide(const CompareJob& job, int side)
     {
         ScanSettings s;
-        s.SearchAttributes = job.SearchAttributes;
-        s.SizeMin = job.SizeMin;
-        s.SizeMax = job.SizeMax;
-        s.IncludeSubfolders = job.IncludeSubfolders[side];
-        s.ArchiveTypes = job.ArchiveTypes[side];
-        s.IncludeMask = job.IncludeMask[side];
-        s.ExcludeMask = job.ExcludeMask[side];
-        s.ArcIncludeMask = job.ArcIncludeMask[side];
-        s.ArcExcludeMask = job.ArcExcludeMask[side];
+        s.searchAttributes = job.searchAttributes;
+        s.sizeMin = job.sizeMin;
+        s.sizeMax = job.sizeMax;
+        s.includeSubfolders = job.includeSubfolders[side];
+        s.archiveTypes = job.archiveTypes[side];
+        s.includeMask = job.includeMask[side];
+        s.excludeMask = job.excludeMask[side];
+        s.arcIncludeMask = job.arcIncludeMask[side];
+        s.arcExcludeMask = job.arcExcludeMask[side];
         return s;
     }
 };

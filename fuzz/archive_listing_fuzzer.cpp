@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool more = backend.firstItem(item);
     for (int count = 0; more; ++count) {
         VESK_FUZZ_CHECK(count < kMaxItems);
-        VESK_FUZZ_CHECK(vesk::isSafeMemberPath(item.Path));
-        VESK_FUZZ_CHECK(seen.insert(item.Path).second);
-        VESK_FUZZ_CHECK(!item.CrcValid || item.Crc != 0);
+        VESK_FUZZ_CHECK(vesk::isSafeMemberPath(item.path));
+        VESK_FUZZ_CHECK(seen.insert(item.path).second);
+        VESK_FUZZ_CHECK(!item.crcValid || item.crc != 0);
         more = backend.nextItem(item);
     }
     (void)backend.listingComplete();

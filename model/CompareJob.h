@@ -36,36 +36,36 @@ enum NameMatch : int32_t
 
 struct CompareJob
 {
-    bool SameOptions = false;
-    std::array<bool, 2> IncludeSubfolders{};
+    bool sameOptions = false;
+    std::array<bool, 2> includeSubfolders{};
     // Per side, the archive kinds lzh, zip, rar, cab, tar, 7z searched inside.
-    std::array<std::array<bool, 6>, 2> ArchiveTypes{};
-    bool ConfirmDelete = false;
-    bool DeleteEmptyFolders = false;
-    bool NoDelete = true;
-    bool UseTrash = false;
-    bool ArcMembersIndividually = false;
-    bool ArcIncludeSfx = false;
-    bool ArcIgnoreErrors = false;
-    int32_t NameMatch = kNameMatchAny;
+    std::array<std::array<bool, 6>, 2> archiveTypes{};
+    bool confirmDelete = false;
+    bool deleteEmptyFolders = false;
+    bool noDelete = true;
+    bool useTrash = false;
+    bool arcMembersIndividually = false;
+    bool arcIncludeSfx = false;
+    bool arcIgnoreErrors = false;
+    int32_t nameMatch = kNameMatchAny;
     // Delete-priority rule ids in priority order, ending with -1.
-    std::vector<int32_t> DeletePriority{-1};
-    int32_t SearchAttributes = kAttrBase;
-    uint64_t SizeMax = kDefaultSizeMax;
-    uint64_t SizeMin = 1;
-    std::vector<std::string> SourceFolders; // each ends in "/"
-    std::vector<std::string> DestFolders;   // each ends in "/"
+    std::vector<int32_t> deletePriority{-1};
+    int32_t searchAttributes = kAttrBase;
+    uint64_t sizeMax = kDefaultSizeMax;
+    uint64_t sizeMin = 1;
+    std::vector<std::string> sourceFolders; // each ends in "/"
+    std::vector<std::string> destFolders;   // each ends in "/"
     // Normalized masks per side (upper case, items ending in ";").
-    std::array<std::string, 2> IncludeMask{"*;", "*;"};
-    std::array<std::string, 2> ExcludeMask{};
-    std::array<std::string, 2> ArcIncludeMask{"*;", "*;"};
-    std::array<std::string, 2> ArcExcludeMask{};
-    std::string FinishSound; // a sound file, "beep", or empty
+    std::array<std::string, 2> includeMask{"*;", "*;"};
+    std::array<std::string, 2> excludeMask{};
+    std::array<std::string, 2> arcIncludeMask{"*;", "*;"};
+    std::array<std::string, 2> arcExcludeMask{};
+    std::string finishSound; // a sound file, "beep", or empty
 
     // Whether a side searches inside archives.
     bool searchesArchives(int side) const
     {
-        for (bool on : ArchiveTypes[side]) {
+        for (bool on : archiveTypes[side]) {
             if (on) {
                 return true;
             }

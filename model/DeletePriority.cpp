@@ -139,43 +139,43 @@ template <typename T> int compareValues(T x, T y)
 // Derived strings of an entry, with the boundary rules of the file model, computed here so this
 // unit depends on nothing but the entry's fields.
 
-// Path without its first DirLength bytes; the whole Path when DirLength < 1, empty when DirLength
+// path without its first dirLength bytes; the whole path when dirLength < 1, empty when dirLength
 // reaches past its end.
 std::string_view fileNameOf(const FileEntry& e)
 {
-    const std::string_view path = e.Path;
-    if (e.DirLength < 1) {
+    const std::string_view path = e.path;
+    if (e.dirLength < 1) {
         return path;
     }
-    if (static_cast<size_t>(e.DirLength) >= path.size()) {
+    if (static_cast<size_t>(e.dirLength) >= path.size()) {
         return {};
     }
-    return path.substr(static_cast<size_t>(e.DirLength));
+    return path.substr(static_cast<size_t>(e.dirLength));
 }
 
-// The first DirLength bytes of Path, trailing separator included; empty when DirLength < 1, the
-// whole Path when DirLength reaches past its end.
+// The first dirLength bytes of path, trailing separator included; empty when dirLength < 1, the
+// whole path when dirLength reaches past its end.
 std::string_view folderOf(const FileEntry& e)
 {
-    const std::string_view path = e.Path;
-    if (e.DirLength < 1) {
+    const std::string_view path = e.path;
+    if (e.dirLength < 1) {
         return {};
     }
-    return path.substr(0, std::min(static_cast<size_t>(e.DirLength), path.size()));
+    return path.substr(0, std::min(static_cast<size_t>(e.dirLength), path.size()));
 }
 
-// The folder below the search root without its trailing separator: DirLength - RootLength - 1
-// bytes of Path after the first RootLength; empty for a file directly in its root.
+// The folder below the search root without its trailing separator: dirLength - rootLength - 1
+// bytes of path after the first rootLength; empty for a file directly in its root.
 std::string_view relativeFolderOf(const FileEntry& e)
 {
-    const std::string_view path = e.Path;
-    const int64_t count = int64_t{e.DirLength} - e.RootLength - 1;
+    const std::string_view path = e.path;
+    const int64_t count = int64_t{e.dirLength} - e.rootLength - 1;
     if (count <= 0) {
         return {};
     }
     size_t start = 0;
-    if (e.RootLength >= 1) {
-        start = std::min(static_cast<size_t>(e.RootLength), path.size());
+    if (e.rootLength >= 1) {
+        start = std::min(static_cast<size_t>(e.rootLength), path.size());
     }
     return path.substr(start, static_cast<size_t>(count));
 }
@@ -186,18 +186,18 @@ int compareForPair(int32_t pair, const FileEntry& a, const FileEntry& b)
 {
     switch (pair) {
     case 0: // dtNewDate / dtOldDate
-        return compareValues(a.Modified, b.Modified);
+        return compareValues(a.modified, b.modified);
     case 1: // dtLongFile / dtShortFile
         return compareValues(utf16Length(fileNameOf(a)), utf16Length(fileNameOf(b)));
     case 2: // dtBigFile / dtSmallFile
         return compareFolded(fileNameOf(a), fileNameOf(b), Fold::ToUpper);
     case 3: // dtLongAbPath / dtShortAbPath
-        return compareValues(a.DirLength, b.DirLength);
+        return compareValues(a.dirLength, b.dirLength);
     case 4: // dtBigAbPath / dtSmallAbPath
         return compareFolded(folderOf(a), folderOf(b), Fold::ToLower);
     case 5: // dtLongRePath / dtShortRePath
-        return compareValues(int64_t{a.DirLength} - a.RootLength,
-                             int64_t{b.DirLength} - b.RootLength);
+        return compareValues(int64_t{a.dirLength} - a.rootLength,
+                             int64_t{b.dirLength} - b.rootLength);
     case 6: // dtBigRePath / dtSmallRePath
         return compareFolded(relativeFolderOf(a), relativeFolderOf(b), Fold::ToLower);
     default:

@@ -27,11 +27,11 @@ enum DeleteRule : int32_t
     dtShortFile = 3,    // the shorter file name
     dtBigFile = 4,      // the file name that sorts later (ASCII folded to upper case)
     dtSmallFile = 5,    // the file name that sorts earlier
-    dtLongAbPath = 6,   // the longer folder (DirLength)
+    dtLongAbPath = 6,   // the longer folder (dirLength)
     dtShortAbPath = 7,  // the shorter folder
     dtBigAbPath = 8,    // the folder that sorts later (A-Z folded to lower case)
     dtSmallAbPath = 9,  // the folder that sorts earlier
-    dtLongRePath = 10,  // the longer folder below the search root (DirLength - RootLength)
+    dtLongRePath = 10,  // the longer folder below the search root (dirLength - rootLength)
     dtShortRePath = 11, // the shorter folder below the search root
     dtBigRePath = 12,   // the folder below the search root that sorts later
     dtSmallRePath = 13  // the folder below the search root that sorts earlier

@@ -13,10 +13,10 @@ namespace {
 // Size, then Crc, both unsigned.
 bool memberLess(const ArchiveMember& a, const ArchiveMember& b)
 {
-    if (a.Size != b.Size) {
-        return a.Size < b.Size;
+    if (a.size != b.size) {
+        return a.size < b.size;
     }
-    return a.Crc < b.Crc;
+    return a.crc < b.crc;
 }
 
 // The tail of path after its first `length` bytes; all of it when length < 1, empty when
@@ -38,8 +38,8 @@ std::string_view tailAfter(const std::string& path, int32_t length)
 
 void MemberList::insert(ArchiveMember member)
 {
-    member.Pending = true;
-    member.HeadCache = nullptr;
+    member.pending = true;
+    member.headCache = nullptr;
     // Appending keeps the order when the member is not smaller than the last one, which is
     // also where the sorted rule puts it (after equal members).
     if (m_sorted && !m_members.empty() && memberLess(member, m_members.back())) {
@@ -74,18 +74,18 @@ MemberList::PendingRange MemberList::pending()
 
 void MemberList::clearPending(ArchiveMember& member)
 {
-    if (!member.Pending) {
+    if (!member.pending) {
         return;
     }
-    member.Pending = false;
+    member.pending = false;
     --m_pendingCount;
 }
 
 void MemberList::resetPending()
 {
     for (ArchiveMember& member : m_members) {
-        if (!member.Pending) {
-            member.Pending = true;
+        if (!member.pending) {
+            member.pending = true;
             ++m_pendingCount;
         }
     }
@@ -116,36 +116,36 @@ bool KnownEqualList::contains(const FileEntry* entry) const
 
 std::string_view FileEntry::fileName() const
 {
-    return tailAfter(Path, DirLength);
+    return tailAfter(path, dirLength);
 }
 
 std::string_view FileEntry::folder() const
 {
-    if (DirLength >= 0 && static_cast<size_t>(DirLength) >= Path.size()) {
-        return Path;
+    if (dirLength >= 0 && static_cast<size_t>(dirLength) >= path.size()) {
+        return path;
     }
-    if (DirLength < 1) {
+    if (dirLength < 1) {
         return {};
     }
-    return std::string_view(Path).substr(0, static_cast<size_t>(DirLength));
+    return std::string_view(path).substr(0, static_cast<size_t>(dirLength));
 }
 
 std::string_view FileEntry::relativePath() const
 {
-    return tailAfter(Path, RootLength);
+    return tailAfter(path, rootLength);
 }
 
 void FileEntry::appendKnownEqual(const FileEntry* other)
 {
-    if (!KnownEqual) {
-        KnownEqual = std::make_unique<KnownEqualList>();
+    if (!knownEqual) {
+        knownEqual = std::make_unique<KnownEqualList>();
     }
-    KnownEqual->append(other);
+    knownEqual->append(other);
 }
 
 bool FileEntry::knownEqualTo(const FileEntry* other) const
 {
-    return KnownEqual && KnownEqual->contains(other);
+    return knownEqual && knownEqual->contains(other);
 }
 
 } // namespace vesk

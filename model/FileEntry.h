@@ -33,15 +33,15 @@ enum : int32_t
 
 struct ArchiveMember
 {
-    std::string Name; // member path as the archive lists it
-    uint64_t Size = 0;
-    uint32_t Crc = 0;
-    bool CrcValid = false; // the listing gave a CRC-32 that may be trusted (never for lzh)
-    bool Pending = false;  // not yet paired
-    const uint8_t* HeadCache = nullptr; // first block in the compare buffer; not owned
+    std::string name; // member path as the archive lists it
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    bool crcValid = false; // the listing gave a CRC-32 that may be trusted (never for lzh)
+    bool pending = false;  // not yet paired
+    const uint8_t* headCache = nullptr; // first block in the compare buffer; not owned
 };
 
-// Members of a whole archive, sorted by Size, then Crc (both unsigned); a member equal in both
+// Members of a whole archive, sorted by size, then crc (both unsigned); a member equal in both
 // to members already present goes after them. The pending members are walked as a range.
 //
 // A listing may hold a great many members in no particular order, so insert() appends and the
@@ -50,10 +50,10 @@ struct ArchiveMember
 class MemberList
 {
 public:
-    // Inserts by the sorted rule; sets Pending, clears HeadCache, raises pendingCount.
+    // Inserts by the sorted rule; sets pending, clears headCache, raises pendingCount.
     void insert(ArchiveMember member);
 
-    // Walks the members whose Pending is set, skipping the others as it goes, so a member
+    // Walks the members whose pending is set, skipping the others as it goes, so a member
     // cleared during the walk (clearPending) is not met again by a later walk.
     class PendingIterator
     {
@@ -90,7 +90,7 @@ public:
     private:
         void skipCleared()
         {
-            while (m_at != m_end && !m_at->Pending) {
+            while (m_at != m_end && !m_at->pending) {
                 ++m_at;
             }
         }
@@ -106,10 +106,10 @@ public:
     };
     // The pending members in sorted order.
     PendingRange pending();
-    // Clears Pending of the member (one of this list's) and lowers pendingCount; nothing when
+    // Clears pending of the member (one of this list's) and lowers pendingCount; nothing when
     // it is not pending.
     void clearPending(ArchiveMember& member);
-    // Sets Pending again on every member where it was clear.
+    // Sets pending again on every member where it was clear.
     void resetPending();
 
     int32_t pendingCount() const { return m_pendingCount; }
@@ -177,48 +177,48 @@ struct FileEntry
 {
     // Plain file: the full path as scanned (root + relative folders + name), raw bytes.
     // Member or whole archive: the full path of the archive file.
-    std::string Path;
+    std::string path;
     // Archive member: its path inside the archive. Empty for plain files and whole archives.
-    std::string MemberPath;
+    std::string memberPath;
     // Last-write time: 100 ns units since 1601-01-01, in local time.
-    uint64_t Modified = 0;
+    uint64_t modified = 0;
     // File identity as scanned (for members and whole archives: the archive file's).
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
     // Status-change time as scanned, in nanoseconds since the Unix epoch. Any write, rename or
     // change of links moves it, and no program can set it back, so a file rewritten with its
     // old modification time put back is still seen as changed.
-    uint64_t Changed = 0;
-    const uint8_t* HeadCache = nullptr;         // first block in the compare buffer; not owned
-    std::unique_ptr<MemberList> Members;        // whole archives only
-    std::unique_ptr<KnownEqualList> KnownEqual; // created on first append()
-    FileEntry* Next = nullptr;                  // next entry of the same size group
-    int32_t DirLength = 0;  // bytes of Path that form its folder, trailing "/" included
-    int32_t RootLength = 0; // bytes of the search root (with its trailing "/") at the start
-    uint32_t HeadCrc = 0;
-    uint32_t FullCrc = 0;
-    bool Matched = false;
-    bool Active = true;
-    bool HeadCrcValid = false;
-    bool FullCrcValid = false;
-    bool CrcFromArchive = false;
+    uint64_t changed = 0;
+    const uint8_t* headCache = nullptr;         // first block in the compare buffer; not owned
+    std::unique_ptr<MemberList> members;        // whole archives only
+    std::unique_ptr<KnownEqualList> knownEqual; // created on first append()
+    FileEntry* next = nullptr;                  // next entry of the same size group
+    int32_t dirLength = 0;  // bytes of path that form its folder, trailing "/" included
+    int32_t rootLength = 0; // bytes of the search root (with its trailing "/") at the start
+    uint32_t headCrc = 0;
+    uint32_t fullCrc = 0;
+    bool matched = false;
+    bool active = true;
+    bool headCrcValid = false;
+    bool fullCrcValid = false;
+    bool crcFromArchive = false;
     // Why the entry left the pairing after reading its file failed (ContentComparer::kLeft...), or
     // 0 while it has not.
-    int8_t LeftOut = 0;
-    int8_t ArchiveKind = kPlainFile; // one of the kinds above (-3 to 5); a byte beside the flags
+    int8_t leftOut = 0;
+    int8_t archiveKind = kPlainFile; // one of the kinds above (-3 to 5); a byte beside the flags
 
-    bool isPlainFile() const { return ArchiveKind == kPlainFile; }
-    bool isMember() const { return ArchiveKind >= 0 && !MemberPath.empty(); }
-    bool isWholeArchive() const { return ArchiveKind >= 0 && MemberPath.empty() && Members; }
+    bool isPlainFile() const { return archiveKind == kPlainFile; }
+    bool isMember() const { return archiveKind >= 0 && !memberPath.empty(); }
+    bool isWholeArchive() const { return archiveKind >= 0 && memberPath.empty() && members; }
 
-    // Derived strings (views into Path, valid while Path is unchanged).
-    // Path without its first DirLength bytes; all of Path when DirLength < 1, empty when
-    // DirLength >= its length.
+    // Derived strings (views into path, valid while path is unchanged).
+    // path without its first dirLength bytes; all of path when dirLength < 1, empty when
+    // dirLength >= its length.
     std::string_view fileName() const;
-    // The first DirLength bytes of Path (trailing "/" included); all of Path when DirLength >=
-    // its length, empty when DirLength < 1.
+    // The first dirLength bytes of path (trailing "/" included); all of path when dirLength >=
+    // its length, empty when dirLength < 1.
     std::string_view folder() const;
-    // Path without its first RootLength bytes, with the same boundary rules as fileName.
+    // path without its first rootLength bytes, with the same boundary rules as fileName.
     std::string_view relativePath() const;
 
     void appendKnownEqual(const FileEntry* other);

@@ -90,8 +90,8 @@ void FileList::growTable()
     // Moving the groups in key order keeps m_order (and the walks' positions) valid with the
     // new slots.
     for (uint32_t& slot : m_order) {
-        size_t i = mixKey(m_groups[slot].Size) & mask;
-        while (table[i].First) {
+        size_t i = mixKey(m_groups[slot].size) & mask;
+        while (table[i].first) {
             i = (i + 1) & mask;
         }
         table[i] = m_groups[slot];
@@ -107,8 +107,8 @@ uint32_t FileList::groupFor(uint64_t sizeKey)
     }
     const size_t mask = m_groups.size() - 1;
     size_t i = mixKey(sizeKey) & mask;
-    while (m_groups[i].First) {
-        if (m_groups[i].Size == sizeKey) {
+    while (m_groups[i].first) {
+        if (m_groups[i].size == sizeKey) {
             return static_cast<uint32_t>(i);
         }
         i = (i + 1) & mask;
@@ -117,7 +117,7 @@ uint32_t FileList::groupFor(uint64_t sizeKey)
     const auto g = static_cast<uint32_t>(i);
     m_groups[g] = SizeGroup{sizeKey, 0, nullptr};
     const bool inOrder = m_sortedCount == m_order.size()
-                         && (m_order.empty() || sizeKey > m_groups[m_order.back()].Size);
+                         && (m_order.empty() || sizeKey > m_groups[m_order.back()].size);
     m_order.push_back(g);
     ++m_generation;
     if (inOrder) {
@@ -132,7 +132,7 @@ void FileList::ensureOrder()
         return;
     }
     const auto byKey = [this](uint32_t a, uint32_t b) {
-        return m_groups[a].Size < m_groups[b].Size;
+        return m_groups[a].size < m_groups[b].size;
     };
     const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(m_sortedCount);
     std::sort(middle, m_order.end(), byKey);
@@ -145,7 +145,7 @@ size_t FileList::positionAfter(uint64_t sizeKey)
     ensureOrder();
     const auto it =
         std::upper_bound(m_order.begin(), m_order.end(), sizeKey, [this](uint64_t k, uint32_t g) {
-            return k < m_groups[g].Size;
+            return k < m_groups[g].size;
         });
     return static_cast<size_t>(it - m_order.begin());
 }
@@ -156,8 +156,8 @@ const SizeGroup* FileList::findGroup(uint64_t sizeKey) const
         return nullptr;
     }
     const size_t mask = m_groups.size() - 1;
-    for (size_t i = mixKey(sizeKey) & mask; m_groups[i].First; i = (i + 1) & mask) {
-        if (m_groups[i].Size == sizeKey) {
+    for (size_t i = mixKey(sizeKey) & mask; m_groups[i].first; i = (i + 1) & mask) {
+        if (m_groups[i].size == sizeKey) {
             return &m_groups[i];
         }
     }
@@ -168,21 +168,21 @@ FileEntry& FileList::add(uint64_t sizeKey, FileEntry entry)
 {
     FileEntry* e = allocateEntry();
     *e = std::move(entry);
-    e->Matched = false;
-    e->Active = true;
-    e->HeadCache = nullptr;
-    e->HeadCrc = 0;
-    e->FullCrc = 0;
-    e->HeadCrcValid = false;
-    e->FullCrcValid = false;
-    e->CrcFromArchive = false;
+    e->matched = false;
+    e->active = true;
+    e->headCache = nullptr;
+    e->headCrc = 0;
+    e->fullCrc = 0;
+    e->headCrcValid = false;
+    e->fullCrcValid = false;
+    e->crcFromArchive = false;
 
     const uint32_t g = groupFor(sizeKey);
     SizeGroup& group = m_groups[g];
-    e->Next = group.First;
-    group.First = e;
-    const int32_t count = e->isWholeArchive() ? e->Members->pendingCount() : 1;
-    group.Count += count;
+    e->next = group.first;
+    group.first = e;
+    const int32_t count = e->isWholeArchive() ? e->members->pendingCount() : 1;
+    group.count += count;
     m_total += count;
     dropArchiveIndex();
     return *e;
@@ -191,41 +191,41 @@ FileEntry& FileList::add(uint64_t sizeKey, FileEntry entry)
 FileEntry& FileList::appendCopy(uint64_t sizeKey, const FileEntry& entry)
 {
     FileEntry* e = allocateEntry();
-    e->Path = entry.Path;
-    e->MemberPath = entry.MemberPath;
-    e->Modified = entry.Modified;
-    e->Device = entry.Device;
-    e->Inode = entry.Inode;
-    e->Changed = entry.Changed;
-    e->ArchiveKind = entry.ArchiveKind;
-    e->DirLength = entry.DirLength;
-    e->RootLength = entry.RootLength;
-    e->HeadCrc = entry.HeadCrc;
-    e->FullCrc = entry.FullCrc;
-    e->HeadCrcValid = entry.HeadCrcValid;
-    e->FullCrcValid = entry.FullCrcValid;
-    e->CrcFromArchive = entry.CrcFromArchive;
-    e->Matched = false;
-    e->Active = true;
-    e->HeadCache = nullptr;
+    e->path = entry.path;
+    e->memberPath = entry.memberPath;
+    e->modified = entry.modified;
+    e->device = entry.device;
+    e->inode = entry.inode;
+    e->changed = entry.changed;
+    e->archiveKind = entry.archiveKind;
+    e->dirLength = entry.dirLength;
+    e->rootLength = entry.rootLength;
+    e->headCrc = entry.headCrc;
+    e->fullCrc = entry.fullCrc;
+    e->headCrcValid = entry.headCrcValid;
+    e->fullCrcValid = entry.fullCrcValid;
+    e->crcFromArchive = entry.crcFromArchive;
+    e->matched = false;
+    e->active = true;
+    e->headCache = nullptr;
 
     int32_t count = 1;
     if (entry.isWholeArchive()) {
-        e->Members = std::make_unique<MemberList>();
-        for (const ArchiveMember& member : entry.Members->members()) {
-            if (member.Pending) {
-                e->Members->insert(member);
+        e->members = std::make_unique<MemberList>();
+        for (const ArchiveMember& member : entry.members->members()) {
+            if (member.pending) {
+                e->members->insert(member);
             }
         }
-        count = e->Members->pendingCount();
+        count = e->members->pendingCount();
     }
 
     // With keys in ascending order the group is always the last one (or a new one after it).
     const uint32_t g = groupFor(sizeKey);
     SizeGroup& group = m_groups[g];
-    e->Next = group.First;
-    group.First = e;
-    group.Count += count;
+    e->next = group.first;
+    group.first = e;
+    group.count += count;
     m_total += count;
     dropArchiveIndex();
     return *e;
@@ -237,7 +237,7 @@ FileList::GroupIterator::GroupIterator(FileList* list)
     m_list->ensureOrder();
     m_generation = m_list->m_generation;
     if (!m_list->m_order.empty()) {
-        m_size = (**this).Size;
+        m_size = (**this).size;
     }
 }
 
@@ -251,7 +251,7 @@ FileList::GroupIterator& FileList::GroupIterator::operator++()
         ++m_position;
     }
     if (m_position < m_list->m_order.size()) {
-        m_size = (**this).Size;
+        m_size = (**this).size;
     }
     return *this;
 }
@@ -260,7 +260,7 @@ FileList::ActiveEntryIterator::ActiveEntryIterator(FileList* list)
     : m_group(list)
 {
     if (!(m_group == std::default_sentinel)) {
-        m_entry = m_group->First;
+        m_entry = m_group->first;
     }
     settle();
 }
@@ -268,8 +268,8 @@ FileList::ActiveEntryIterator::ActiveEntryIterator(FileList* list)
 void FileList::ActiveEntryIterator::settle()
 {
     while (true) {
-        while (m_entry && !m_entry->Active) {
-            m_entry = m_entry->Next;
+        while (m_entry && !m_entry->active) {
+            m_entry = m_entry->next;
         }
         if (m_entry || m_group == std::default_sentinel) {
             return;
@@ -278,13 +278,13 @@ void FileList::ActiveEntryIterator::settle()
         if (m_group == std::default_sentinel) {
             return;
         }
-        m_entry = m_group->First;
+        m_entry = m_group->first;
     }
 }
 
 FileList::ActiveEntryIterator& FileList::ActiveEntryIterator::operator++()
 {
-    m_entry = m_entry->Next;
+    m_entry = m_entry->next;
     settle();
     return *this;
 }
@@ -302,9 +302,9 @@ FileList::Range<FileList::ActiveEntryIterator> FileList::activeEntries()
 FileEntry* SizeGroup::find(const FileEntry& entry) const
 {
     for (FileEntry& e : entries()) {
-        if (equalsIgnoreAsciiCase(e.Path, entry.Path)
-            && (entry.MemberPath.empty()
-                || equalsIgnoreAsciiCase(e.MemberPath, entry.MemberPath))) {
+        if (equalsIgnoreAsciiCase(e.path, entry.path)
+            && (entry.memberPath.empty()
+                || equalsIgnoreAsciiCase(e.memberPath, entry.memberPath))) {
             return &e;
         }
     }
@@ -317,13 +317,13 @@ void FileList::buildArchiveIndex()
     auto index = std::make_unique<ArchiveIndex>();
     index->entries.reserve(static_cast<size_t>(std::max(m_total, 0)));
     for (uint32_t g : m_order) {
-        for (FileEntry* e = m_groups[g].First; e; e = e->Next) {
+        for (FileEntry* e = m_groups[g].first; e; e = e->next) {
             index->entries.push_back(e);
         }
     }
     index->byPath.reserve(index->entries.size());
     for (size_t i = 0; i < index->entries.size(); ++i) {
-        index->byPath.emplace_back(foldedHash(index->entries[i]->Path), static_cast<uint32_t>(i));
+        index->byPath.emplace_back(foldedHash(index->entries[i]->path), static_cast<uint32_t>(i));
     }
     std::sort(index->byPath.begin(), index->byPath.end());
     index->examined.assign(index->entries.size(), 0);
@@ -366,11 +366,11 @@ bool FileList::nextFullyMatchedArchive(std::string& archivePath)
     while (index.next < index.entries.size()) {
         const size_t position = index.next++;
         FileEntry* candidate = index.entries[position];
-        if (!candidate->Active || candidate->ArchiveKind == kPlainFile
+        if (!candidate->active || candidate->archiveKind == kPlainFile
             || index.examined[position]) {
             continue;
         }
-        const std::string& path = candidate->Path;
+        const std::string& path = candidate->path;
         const uint64_t hash = foldedHash(path);
         auto it = std::lower_bound(index.byPath.begin(),
                                    index.byPath.end(),
@@ -378,10 +378,10 @@ bool FileList::nextFullyMatchedArchive(std::string& archivePath)
         bool allMatched = true;
         for (; it != index.byPath.end() && it->first == hash; ++it) {
             FileEntry* e = index.entries[it->second];
-            if (!e->Active || !equalsIgnoreAsciiCase(e->Path, path)) {
+            if (!e->active || !equalsIgnoreAsciiCase(e->path, path)) {
                 continue;
             }
-            if (!e->Matched) {
+            if (!e->matched) {
                 allMatched = false;
             }
             index.examined[it->second] = 1;

@@ -19,7 +19,7 @@
 
 namespace vesk {
 
-// The entries of one group in group order (newest first), through FileEntry::Next: all of
+// The entries of one group in group order (newest first), through FileEntry::next: all of
 // them, or only the active ones. A view: it holds the first entry and allocates nothing.
 template <bool ActiveOnly> class EntryChain
 {
@@ -36,11 +36,11 @@ public:
         {}
         FileEntry& operator*() const { return *m_entry; }
         FileEntry* operator->() const { return m_entry; }
-        // Steps from the current entry's Next, so the entry may leave play (Active cleared)
+        // Steps from the current entry's next, so the entry may leave play (active cleared)
         // while the walk stands on it.
         Iterator& operator++()
         {
-            m_entry = settle(m_entry->Next);
+            m_entry = settle(m_entry->next);
             return *this;
         }
         Iterator operator++(int)
@@ -55,8 +55,8 @@ public:
         static FileEntry* settle(FileEntry* e)
         {
             if constexpr (ActiveOnly) {
-                while (e && !e->Active) {
-                    e = e->Next;
+                while (e && !e->active) {
+                    e = e->next;
                 }
             }
             return e;
@@ -78,14 +78,14 @@ private:
 
 struct SizeGroup
 {
-    uint64_t Size = 0;
-    int32_t Count = 0; // files in the group; a whole archive counts as its listed members
-    FileEntry* First = nullptr;
+    uint64_t size = 0;
+    int32_t count = 0; // files in the group; a whole archive counts as its listed members
+    FileEntry* first = nullptr;
 
-    EntryChain<false> entries() const { return EntryChain<false>(First); }
-    EntryChain<true> activeEntries() const { return EntryChain<true>(First); }
-    // The first entry whose Path equals entry's Path and, when entry has a MemberPath, whose
-    // MemberPath equals it too (ASCII letters folded). Active is ignored.
+    EntryChain<false> entries() const { return EntryChain<false>(first); }
+    EntryChain<true> activeEntries() const { return EntryChain<true>(first); }
+    // The first entry whose path equals entry's path and, when entry has a memberPath, whose
+    // memberPath equals it too (ASCII letters folded). active is ignored.
     FileEntry* find(const FileEntry& entry) const;
 };
 
@@ -101,16 +101,16 @@ public:
     void clear();
 
     // Moves the entry into the list, in front of the entries of the group of sizeKey (created
-    // in its sorted place when new). Resets Matched, Active, HeadCache and the CRC fields.
-    // Adds 1 to Count and total(), or the pending member count for a whole archive. Returns the
+    // in its sorted place when new). Resets matched, active, headCache and the CRC fields.
+    // Adds 1 to count and total(), or the pending member count for a whole archive. Returns the
     // stored entry; its address stays valid until clear().
     FileEntry& add(uint64_t sizeKey, FileEntry entry);
 
     // Adds a copy of an entry of another list, for the same-options destination list built from
     // the source's active entries group by group. The copy goes in front of the entries of its
-    // group (so each copied group is in the reverse order of the source group). It takes Path,
-    // MemberPath, Modified, Device, Inode, ArchiveKind, DirLength, RootLength, HeadCrc, FullCrc
-    // and the three CRC flags; Matched false, Active true, HeadCache null, no KnownEqual. A
+    // group (so each copied group is in the reverse order of the source group). It takes path,
+    // memberPath, modified, device, inode, archiveKind, dirLength, rootLength, headCrc, fullCrc
+    // and the three CRC flags; matched false, active true, headCache null, no knownEqual. A
     // whole archive's copy gets a new MemberList with copies of the members still pending and
     // counts as that many. Keys normally arrive in ascending order; one that does not still
     // finds its group in key order.
@@ -134,9 +134,9 @@ public:
     // The group of sizeKey, or nullptr. Valid until the next addition or clear().
     const SizeGroup* findGroup(uint64_t sizeKey) const;
 
-    // Next archive all of whose active entries are Matched (destination-archive mode). The
+    // Next archive all of whose active entries are matched (destination-archive mode). The
     // candidate is the first active member in list order not yet examined; every active entry
-    // from it on with the same Path (ASCII letters folded) is examined with it, so each archive
+    // from it on with the same path (ASCII letters folded) is examined with it, so each archive
     // is looked at once. The examined marks are kept by the list, not in the entries, until
     // clear(). Returns false when no candidate is left. Successive calls resume where the
     // previous one stopped; an add() or appendCopy starts them over (marks kept).
@@ -147,8 +147,8 @@ public:
 
 private:
     FileEntry* allocateEntry();
-    // Table slot of the group of sizeKey, created (Count 0) when missing; the caller puts an
-    // entry in a new group at once, since a slot with no First is free.
+    // Table slot of the group of sizeKey, created (count 0) when missing; the caller puts an
+    // entry in a new group at once, since a slot with no first is free.
     uint32_t groupFor(uint64_t sizeKey);
     void growTable();
     // Merges groups created since the last walk into m_order.

@@ -13,11 +13,11 @@ std::pair<std::string, std::string> folderAndName(const FileEntry& e, bool archi
 {
     // By the member path, not the kind: an archive given up after its member was paired keeps
     // showing the member.
-    if (!e.MemberPath.empty()) {
-        return {e.Path, e.MemberPath};
+    if (!e.memberPath.empty()) {
+        return {e.path, e.memberPath};
     }
     if (archiveStyle) {
-        return splitFolderAndName(e.Path);
+        return splitFolderAndName(e.path);
     }
     return {std::string(e.folder()), std::string(e.fileName())};
 }
@@ -27,13 +27,13 @@ std::pair<std::string, std::string> folderAndName(const FileEntry& e, bool archi
 SamePair samePairOf(const PairRecord& record)
 {
     SamePair pair;
-    std::tie(pair.KeepFolder, pair.KeepName) = folderAndName(*record.Keep, record.ArchiveStyle);
-    std::tie(pair.DeleteFolder, pair.DeleteName) =
-        folderAndName(*record.Other, record.ArchiveStyle);
-    pair.KeepTime = record.Keep->Modified;
-    pair.DeleteTime = record.Other->Modified;
-    pair.Size = static_cast<int64_t>(record.Size);
-    pair.MirrorPair = record.MirrorPair;
+    std::tie(pair.keepFolder, pair.keepName) = folderAndName(*record.keep, record.archiveStyle);
+    std::tie(pair.deleteFolder, pair.deleteName) =
+        folderAndName(*record.other, record.archiveStyle);
+    pair.keepTime = record.keep->modified;
+    pair.deleteTime = record.other->modified;
+    pair.size = static_cast<int64_t>(record.size);
+    pair.mirrorPair = record.mirrorPair;
     return pair;
 }
 
@@ -47,10 +47,10 @@ std::string LogItem::line() const
 void LogItem::appendTo(std::string& out) const
 {
     if (!isPair()) {
-        out += Text;
+        out += text;
         return;
     }
-    appendPairDescription(out, Keep->Path, Keep->MemberPath, Other->Path, Other->MemberPath);
+    appendPairDescription(out, keep->path, keep->memberPath, other->path, other->memberPath);
 }
 
 } // namespace vesk

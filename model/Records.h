@@ -36,31 +36,31 @@ enum WorkerActivity : int32_t
 
 struct ProgressSnapshot
 {
-    int32_t Phase = kPhaseIdle;
-    int32_t Activity = kActivityNone;
-    int32_t SourceCount = 0;
-    int32_t DestCount = 0;
-    uint64_t CurrentSize = 0;
-    uint64_t ComparisonsDone = 0;
-    uint64_t ComparisonsTotal = 0;
-    uint64_t BytesCompared = 0;
-    std::string SourceName;
-    std::string DestName;
-    bool StopRequested = false;
-    LocalClock::time_point StartTime{};
+    int32_t phase = kPhaseIdle;
+    int32_t activity = kActivityNone;
+    int32_t sourceCount = 0;
+    int32_t destCount = 0;
+    uint64_t currentSize = 0;
+    uint64_t comparisonsDone = 0;
+    uint64_t comparisonsTotal = 0;
+    uint64_t bytesCompared = 0;
+    std::string sourceName;
+    std::string destName;
+    bool stopRequested = false;
+    LocalClock::time_point startTime{};
 };
 
 // One identical pair that was not deleted. Folders end in "/".
 struct SamePair
 {
-    std::string KeepName;
-    std::string KeepFolder;
-    std::string DeleteName;
-    std::string DeleteFolder;
-    uint64_t KeepTime = 0; // 100 ns units since 1601, local time
-    uint64_t DeleteTime = 0;
-    int64_t Size = 0;
-    bool MirrorPair = false; // the delete-priority rules decided the roles
+    std::string keepName;
+    std::string keepFolder;
+    std::string deleteName;
+    std::string deleteFolder;
+    uint64_t keepTime = 0; // 100 ns units since 1601, local time
+    uint64_t deleteTime = 0;
+    int64_t size = 0;
+    bool mirrorPair = false; // the delete-priority rules decided the roles
 
     bool operator==(const SamePair&) const = default;
 };
@@ -72,12 +72,12 @@ struct FileEntry;
 // its paths are; whoever shows it makes the texts (samePairOf, pairLogLine).
 struct PairRecord
 {
-    const FileEntry* Keep = nullptr;
-    const FileEntry* Other = nullptr; // the copy deleted, or the one that would be
-    uint64_t Size = 0;
-    bool MirrorPair = false; // the delete-priority rules decided the roles
+    const FileEntry* keep = nullptr;
+    const FileEntry* other = nullptr; // the copy deleted, or the one that would be
+    uint64_t size = 0;
+    bool mirrorPair = false; // the delete-priority rules decided the roles
     // Archive modes show a plain file's folder without its trailing "/".
-    bool ArchiveStyle = false;
+    bool archiveStyle = false;
 };
 
 // The same-files record of a pair: folders and names as the list shows them (a member as its
@@ -88,25 +88,25 @@ SamePair samePairOf(const PairRecord& record);
 // are identical.") is made by whoever shows it, in the language then in force.
 struct LogItem
 {
-    std::string Text;
-    const FileEntry* Keep = nullptr; // set for the line of an identical pair
-    const FileEntry* Other = nullptr;
+    std::string text;
+    const FileEntry* keep = nullptr; // set for the line of an identical pair
+    const FileEntry* other = nullptr;
 
-    bool isPair() const { return Keep != nullptr; }
+    bool isPair() const { return keep != nullptr; }
     std::string line() const;
     // The line appended to `out`.
     void appendTo(std::string& out) const;
 };
 
-// The pair shown by the delete confirmation: Keep is the copy the rules chose to keep.
+// The pair shown by the delete confirmation: keep is the copy the rules chose to keep.
 struct DeleteChoice
 {
-    std::string KeepName;
-    std::string KeepFolder;
-    std::string DeleteName;
-    std::string DeleteFolder;
-    uint64_t KeepTime = 0;
-    uint64_t DeleteTime = 0;
+    std::string keepName;
+    std::string keepFolder;
+    std::string deleteName;
+    std::string deleteFolder;
+    uint64_t keepTime = 0;
+    uint64_t deleteTime = 0;
 };
 
 } // namespace vesk

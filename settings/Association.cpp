@@ -196,8 +196,8 @@ void refreshDatabases(const AssociationFiles& files)
         return folder;
     };
     // A missing tool, or one that fails, is no concern of the caller's.
-    (void)spawnProgram({"update-mime-database", folderOf(files.MimePackage, 2)}, ChildEnd::Wait);
-    (void)spawnProgram({"update-desktop-database", folderOf(files.DesktopEntry, 1)},
+    (void)spawnProgram({"update-mime-database", folderOf(files.mimePackage, 2)}, ChildEnd::Wait);
+    (void)spawnProgram({"update-desktop-database", folderOf(files.desktopEntry, 1)},
                        ChildEnd::Wait);
 }
 
@@ -379,7 +379,7 @@ Status setDefaultApplication(const std::string& path, bool on)
 Status associate(bool on, const std::string& programPath, RefreshDatabases refresh)
 {
     const AssociationFiles files = associationFiles();
-    if (files.MimePackage.empty()) {
+    if (files.mimePackage.empty()) {
         return Error{ENOENT, "no home folder for the file association"};
     }
     if (on) {
@@ -388,26 +388,26 @@ Status associate(bool on, const std::string& programPath, RefreshDatabases refre
             || !isValidUtf8(program)) {
             return Error{EINVAL, "program path '" + program + "' cannot stand in a desktop entry"};
         }
-        if (Status written = replaceFile(files.MimePackage, mimePackageText(), CreateFolders::Yes);
+        if (Status written = replaceFile(files.mimePackage, mimePackageText(), CreateFolders::Yes);
             !written) {
             return written;
         }
         if (Status written =
-                replaceFile(files.DesktopEntry, desktopEntryText(program), CreateFolders::Yes);
+                replaceFile(files.desktopEntry, desktopEntryText(program), CreateFolders::Yes);
             !written) {
             return written;
         }
-        if (Status made = setDefaultApplication(files.MimeApps, true); !made) {
+        if (Status made = setDefaultApplication(files.mimeApps, true); !made) {
             return made;
         }
     } else {
-        if (Status removed = setDefaultApplication(files.MimeApps, false); !removed) {
+        if (Status removed = setDefaultApplication(files.mimeApps, false); !removed) {
             return removed;
         }
-        if (Status removed = removeIfPresent(files.MimePackage); !removed) {
+        if (Status removed = removeIfPresent(files.mimePackage); !removed) {
             return removed;
         }
-        if (Status removed = removeIfPresent(files.DesktopEntry); !removed) {
+        if (Status removed = removeIfPresent(files.desktopEntry); !removed) {
             return removed;
         }
     }
@@ -420,14 +420,14 @@ Status associate(bool on, const std::string& programPath, RefreshDatabases refre
 bool isAssociated(const std::string& programPath)
 {
     const AssociationFiles files = associationFiles();
-    if (files.MimePackage.empty()) {
+    if (files.mimePackage.empty()) {
         return false;
     }
-    const Result<std::string> mime = readWholeFile(files.MimePackage, kMaxIniFileSize);
+    const Result<std::string> mime = readWholeFile(files.mimePackage, kMaxIniFileSize);
     if (!mime) {
         return false;
     }
-    const Result<std::string> desktop = readWholeFile(files.DesktopEntry, kMaxIniFileSize);
+    const Result<std::string> desktop = readWholeFile(files.desktopEntry, kMaxIniFileSize);
     if (!desktop) {
         return false;
     }
@@ -454,7 +454,7 @@ bool refreshAssociationAtStartup(const std::string& programPath,
     struct stat st
     {
     };
-    if (files.MimePackage.empty() || ::stat(files.MimePackage.c_str(), &st) != 0) {
+    if (files.mimePackage.empty() || ::stat(files.mimePackage.c_str(), &st) != 0) {
         return false;
     }
     if (Status written = associate(true, programPath, refresh); !written && error != nullptr) {

@@ -29,9 +29,9 @@ inline constexpr std::string_view kSettingsMimeType = "application/x-vesk-settin
 
 struct AssociationFiles
 {
-    std::string MimePackage;  // .../mime/packages/veskwin.xml
-    std::string DesktopEntry; // .../applications/veskwin.desktop
-    std::string MimeApps;     // $XDG_CONFIG_HOME/mimeapps.list
+    std::string mimePackage;  // .../mime/packages/veskwin.xml
+    std::string desktopEntry; // .../applications/veskwin.desktop
+    std::string mimeApps;     // $XDG_CONFIG_HOME/mimeapps.list
 };
 
 // Where the association's files go: below $XDG_DATA_HOME when it is an absolute path, else

@@ -115,79 +115,79 @@ JobRefusal buildCompareJob(const Options& o,
 {
     for (int side = 0; side < 2; ++side) {
         const SideOptions& s = o.Side[side];
-        job.IncludeSubfolders[side] = s.SubDirChk;
+        job.includeSubfolders[side] = s.SubDirChk;
         for (int type = 0; type < kArchiveTypeCount; ++type) {
-            job.ArchiveTypes[side][type] =
-                s.ArcChk && s.ArcTypeChk[type] && environment.SupportedArchiveTypes[type];
+            job.archiveTypes[side][type] =
+                s.ArcChk && s.ArcTypeChk[type] && environment.supportedArchiveTypes[type];
         }
     }
-    job.NoDelete = o.NoDelChk;
-    job.ConfirmDelete = o.DelChk;
-    job.DeleteEmptyFolders = o.CheckDelDir;
-    job.UseTrash = o.CheckTrash;
-    job.ArcMembersIndividually = o.ArcAllChk;
-    job.ArcIgnoreErrors = o.ArcErrChk;
-    job.ArcIncludeSfx = o.ArcExeChk;
-    job.NameMatch = !o.FileNSameChk  ? kNameMatchAny
+    job.noDelete = o.NoDelChk;
+    job.confirmDelete = o.DelChk;
+    job.deleteEmptyFolders = o.CheckDelDir;
+    job.useTrash = o.CheckTrash;
+    job.arcMembersIndividually = o.ArcAllChk;
+    job.arcIgnoreErrors = o.ArcErrChk;
+    job.arcIncludeSfx = o.ArcExeChk;
+    job.nameMatch = !o.FileNSameChk  ? kNameMatchAny
                     : o.PathNSameChk ? kNameMatchRelativePath
                                      : kNameMatchFileName;
-    job.SearchAttributes =
+    job.searchAttributes =
         kAttrBase | (o.CheckHidden ? kAttrHidden : 0) | (o.CheckSystem ? kAttrSystem : 0);
-    display.LogFilePath = o.CheckLog ? environment.LogFilePath : std::string();
+    display.logFilePath = o.CheckLog ? environment.logFilePath : std::string();
 
     if (o.SizeBox1) {
-        job.SizeMin = textToInt64(o.SizeMin);
-        job.SizeMax = textToInt64(o.SizeMax);
-        if (job.SizeMin > job.SizeMax) {
+        job.sizeMin = textToInt64(o.SizeMin);
+        job.sizeMax = textToInt64(o.SizeMax);
+        if (job.sizeMin > job.sizeMax) {
             return JobRefusal::SizeRangeInvalid;
         }
     } else {
-        job.SizeMin = o.SizeZeroChk ? 0 : 1;
-        job.SizeMax = kDefaultSizeMax;
+        job.sizeMin = o.SizeZeroChk ? 0 : 1;
+        job.sizeMax = kDefaultSizeMax;
     }
 
-    display.LogLineLimit = comboNumber(kLogLineItems, o.LogLineMax);
-    display.SameListLimit = comboNumber(kSameListItems, o.SameListMax);
-    display.DiffListLimit = comboNumber(kDiffListItems, o.DiffListMax);
-    display.ShowDiffList = o.DiffListChk;
-    display.SameOptionsRun = o.CheckSame;
-    display.AutoRunMode = environment.AutoRun;
+    display.logLineLimit = comboNumber(kLogLineItems, o.LogLineMax);
+    display.sameListLimit = comboNumber(kSameListItems, o.SameListMax);
+    display.diffListLimit = comboNumber(kDiffListItems, o.DiffListMax);
+    display.showDiffList = o.DiffListChk;
+    display.sameOptionsRun = o.CheckSame;
+    display.autoRunMode = environment.autoRun;
 
-    if (!sideFolders(o.Side[kSource], job.SourceFolders)) {
+    if (!sideFolders(o.Side[kSource], job.sourceFolders)) {
         return JobRefusal::NoSourceFolder;
     }
-    if (!sideFolders(o.Side[kDestination], job.DestFolders)) {
+    if (!sideFolders(o.Side[kDestination], job.destFolders)) {
         return JobRefusal::NoDestinationFolder;
     }
 
-    job.DeletePriority.assign(o.DelChkList.begin(), o.DelChkList.end());
-    job.DeletePriority.push_back(kDeletePriorityEnd);
-    job.SameOptions = o.CheckSame;
+    job.deletePriority.assign(o.DelChkList.begin(), o.DelChkList.end());
+    job.deletePriority.push_back(kDeletePriorityEnd);
+    job.sameOptions = o.CheckSame;
 
     for (int side = 0; side < 2; ++side) {
         const SideOptions& s = o.Side[side];
-        job.IncludeMask[side] = normalize(s.Fmask);
-        job.ExcludeMask[side] = excludeMask(s.noFmask);
-        job.ArcIncludeMask[side] = normalize(s.ArcFmask);
-        job.ArcExcludeMask[side] = excludeMask(s.noArcFmask);
+        job.includeMask[side] = normalize(s.Fmask);
+        job.excludeMask[side] = excludeMask(s.noFmask);
+        job.arcIncludeMask[side] = normalize(s.ArcFmask);
+        job.arcExcludeMask[side] = excludeMask(s.noArcFmask);
     }
 
     if (isExistingFile(o.SndFName)) {
-        job.FinishSound = o.SndFName;
+        job.finishSound = o.SndFName;
     } else if (equalsIgnoreAsciiCase(o.SndFName, "beep")) {
-        job.FinishSound = "beep";
+        job.finishSound = "beep";
     } else {
-        job.FinishSound.clear();
+        job.finishSound.clear();
     }
 
     const bool sourceArchives = job.searchesArchives(kSource);
     const bool destArchives = job.searchesArchives(kDestination);
-    display.RealFilesListed = !destArchives || (sourceArchives && !job.ArcMembersIndividually);
+    display.realFilesListed = !destArchives || (sourceArchives && !job.arcMembersIndividually);
 
-    if (!anyReadableFolder(job.SourceFolders)) {
+    if (!anyReadableFolder(job.sourceFolders)) {
         return JobRefusal::NoReadableSourceFolder;
     }
-    if (!job.SameOptions && !anyReadableFolder(job.DestFolders)) {
+    if (!job.sameOptions && !anyReadableFolder(job.destFolders)) {
         return JobRefusal::NoReadableDestinationFolder;
     }
     return JobRefusal::None;

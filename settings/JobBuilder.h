@@ -18,15 +18,15 @@ struct CompareJob;
 // The progress window's state for one run.
 struct RunDisplaySettings
 {
-    std::string LogFilePath; // empty: no log file
-    int32_t LogLineLimit = 0;
-    int32_t SameListLimit = 0;
-    int32_t DiffListLimit = 0;
-    bool ShowDiffList = false;
-    bool SameOptionsRun = false;
-    bool AutoRunMode = false;
+    std::string logFilePath; // empty: no log file
+    int32_t logLineLimit = 0;
+    int32_t sameListLimit = 0;
+    int32_t diffListLimit = 0;
+    bool showDiffList = false;
+    bool sameOptionsRun = false;
+    bool autoRunMode = false;
     // Whether the same-files list shows files on disk (false when it lists archive members).
-    bool RealFilesListed = true;
+    bool realFilesListed = true;
 };
 
 // What the job takes from outside the options.
@@ -34,11 +34,11 @@ struct JobEnvironment
 {
     // Per archive type index (lzh, zip, rar, cab, tar, 7z), whether the archive backend
     // supports it: a type box counts only while enabled, which needs its type supported.
-    std::array<bool, kArchiveTypeCount> SupportedArchiveTypes{true, true, true, true, true, true};
+    std::array<bool, kArchiveTypeCount> supportedArchiveTypes{true, true, true, true, true, true};
     // The run was started from the command line and ends the program when it finishes.
-    bool AutoRun = false;
+    bool autoRun = false;
     // The log file a run writes when CheckLog is set.
-    std::string LogFilePath;
+    std::string logFilePath;
 };
 
 // Why a run cannot start. The first three are shown with texts of the message table, the others
@@ -66,7 +66,7 @@ std::string jobRefusalText(JobRefusal refusal);
 // a log line. The run is refused only when no folder of a side can be opened (the destination's
 // are not searched with the same options for both sides, so only the source's count then); this
 // is checked last, so every field is filled by then.
-// Masks are normalized; an exclude mask that normalizes to "*;" becomes empty. FinishSound is
+// Masks are normalized; an exclude mask that normalizes to "*;" becomes empty. finishSound is
 // SndFName when such a file exists, "beep" when it reads "beep" in any case, else empty. The
 // search attribute mask follows CheckHidden and CheckSystem. The allocation of the compare
 // buffer, the one refusal left, is the caller's.

@@ -217,13 +217,13 @@ void readOptions(const SectionReader& in,
         if (folder == nullptr) {
             continue;
         }
-        report.TreeFolderNamed[side] = true;
+        report.treeFolderNamed[side] = true;
         // An empty folder is the tree's "Computer" level, which it shows again.
         if (folder->empty() || isExistingFolder(*folder)) {
             o.Side[side].DirList = *folder;
         } else {
             o.Side[side].DirList = defaultTreeFolder();
-            report.MissingTreeFolder[side] = *folder;
+            report.missingTreeFolder[side] = *folder;
         }
     }
     o.SndFName = in.text("SndFName", o.SndFName);
@@ -261,7 +261,7 @@ void readOptions(const SectionReader& in,
     o.LogLineMax = comboIndex(in, "LogLineMax", o.LogLineMax, kLogLineItems.size());
     o.SameListMax = comboIndex(in, "SameListMax", o.SameListMax, kSameListItems.size());
     o.DiffListMax = comboIndex(in, "DiffListMax", o.DiffListMax, kDiffListItems.size());
-    readDeletePriority(in, o.DelChkList, report.SkippedRules);
+    readDeletePriority(in, o.DelChkList, report.skippedRules);
 }
 
 // Writes the keys in their order and remembers the first value that could not be stored.
@@ -406,7 +406,7 @@ Result<SettingsLoadReport> loadSettingsFile(Options& options,
         read.saveOnExit = in.boolean("shozon", true);
         read.HintChk = in.boolean("HintChk", read.HintChk);
         if (!read.saveOnExit) {
-            report.OptionsNotRestored = true;
+            report.optionsNotRestored = true;
             options = std::move(read);
             return report;
         }

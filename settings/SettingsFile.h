@@ -40,16 +40,16 @@ struct SettingsLoadReport
     // Per side, a saved tree folder that is not an existing absolute folder: the tree was set
     // to the root folder instead. Unset when the saved folder was taken or none was saved. An
     // empty saved folder is the tree's "Computer" level and is taken as it is.
-    std::array<std::optional<std::string>, 2> MissingTreeFolder;
+    std::array<std::optional<std::string>, 2> missingTreeFolder;
     // Per side, whether the file names the tree's folder (an empty name, the "Computer" level,
     // included). Without it the tree is left at the root folder, a folder no user chose.
-    std::array<bool, 2> TreeFolderNamed{};
+    std::array<bool, 2> treeFolderNamed{};
     // Delete-priority entries that named no rule, or a rule whose pair was named before, as
     // written in the file.
-    std::vector<std::string> SkippedRules;
+    std::vector<std::string> skippedRules;
     // The file is the program's own and "Save settings on exit" was off in it: only saveOnExit
     // and HintChk were read, everything else kept its reset value.
-    bool OptionsNotRestored = false;
+    bool optionsNotRestored = false;
 };
 
 // Loads the settings file at `path`, or programIniFile when `path` is empty, into `options`:

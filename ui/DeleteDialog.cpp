@@ -101,12 +101,12 @@ DeleteDialog::Side DeleteDialog::makeSide(const char* const* names, int result)
 
 void DeleteDialog::setChoice(const DeleteChoice& choice)
 {
-    m_upper.name->setText(displayText(choice.KeepName));
-    m_upper.folder->setText(displayText(choice.KeepFolder));
-    m_upper.time->setText(QString::fromStdString(fileTimeText(choice.KeepTime)));
-    m_lower.name->setText(displayText(choice.DeleteName));
-    m_lower.folder->setText(displayText(choice.DeleteFolder));
-    m_lower.time->setText(QString::fromStdString(fileTimeText(choice.DeleteTime)));
+    m_upper.name->setText(displayText(choice.keepName));
+    m_upper.folder->setText(displayText(choice.keepFolder));
+    m_upper.time->setText(QString::fromStdString(fileTimeText(choice.keepTime)));
+    m_lower.name->setText(displayText(choice.deleteName));
+    m_lower.folder->setText(displayText(choice.deleteFolder));
+    m_lower.time->setText(QString::fromStdString(fileTimeText(choice.deleteTime)));
     relayout();
 }
 

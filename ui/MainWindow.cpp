@@ -915,15 +915,15 @@ bool MainWindow::start()
     const ArchiveSupport archives =
         m_services.archiveSupport ? m_services.archiveSupport() : ArchiveSupport{};
     JobEnvironment environment;
-    environment.SupportedArchiveTypes = archives.typeSupported;
-    environment.AutoRun = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
-    environment.LogFilePath = programLogFile();
+    environment.supportedArchiveTypes = archives.typeSupported;
+    environment.autoRun = findChild<QCheckBox*>(QStringLiteral("AutoRunChk"))->isChecked();
+    environment.logFilePath = programLogFile();
     RunDisplaySettings display;
     // The previous run's worker has ended (no run is in progress): free it before the job
     // it read is written again.
     waitForWorker();
     CompareJob& job = m_engine->job();
-    job.SearchAttributes = searchAttributeMask(m_options);
+    job.searchAttributes = searchAttributeMask(m_options);
     if (const JobRefusal refusal = buildCompareJob(m_options, environment, job, display);
         refusal != JobRefusal::None) {
         return refuse(jobRefusalText(refusal));
@@ -937,18 +937,18 @@ bool MainWindow::start()
             return refuse(programTextOf(archiveLibraryMissing(), reason));
         }
     }
-    if (!job.NoDelete && job.UseTrash) {
+    if (!job.noDelete && job.useTrash) {
         if (const Status trash = trashAvailable(); !trash) {
             return refuse(trash.error().message());
         }
     }
 
-    if (!display.LogFilePath.empty()) {
+    if (!display.logFilePath.empty()) {
         // The log goes beside the program's settings file, whose folder may not exist yet; a
         // folder that cannot be made shows as a failed write of the log.
         std::error_code ignored;
         std::filesystem::create_directories(
-            std::filesystem::path(display.LogFilePath).parent_path(), ignored);
+            std::filesystem::path(display.logFilePath).parent_path(), ignored);
     }
     m_progressWindow->hide();
     setEnabled(false);

@@ -173,8 +173,8 @@ void ProgressWindow::updatePageCaptions()
 void ProgressWindow::startRun(const RunDisplaySettings& settings)
 {
     m_ticker.startRun(settings);
-    m_logPane.startRun(settings.LogFilePath, static_cast<size_t>(settings.LogLineLimit));
-    m_sameFiles->beginRun(settings.SameListLimit, settings.RealFilesListed, &m_engine.job());
+    m_logPane.startRun(settings.logFilePath, static_cast<size_t>(settings.logLineLimit));
+    m_sameFiles->beginRun(settings.sameListLimit, settings.realFilesListed, &m_engine.job());
     m_diffFiles->clear();
     m_pages->setTabVisible(2, m_ticker.diffListWanted());
     m_log->clear();
@@ -285,7 +285,7 @@ void ProgressWindow::endRun(const RunEnd& end)
         setCaption(displayText(end.buildingCaption));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_diffFiles->build(
-            m_engine.sourceList(), m_engine.destList(), m_ticker.settings().DiffListLimit);
+            m_engine.sourceList(), m_engine.destList(), m_ticker.settings().diffListLimit);
         updatePageCaptions();
     }
     m_engine.releaseResults();

@@ -361,7 +361,7 @@ ScanRecord& SameFilesView::record()
 void SameFilesView::beginRun(int limit, bool realFilesListed, const CompareJob* job)
 {
     m_running = true;
-    m_useTrash = job && job->UseTrash;
+    m_useTrash = job && job->useTrash;
     // A record of the view's own checks with the local time offset in force as the run starts,
     // the offset the engine fixes for its scans.
     m_ownRecord = std::make_unique<ScanRecord>();

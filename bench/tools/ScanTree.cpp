@@ -38,10 +38,10 @@ int main(int argc, char** argv)
         root += '/';
     }
     vesk::FileWorker worker;
-    worker.setScanSettings(vesk::ScanSettings{.SearchAttributes = 0x31 | 0x02,
-                                              .SizeMin = 0,
-                                              .SizeMax = ~0ull,
-                                              .IncludeSubfolders = true});
+    worker.setScanSettings(vesk::ScanSettings{.searchAttributes = 0x31 | 0x02,
+                                              .sizeMin = 0,
+                                              .sizeMax = ~0ull,
+                                              .includeSubfolders = true});
     vesk::FileList list;
 
     const long before = residentBytes();
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 
     uint64_t pathBytes = 0;
     for (const vesk::FileEntry& e : list.activeEntries()) {
-        pathBytes += e.Path.size();
+        pathBytes += e.path.size();
     }
     const double files = list.total() > 0 ? list.total() : 1;
     std::printf("files %d\ngroups %zu\nseconds %.3f\npath_bytes_per_file %.1f\n"

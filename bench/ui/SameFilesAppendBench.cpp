@@ -36,15 +36,15 @@ Input makeInput()
     for (size_t i = 0; i < kPairs; ++i) {
         const std::string folder = "/folder" + std::to_string(i / 100) + "/";
         FileEntry& keep = input.entries.emplace_back();
-        keep.Path = "/home/user/photos/2023" + folder + "IMG_" + std::to_string(i) + ".jpg";
-        keep.DirLength = static_cast<int32_t>(keep.Path.rfind('/') + 1);
-        keep.Modified = 133000000000000000ull + i;
+        keep.path = "/home/user/photos/2023" + folder + "IMG_" + std::to_string(i) + ".jpg";
+        keep.dirLength = static_cast<int32_t>(keep.path.rfind('/') + 1);
+        keep.modified = 133000000000000000ull + i;
         FileEntry& other = input.entries.emplace_back();
-        other.Path = "/media/backup/photos/old" + folder + "IMG_" + std::to_string(i) + ".jpg";
-        other.DirLength = static_cast<int32_t>(other.Path.rfind('/') + 1);
-        other.Modified = keep.Modified;
+        other.path = "/media/backup/photos/old" + folder + "IMG_" + std::to_string(i) + ".jpg";
+        other.dirLength = static_cast<int32_t>(other.path.rfind('/') + 1);
+        other.modified = keep.modified;
         input.records.push_back(PairRecord{
-            .Keep = &keep, .Other = &other, .Size = 100000 + i * 37, .MirrorPair = i % 3 == 0});
+            .keep = &keep, .other = &other, .size = 100000 + i * 37, .mirrorPair = i % 3 == 0});
     }
     return input;
 }

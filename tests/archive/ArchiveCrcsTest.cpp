@@ -25,16 +25,16 @@ int checkedCrcs(LibarchiveBackend& backend, int kind, const std::string& path)
     EXPECT_TRUE(listArchive(backend, kind, path, items)) << path;
     int withCrc = 0;
     for (const ArchiveItem& item : items) {
-        std::unique_ptr<ByteReader> reader = backend.openMemberReader(kind, path, item.Path);
-        EXPECT_TRUE(reader) << item.Path;
+        std::unique_ptr<ByteReader> reader = backend.openMemberReader(kind, path, item.path);
+        EXPECT_TRUE(reader) << item.path;
         if (!reader) {
             continue;
         }
         const ReadBack back = readAll(*reader);
         const uint32_t crc = crc32(back.bytes.data(), back.bytes.size());
-        EXPECT_EQ(item.CrcValid, crc != 0) << item.Path;
-        if (item.CrcValid) {
-            EXPECT_EQ(item.Crc, crc) << item.Path;
+        EXPECT_EQ(item.crcValid, crc != 0) << item.path;
+        if (item.crcValid) {
+            EXPECT_EQ(item.crc, crc) << item.path;
             ++withCrc;
         }
     }
@@ -151,10 +151,10 @@ TEST(ArchiveCrcsTest, DamagedHeadersNeverGiveWrongCrcs)
             }
             for (const ArchiveItem& item : items) {
                 std::unique_ptr<ByteReader> reader =
-                    backend.openMemberReader(kind, path, item.Path);
-                if (reader && item.CrcValid) {
+                    backend.openMemberReader(kind, path, item.path);
+                if (reader && item.crcValid) {
                     const ReadBack back = readAll(*reader);
-                    EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.Crc) << item.Path;
+                    EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.crc) << item.path;
                 }
             }
         }

@@ -214,7 +214,7 @@ std::vector<std::string> pathsOf(const std::vector<ArchiveItem>& items)
 {
     std::vector<std::string> out;
     for (const ArchiveItem& i : items) {
-        out.push_back(i.Path);
+        out.push_back(i.path);
     }
     std::sort(out.begin(), out.end());
     return out;

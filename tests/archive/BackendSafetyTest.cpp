@@ -115,15 +115,15 @@ TEST_P(BackendSafety, EveryFixtureAsEveryKindStaysInsideThePrivateFolder)
                 continue;
             }
             for (const ArchiveItem& item : items) {
-                EXPECT_TRUE(isSafeMemberPath(item.Path)) << item.Path;
+                EXPECT_TRUE(isSafeMemberPath(item.path)) << item.path;
                 std::unique_ptr<ByteReader> reader =
-                    backend.openMemberReader(kind, folder + file, item.Path);
+                    backend.openMemberReader(kind, folder + file, item.path);
                 if (reader) {
                     ReadBack back = readAll(*reader);
-                    EXPECT_EQ(back.bytes.size(), item.Size) << item.Path;
-                    if (item.CrcValid) {
-                        EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.Crc)
-                            << item.Path;
+                    EXPECT_EQ(back.bytes.size(), item.size) << item.path;
+                    if (item.crcValid) {
+                        EXPECT_EQ(crc32(back.bytes.data(), back.bytes.size()), item.crc)
+                            << item.path;
                     }
                 }
             }
@@ -179,7 +179,7 @@ TEST_P(BackendSafety, ZipBombLikeMembers)
     std::vector<ArchiveItem> items;
     ASSERT_TRUE(listArchive(backend, kArchiveZip, zip, items));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].Size, kBig);
+    EXPECT_EQ(items[0].size, kBig);
     std::unique_ptr<ByteReader> reader = backend.openMemberReader(kArchiveZip, zip, "zeros.bin");
     ASSERT_TRUE(reader);
     EXPECT_EQ(tempFilesIn(tmp.path()).size(), 1u); // in a file, not in memory
@@ -207,7 +207,7 @@ TEST_P(BackendSafety, ZipBombLikeMembers)
     patch32(liar, central + 24, 1000);
     ASSERT_TRUE(listArchive(backend, kArchiveZip, liar, items));
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].Size, 1000u);
+    EXPECT_EQ(items[0].size, 1000u);
     EXPECT_EQ(backend.openMemberReader(kArchiveZip, liar, "zeros.bin"), nullptr);
     EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
 }

@@ -205,7 +205,7 @@ std::vector<std::tuple<std::string, uint64_t>> pathsAndSizes(const std::vector<A
 {
     std::vector<std::tuple<std::string, uint64_t>> out;
     for (const ArchiveItem& i : items) {
-        out.emplace_back(i.Path, i.Size);
+        out.emplace_back(i.path, i.size);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -237,19 +237,19 @@ TEST_P(ListingCases, ListsFilesAndExtractsEachMember)
     EXPECT_EQ(pathsAndSizes(items), pathsAndSizes(expected));
 
     for (const ArchiveItem& item : items) {
-        SCOPED_TRACE(item.Path);
+        SCOPED_TRACE(item.path);
         auto m = std::find_if(
-            expected.begin(), expected.end(), [&](const Member& e) { return e.path == item.Path; });
+            expected.begin(), expected.end(), [&](const Member& e) { return e.path == item.path; });
         ASSERT_NE(m, expected.end());
         // The CRC-32 the archive records, for the formats that record one; a 0 is none.
         if (c.recordsCrcs && m->crc != 0) {
-            EXPECT_TRUE(item.CrcValid);
-            EXPECT_EQ(item.Crc, m->crc);
+            EXPECT_TRUE(item.crcValid);
+            EXPECT_EQ(item.crc, m->crc);
         } else {
-            EXPECT_FALSE(item.CrcValid);
-            EXPECT_EQ(item.Crc, 0u);
+            EXPECT_FALSE(item.crcValid);
+            EXPECT_EQ(item.crc, 0u);
         }
-        std::optional<std::string> bytes = memberBytes(backend, c.kind, path, item.Path);
+        std::optional<std::string> bytes = memberBytes(backend, c.kind, path, item.path);
         ASSERT_TRUE(bytes);
         EXPECT_EQ(bytes->size(), m->size);
         EXPECT_EQ(crc32(bytes->data(), bytes->size()), m->crc);
@@ -331,11 +331,11 @@ TEST(LibarchiveBackendTest, SolidKindsAreDecodedOncePerRun)
         ASSERT_TRUE(listArchive(backend, kind, archive, items));
         ASSERT_EQ(items.size(), 5u);
         // The last member first: the ones before it are decoded on the way and kept.
-        EXPECT_TRUE(memberBytes(backend, kind, archive, items.back().Path));
+        EXPECT_TRUE(memberBytes(backend, kind, archive, items.back().path));
         EXPECT_EQ(backend.extractionCount(), 5u);
         backend.clearMemberCache();
         for (const ArchiveItem& item : items) {
-            EXPECT_TRUE(memberBytes(backend, kind, archive, item.Path)) << item.Path;
+            EXPECT_TRUE(memberBytes(backend, kind, archive, item.path)) << item.path;
         }
         EXPECT_EQ(memberBytes(backend, kind, archive, "sub/deep/hello-copy.txt"), "hello, world\n");
         EXPECT_EQ(backend.extractionCount(), 5u);
@@ -539,14 +539,14 @@ TEST(LibarchiveBackendTest, ListingStateAndRefusedArguments)
     // firstItem starts again; opening another archive closes the first.
     ASSERT_TRUE(backend.openArchive(kArchive7z, fixture("7z-nonsolid.7z")));
     ASSERT_TRUE(backend.firstItem(item));
-    const std::string firstPath = item.Path;
+    const std::string firstPath = item.path;
     ASSERT_TRUE(backend.nextItem(item));
     ASSERT_TRUE(backend.firstItem(item));
-    EXPECT_EQ(item.Path, firstPath);
+    EXPECT_EQ(item.path, firstPath);
     ASSERT_TRUE(backend.openArchive(kArchiveLzh, fixture("lzh-lv2.lzh")));
     std::vector<std::string> paths;
     for (bool more = backend.firstItem(item); more; more = backend.nextItem(item)) {
-        paths.push_back(item.Path);
+        paths.push_back(item.path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"file1", "file2"}));
     EXPECT_FALSE(backend.nextItem(item));
@@ -584,7 +584,7 @@ TEST(LibarchiveBackendTest, Cp932NamesMatchMasks)
         ASSERT_TRUE(listArchive(backend, kind, fixture(file), items)) << file;
         int matched = 0;
         for (const ArchiveItem& item : items) {
-            const std::string name = item.Path.substr(item.Path.rfind('/') + 1);
+            const std::string name = item.path.substr(item.path.rfind('/') + 1);
             matched += matchMaskList(asciiUppered("漢字.TXT;"), asciiUppered(name)) ? 1 : 0;
         }
         EXPECT_EQ(matched, 1) << file;
@@ -660,8 +660,8 @@ TEST_P(BadCases, ListWhatIsSafeAndExtractOnlyIntactMembers)
     EXPECT_EQ(pathsOf(items), c.listed);
     std::vector<std::string> readable;
     for (const ArchiveItem& item : items) {
-        if (memberBytes(backend, c.kind, path, item.Path)) {
-            readable.push_back(item.Path);
+        if (memberBytes(backend, c.kind, path, item.path)) {
+            readable.push_back(item.path);
         }
     }
     std::sort(readable.begin(), readable.end());

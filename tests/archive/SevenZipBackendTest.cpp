@@ -67,7 +67,7 @@ Listed listAndExtract(IArchiveBackend& backend, int kind, const std::string& pat
     }
     ArchiveItem item;
     for (bool more = backend.firstItem(item); more; more = backend.nextItem(item)) {
-        out.items.emplace(item.Path, item);
+        out.items.emplace(item.path, item);
     }
     out.complete = backend.listingComplete();
     backend.closeArchive();
@@ -95,13 +95,13 @@ std::vector<std::string> differences(const Listed& a, const Listed& b)
             found.push_back(path + ": libarchive only");
             continue;
         }
-        if (item.Size != other->second.Size) {
+        if (item.size != other->second.size) {
             found.push_back(path + ": size");
         }
-        if (item.CrcValid && other->second.CrcValid && item.Crc != other->second.Crc) {
+        if (item.crcValid && other->second.crcValid && item.crc != other->second.crc) {
             found.push_back(path + ": CRC");
-        } else if (item.CrcValid != other->second.CrcValid) {
-            found.push_back(path + ": CRC stated by " + (item.CrcValid ? "libarchive" : "7-Zip"));
+        } else if (item.crcValid != other->second.crcValid) {
+            found.push_back(path + ": CRC stated by " + (item.crcValid ? "libarchive" : "7-Zip"));
         }
         const auto& mine = a.bytes.at(path);
         const auto& theirs = b.bytes.at(path);
@@ -262,7 +262,7 @@ TEST(SevenZipBackendTest, NamesAgreeWithLibarchiveOnWrittenArchives)
         ASSERT_TRUE(listArchive(sevenZip, c.kind, path, theirs));
         EXPECT_EQ(pathsOf(theirs), pathsOf(mine));
         ASSERT_EQ(theirs.size(), 1u);
-        EXPECT_EQ(memberBytes(sevenZip, c.kind, path, theirs[0].Path), "x");
+        EXPECT_EQ(memberBytes(sevenZip, c.kind, path, theirs[0].path), "x");
     }
 }
 
@@ -317,7 +317,7 @@ TEST(SevenZipBackendTest, EachArchiveIsDecodedOnce)
         const uint64_t before = backend.extractionCount();
         // Backwards, so that a decoder that went forward only would start again.
         for (auto item = items.rbegin(); item != items.rend(); ++item) {
-            EXPECT_TRUE(memberBytes(backend, kind, fixture(file), item->Path)) << item->Path;
+            EXPECT_TRUE(memberBytes(backend, kind, fixture(file), item->path)) << item->path;
         }
         EXPECT_EQ(backend.extractionCount(), before + 1);
     }

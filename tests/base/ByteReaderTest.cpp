@@ -182,8 +182,8 @@ TEST(FileReaderTest, IdentityDescribesTheOpenedFile)
     ASSERT_TRUE(b.open(tree.path("b.bin")));
     const auto id = a.identity();
     ASSERT_TRUE(id.ok());
-    EXPECT_EQ(id->Size, 5u);
-    EXPECT_EQ(id->MtimeSeconds, 1700000000);
+    EXPECT_EQ(id->size, 5u);
+    EXPECT_EQ(id->mtimeSeconds, 1700000000);
     ASSERT_TRUE(b.identity().ok());
     EXPECT_EQ(*b.identity(), *id); // a hard link is the same file
 

@@ -70,10 +70,10 @@ TEST(ArchiveOptionsTest, KindsAreOptionalAndCommaSeparated)
     };
     for (const Case& c : cases) {
         const ParsedArguments p = parse(c.args);
-        ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
-        EXPECT_EQ(p.Options.SourceArchives, c.source) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(p.Options.DestArchives, c.dest) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(p.Options.Folders, c.folders) << ::testing::PrintToString(c.args);
+        ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
+        EXPECT_EQ(p.options.sourceArchives, c.source) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.options.destArchives, c.dest) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(p.options.folders, c.folders) << ::testing::PrintToString(c.args);
     }
 }
 
@@ -97,8 +97,8 @@ TEST(ArchiveOptionsTest, RefusesWhatCannotApply)
     };
     for (const Case& c : cases) {
         const ParsedArguments p = parse(c.args);
-        EXPECT_EQ(p.Action, ConsoleAction::UsageError) << ::testing::PrintToString(c.args);
-        EXPECT_NE(p.Error.find(c.expectedInError), std::string::npos) << p.Error;
+        EXPECT_EQ(p.action, ConsoleAction::UsageError) << ::testing::PrintToString(c.args);
+        EXPECT_NE(p.error.find(c.expectedInError), std::string::npos) << p.error;
     }
 }
 
@@ -112,8 +112,8 @@ TEST(ArchiveOptionsTest, ArchiveBackendIsLibarchiveUnlessNamed)
     };
     for (const auto& [args, kind] : cases) {
         const ParsedArguments p = parse(args);
-        ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
-        EXPECT_EQ(p.Options.archiveBackend, kind) << ::testing::PrintToString(args);
+        ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
+        EXPECT_EQ(p.options.archiveBackend, kind) << ::testing::PrintToString(args);
     }
 }
 
@@ -131,29 +131,29 @@ TEST(ArchiveOptionsTest, BuildsTheArchiveFieldsOfTheJob)
                                "--members-individually",
                                "--sfx",
                                "--stop-on-extract-error"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
     CompareJob job;
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_EQ(job.ArchiveTypes[kSource], (Kinds{0, 1, 0, 0, 0, 0}));
-    EXPECT_EQ(job.ArchiveTypes[kDestination], kAll);
-    EXPECT_TRUE(job.ArcMembersIndividually);
-    EXPECT_TRUE(job.ArcIncludeSfx);
-    EXPECT_FALSE(job.ArcIgnoreErrors);
-    EXPECT_TRUE(mayAskQuestions(job, p.Options));
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
+    EXPECT_EQ(job.archiveTypes[kSource], (Kinds{0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(job.archiveTypes[kDestination], kAll);
+    EXPECT_TRUE(job.arcMembersIndividually);
+    EXPECT_TRUE(job.arcIncludeSfx);
+    EXPECT_FALSE(job.arcIgnoreErrors);
+    EXPECT_TRUE(mayAskQuestions(job, p.options));
 
     // Without the options: nothing searched inside archives, errors skipped without asking.
     p = parse({"-s", s, "-d", d});
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_EQ(job.ArchiveTypes[kSource], kNone);
-    EXPECT_EQ(job.ArchiveTypes[kDestination], kNone);
-    EXPECT_TRUE(job.ArcIgnoreErrors);
-    EXPECT_FALSE(job.ArcMembersIndividually);
-    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
+    EXPECT_EQ(job.archiveTypes[kSource], kNone);
+    EXPECT_EQ(job.archiveTypes[kDestination], kNone);
+    EXPECT_TRUE(job.arcIgnoreErrors);
+    EXPECT_FALSE(job.arcMembersIndividually);
+    EXPECT_FALSE(mayAskQuestions(job, p.options));
 
     // --yes answers without asking.
     p = parse({"-s", s, "-d", d, "--src-archives", "--stop-on-extract-error", "--yes"});
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
+    EXPECT_FALSE(mayAskQuestions(job, p.options));
 }
 
 TEST(ArchiveOptionsTest, OneSetOfFoldersSearchesWithTheKindsOfBothOptions)
@@ -161,12 +161,12 @@ TEST(ArchiveOptionsTest, OneSetOfFoldersSearchesWithTheKindsOfBothOptions)
     TempTree tree;
     const ParsedArguments p = parse(
         {tree.dir("a"), "--dest-archives=tar", "--src-archives=zip", "--members-individually"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
     CompareJob job;
-    ASSERT_EQ(buildJob(p.Options, "/", job), "");
-    EXPECT_TRUE(job.SameOptions);
-    EXPECT_EQ(job.ArchiveTypes[kSource], (Kinds{0, 1, 0, 0, 1, 0}));
-    EXPECT_EQ(job.ArchiveTypes[kDestination], job.ArchiveTypes[kSource]);
+    ASSERT_EQ(buildJob(p.options, "/", job), "");
+    EXPECT_TRUE(job.sameOptions);
+    EXPECT_EQ(job.archiveTypes[kSource], (Kinds{0, 1, 0, 0, 1, 0}));
+    EXPECT_EQ(job.archiveTypes[kDestination], job.archiveTypes[kSource]);
 }
 
 TEST(ArchiveOptionsTest, PairPathsJoinArchiveAndMember)

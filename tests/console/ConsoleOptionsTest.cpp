@@ -25,7 +25,7 @@ Options settingsOf(const ConsoleOptions& options, const std::string& cwd = "/")
 {
     ConsoleSettings settings;
     EXPECT_EQ(prepareSettings(options, cwd, settings), "");
-    return settings.Values;
+    return settings.values;
 }
 
 // The job of a command line, or the reason it cannot run.
@@ -88,47 +88,47 @@ TEST(ConsoleOptionsTest, ParsesEverySpellingOfOptions)
                                      "c",
                                      "--json",
                                      "j"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
-    const ConsoleOptions& o = p.Options;
-    EXPECT_EQ(o.Include, (std::vector<std::string>{"*.txt", "*.doc"}));
-    EXPECT_TRUE(o.Recursive);
-    EXPECT_TRUE(o.Quiet);
-    EXPECT_EQ(o.SourceFolders, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(o.DestFolders, std::vector<std::string>{"C"});
-    EXPECT_TRUE(o.Folders.empty());
-    EXPECT_EQ(o.MinSize, 10u);
-    EXPECT_FALSE(o.MaxSize);
-    EXPECT_EQ(o.NameMatch, kNameMatchRelativePath);
-    EXPECT_EQ(o.Lang, Language::Japanese);
-    EXPECT_TRUE(o.Hidden && o.Zero && o.Delete && o.Yes && o.Trash && o.DeleteEmptyFolders);
-    EXPECT_EQ(o.LogFile, "l");
-    EXPECT_EQ(o.CsvFile, "c");
-    EXPECT_EQ(o.JsonFile, "j");
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
+    const ConsoleOptions& o = p.options;
+    EXPECT_EQ(o.include, (std::vector<std::string>{"*.txt", "*.doc"}));
+    EXPECT_TRUE(o.recursive);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.sourceFolders, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(o.destFolders, std::vector<std::string>{"C"});
+    EXPECT_TRUE(o.folders.empty());
+    EXPECT_EQ(o.minSize, 10u);
+    EXPECT_FALSE(o.maxSize);
+    EXPECT_EQ(o.nameMatch, kNameMatchRelativePath);
+    EXPECT_EQ(o.lang, Language::Japanese);
+    EXPECT_TRUE(o.hidden && o.zero && o.deleteFiles && o.yes && o.trash && o.deleteEmptyFolders);
+    EXPECT_EQ(o.logFile, "l");
+    EXPECT_EQ(o.csvFile, "c");
+    EXPECT_EQ(o.jsonFile, "j");
 }
 
 TEST(ConsoleOptionsTest, DoubleDashEndsTheOptions)
 {
     const ParsedArguments p = parse({"-r", "--", "-q", "--help"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
-    EXPECT_EQ(p.Options.Folders, (std::vector<std::string>{"-q", "--help"}));
-    EXPECT_FALSE(p.Options.Quiet);
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
+    EXPECT_EQ(p.options.folders, (std::vector<std::string>{"-q", "--help"}));
+    EXPECT_FALSE(p.options.quiet);
 }
 
 TEST(ConsoleOptionsTest, HelpAndVersionWinOverErrors)
 {
-    EXPECT_EQ(parse({"--bogus", "--help"}).Action, ConsoleAction::Help);
-    EXPECT_EQ(parse({"-h", "--version"}).Action, ConsoleAction::Help);
-    EXPECT_EQ(parse({"--min-size", "x", "--version"}).Action, ConsoleAction::Version);
+    EXPECT_EQ(parse({"--bogus", "--help"}).action, ConsoleAction::Help);
+    EXPECT_EQ(parse({"-h", "--version"}).action, ConsoleAction::Help);
+    EXPECT_EQ(parse({"--min-size", "x", "--version"}).action, ConsoleAction::Version);
     const ParsedArguments p = parse({"--bogus", "--worse"});
-    EXPECT_EQ(p.Action, ConsoleAction::UsageError);
-    EXPECT_EQ(p.Error, "unknown option '--bogus'"); // the first error is reported
+    EXPECT_EQ(p.action, ConsoleAction::UsageError);
+    EXPECT_EQ(p.error, "unknown option '--bogus'"); // the first error is reported
 }
 
 TEST(ConsoleOptionsTest, SizesAreDecimalBytesWithin64Bits)
 {
-    EXPECT_EQ(parse({"--max-size", "18446744073709551615"}).Options.MaxSize, UINT64_MAX);
+    EXPECT_EQ(parse({"--max-size", "18446744073709551615"}).options.maxSize, UINT64_MAX);
     for (const char* bad : {"18446744073709551616", "", "1e3", " 5", "+5", "0x10"}) {
-        EXPECT_EQ(parse({"--max-size", bad}).Action, ConsoleAction::UsageError) << bad;
+        EXPECT_EQ(parse({"--max-size", bad}).action, ConsoleAction::UsageError) << bad;
     }
 }
 
@@ -171,13 +171,13 @@ TEST(ConsoleOptionsTest, PriorityPutsNamedRulesOnTop)
     };
     for (const Case& c : cases) {
         const ParsedArguments p = parse({"--priority", c.text});
-        ASSERT_EQ(p.Action, ConsoleAction::Run) << c.text << ": " << p.Error;
-        std::vector<int32_t> priority = settingsOf(p.Options).DelChkList;
+        ASSERT_EQ(p.action, ConsoleAction::Run) << c.text << ": " << p.error;
+        std::vector<int32_t> priority = settingsOf(p.options).DelChkList;
         priority.push_back(kDeletePriorityEnd);
         EXPECT_EQ(priority, c.expected) << c.text;
     }
     for (const char* bad : {"", "dtNewDate,", "dtNewDate,dtNewDate", "dtLongFile,dtShortFile"}) {
-        EXPECT_EQ(parse({"--priority", bad}).Action, ConsoleAction::UsageError) << bad;
+        EXPECT_EQ(parse({"--priority", bad}).action, ConsoleAction::UsageError) << bad;
     }
 }
 
@@ -225,27 +225,27 @@ TEST(ConsoleOptionsTest, BuildsASameOptionsJob)
                                "name",
                                "--delete",
                                "--trash"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
     CompareJob job;
-    job.ArchiveTypes[0][1] = true; // anything from before is overwritten
-    ASSERT_EQ(jobOf(p.Options, tree.root().substr(0, tree.root().size() - 1), job), "");
-    EXPECT_TRUE(job.SameOptions);
-    EXPECT_EQ(job.SourceFolders, (std::vector<std::string>{a, b}));
-    EXPECT_EQ(job.DestFolders, job.SourceFolders);
-    EXPECT_EQ(job.IncludeSubfolders, (std::array<bool, 2>{true, true}));
+    job.archiveTypes[0][1] = true; // anything from before is overwritten
+    ASSERT_EQ(jobOf(p.options, tree.root().substr(0, tree.root().size() - 1), job), "");
+    EXPECT_TRUE(job.sameOptions);
+    EXPECT_EQ(job.sourceFolders, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(job.destFolders, job.sourceFolders);
+    EXPECT_EQ(job.includeSubfolders, (std::array<bool, 2>{true, true}));
     EXPECT_FALSE(job.searchesArchives(kSource));
-    EXPECT_EQ(job.IncludeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*.JPG;*.PNG;"}));
-    EXPECT_EQ(job.ExcludeMask, (std::array<std::string, 2>{"*.TMP;", "*.TMP;"}));
-    EXPECT_EQ(job.SearchAttributes, kAttrBase | kAttrHidden);
-    EXPECT_EQ(job.NameMatch, kNameMatchFileName);
-    EXPECT_FALSE(job.NoDelete);
-    EXPECT_TRUE(job.ConfirmDelete);
-    EXPECT_TRUE(job.UseTrash);
-    EXPECT_FALSE(job.DeleteEmptyFolders);
-    EXPECT_EQ(job.SizeMin, 1u);
-    EXPECT_EQ(job.SizeMax, kDefaultSizeMax);
-    EXPECT_EQ(job.DeletePriority, defaultDeletePriority());
-    EXPECT_TRUE(mayAskQuestions(job, p.Options));
+    EXPECT_EQ(job.includeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*.JPG;*.PNG;"}));
+    EXPECT_EQ(job.excludeMask, (std::array<std::string, 2>{"*.TMP;", "*.TMP;"}));
+    EXPECT_EQ(job.searchAttributes, kAttrBase | kAttrHidden);
+    EXPECT_EQ(job.nameMatch, kNameMatchFileName);
+    EXPECT_FALSE(job.noDelete);
+    EXPECT_TRUE(job.confirmDelete);
+    EXPECT_TRUE(job.useTrash);
+    EXPECT_FALSE(job.deleteEmptyFolders);
+    EXPECT_EQ(job.sizeMin, 1u);
+    EXPECT_EQ(job.sizeMax, kDefaultSizeMax);
+    EXPECT_EQ(job.deletePriority, defaultDeletePriority());
+    EXPECT_TRUE(mayAskQuestions(job, p.options));
 }
 
 TEST(ConsoleOptionsTest, BuildsASourceDestinationJob)
@@ -254,20 +254,20 @@ TEST(ConsoleOptionsTest, BuildsASourceDestinationJob)
     const std::string s = tree.dir("s");
     const std::string d = tree.dir("d");
     ParsedArguments p = parse({"-s", s, "-d", d, "--max-size", "100", "--zero", "--exclude", "*"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
     CompareJob job;
-    ASSERT_EQ(jobOf(p.Options, "/", job), "");
-    EXPECT_FALSE(job.SameOptions);
-    EXPECT_EQ(job.SourceFolders, std::vector<std::string>{s});
-    EXPECT_EQ(job.DestFolders, std::vector<std::string>{d});
-    EXPECT_EQ(job.IncludeSubfolders, (std::array<bool, 2>{false, false}));
-    EXPECT_EQ(job.IncludeMask, (std::array<std::string, 2>{"*;", "*;"}));
-    EXPECT_EQ(job.ExcludeMask, (std::array<std::string, 2>{"", ""}));
-    EXPECT_EQ(job.SizeMin, 0u);
-    EXPECT_EQ(job.SizeMax, 100u);
-    EXPECT_TRUE(job.NoDelete);
-    EXPECT_EQ(job.SearchAttributes, kAttrBase);
-    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+    ASSERT_EQ(jobOf(p.options, "/", job), "");
+    EXPECT_FALSE(job.sameOptions);
+    EXPECT_EQ(job.sourceFolders, std::vector<std::string>{s});
+    EXPECT_EQ(job.destFolders, std::vector<std::string>{d});
+    EXPECT_EQ(job.includeSubfolders, (std::array<bool, 2>{false, false}));
+    EXPECT_EQ(job.includeMask, (std::array<std::string, 2>{"*;", "*;"}));
+    EXPECT_EQ(job.excludeMask, (std::array<std::string, 2>{"", ""}));
+    EXPECT_EQ(job.sizeMin, 0u);
+    EXPECT_EQ(job.sizeMax, 100u);
+    EXPECT_TRUE(job.noDelete);
+    EXPECT_EQ(job.searchAttributes, kAttrBase);
+    EXPECT_FALSE(mayAskQuestions(job, p.options));
 }
 
 TEST(ConsoleOptionsTest, YesTurnsConfirmationOff)
@@ -275,15 +275,15 @@ TEST(ConsoleOptionsTest, YesTurnsConfirmationOff)
     TempTree tree;
     const ParsedArguments p = parse({tree.dir("a"), "--delete", "--yes", "--delete-empty-folders"});
     CompareJob job;
-    ASSERT_EQ(jobOf(p.Options, "/", job), "");
-    EXPECT_FALSE(job.NoDelete);
-    EXPECT_FALSE(job.ConfirmDelete);
-    EXPECT_TRUE(job.DeleteEmptyFolders);
-    EXPECT_FALSE(mayAskQuestions(job, p.Options));
+    ASSERT_EQ(jobOf(p.options, "/", job), "");
+    EXPECT_FALSE(job.noDelete);
+    EXPECT_FALSE(job.confirmDelete);
+    EXPECT_TRUE(job.deleteEmptyFolders);
+    EXPECT_FALSE(mayAskQuestions(job, p.options));
 
     const ParsedArguments folders = parse({tree.dir("a"), "--delete-empty-folders"});
-    ASSERT_EQ(jobOf(folders.Options, "/", job), "");
-    EXPECT_TRUE(mayAskQuestions(job, folders.Options));
+    ASSERT_EQ(jobOf(folders.options, "/", job), "");
+    EXPECT_TRUE(mayAskQuestions(job, folders.options));
 }
 
 } // namespace
@@ -301,7 +301,7 @@ TEST(ConsoleOptionsTest, WithoutASettingsFileTheRunStartsFromTheConsoleBase)
     const std::string previous = inherited != nullptr ? inherited : "";
     ASSERT_EQ(::setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
     tree.file("config/VeskWin/VeskWin.ini", "[VESK]\r\nSubDirChk1=1\r\nNoDelChk=0\r\n");
-    const Options base = settingsOf(parse({}).Options);
+    const Options base = settingsOf(parse({}).options);
     ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
     EXPECT_EQ(base, consoleBaseOptions());
 
@@ -343,7 +343,7 @@ TEST(ConsoleOptionsTest, CommandLineOverridesTheSettingsFile)
 
     // Nothing given: the file's options, as it holds them.
     Options expected = file;
-    EXPECT_EQ(settingsOf(parse({"-f", path}).Options), expected);
+    EXPECT_EQ(settingsOf(parse({"-f", path}).options), expected);
 
     const ParsedArguments p = parse({"--settings=" + path,
                                      "-s",
@@ -356,9 +356,9 @@ TEST(ConsoleOptionsTest, CommandLineOverridesTheSettingsFile)
                                      "path",
                                      "--priority",
                                      "dtLongRePath"});
-    ASSERT_EQ(p.Action, ConsoleAction::Run) << p.Error;
-    EXPECT_EQ(p.Options.SettingsFile, path);
-    const Options o = settingsOf(p.Options);
+    ASSERT_EQ(p.action, ConsoleAction::Run) << p.error;
+    EXPECT_EQ(p.options.settingsFile, path);
+    const Options o = settingsOf(p.options);
     EXPECT_EQ(o.Side[0].DirListBox, std::vector<std::string>{s.substr(0, s.size() - 1)});
     EXPECT_EQ(o.Side[1].DirListBox, std::vector<std::string>{"/file/dst"});
     EXPECT_FALSE(o.CheckSame); // -s names the source side of a source/destination run
@@ -382,7 +382,7 @@ TEST(ConsoleOptionsTest, CommandLineOverridesTheSettingsFile)
                                     dtShortAbPath}));
 
     // Positional folders search one set of folders.
-    const Options same = settingsOf(parse({"-f", path, s, "-r"}).Options);
+    const Options same = settingsOf(parse({"-f", path, s, "-r"}).options);
     EXPECT_TRUE(same.CheckSame);
     EXPECT_EQ(same.Side[1].DirListBox, same.Side[0].DirListBox);
     EXPECT_TRUE(same.Side[0].SubDirChk && same.Side[1].SubDirChk);
@@ -404,10 +404,10 @@ TEST(ConsoleOptionsTest, SettingsFileProblemsAreNamed)
     setCurrentLanguage(Language::English);
     for (const Case& c : cases) {
         ConsoleSettings settings;
-        EXPECT_EQ(prepareSettings(parse({"-f", c.file}).Options, "/", settings), c.expected);
+        EXPECT_EQ(prepareSettings(parse({"-f", c.file}).options, "/", settings), c.expected);
     }
-    EXPECT_EQ(parse({"-f", ""}).Action, ConsoleAction::UsageError);
-    EXPECT_EQ(parse({"--save="}).Action, ConsoleAction::UsageError);
+    EXPECT_EQ(parse({"-f", ""}).action, ConsoleAction::UsageError);
+    EXPECT_EQ(parse({"--save="}).action, ConsoleAction::UsageError);
 }
 
 TEST(ConsoleOptionsTest, RunRefusesFoldersOfTheFileThatAreNotThere)
@@ -453,7 +453,7 @@ TEST(ConsoleOptionsTest, RunRefusesFoldersOfTheFileThatAreNotThere)
         std::vector<std::string> args = {"-f", tree.path("run.vsk")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         CompareJob job;
-        const std::string error = jobOf(parse(args).Options, "/", job);
+        const std::string error = jobOf(parse(args).options, "/", job);
         if (c.expected.empty()) {
             EXPECT_EQ(error, "") << c.name;
         } else {
@@ -471,14 +471,14 @@ TEST(ConsoleOptionsTest, SettingsFileThatDeletesAsksUnlessYes)
                   + "\r\n");
     const ParsedArguments asking = parse({"-f", tree.path("del.vsk")});
     CompareJob job;
-    ASSERT_EQ(jobOf(asking.Options, "/", job), "");
-    EXPECT_FALSE(job.NoDelete);
-    EXPECT_TRUE(mayAskQuestions(job, asking.Options));
+    ASSERT_EQ(jobOf(asking.options, "/", job), "");
+    EXPECT_FALSE(job.noDelete);
+    EXPECT_TRUE(mayAskQuestions(job, asking.options));
 
     const ParsedArguments yes = parse({"-f", tree.path("del.vsk"), "--yes"});
-    ASSERT_EQ(jobOf(yes.Options, "/", job), "");
-    EXPECT_FALSE(job.ConfirmDelete);
-    EXPECT_FALSE(mayAskQuestions(job, yes.Options));
+    ASSERT_EQ(jobOf(yes.options, "/", job), "");
+    EXPECT_FALSE(job.confirmDelete);
+    EXPECT_FALSE(mayAskQuestions(job, yes.options));
 }
 
 } // namespace

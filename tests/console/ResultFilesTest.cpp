@@ -44,16 +44,16 @@ TEST(ResultFilesTest, JsonStringsEscapeAndKeepInvalidBytes)
 FileEntry plainEntry(const std::string& path)
 {
     FileEntry e;
-    e.Path = path;
-    e.DirLength = static_cast<int32_t>(path.rfind('/') + 1);
+    e.path = path;
+    e.dirLength = static_cast<int32_t>(path.rfind('/') + 1);
     return e;
 }
 
 FileEntry memberEntry(const std::string& archive, const std::string& member)
 {
     FileEntry e = plainEntry(archive);
-    e.MemberPath = member;
-    e.ArchiveKind = kArchiveZip;
+    e.memberPath = member;
+    e.archiveKind = kArchiveZip;
     return e;
 }
 
@@ -93,12 +93,12 @@ TEST(ResultFilesTest, JsonGivesEachGroupOfIdenticalFilesOnce)
 TEST(ResultFilesTest, CsvLineQuotesEveryFieldAndDoublesQuotes)
 {
     SamePair pair;
-    pair.DeleteName = "say \"hi\".txt";
-    pair.DeleteFolder = "/d/";
-    pair.KeepName = "a,b.txt";
-    pair.KeepFolder = "/s/";
-    pair.KeepTime = localFileTime(1704445387, 0, 0); // 2024-01-05 09:03:07
-    pair.DeleteTime = localFileTime(0, 0, 0);        // not written
+    pair.deleteName = "say \"hi\".txt";
+    pair.deleteFolder = "/d/";
+    pair.keepName = "a,b.txt";
+    pair.keepFolder = "/s/";
+    pair.keepTime = localFileTime(1704445387, 0, 0); // 2024-01-05 09:03:07
+    pair.deleteTime = localFileTime(0, 0, 0);        // not written
     EXPECT_EQ(csvLine(pair),
               "\"say \"\"hi\"\".txt\",\"/d/\",\"a,b.txt\",\"/s/\",\"2024/01/05 09:03:07\"\r\n");
 }

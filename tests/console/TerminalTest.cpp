@@ -84,11 +84,11 @@ TEST(TerminalTest, DeleteChoiceShowsBothCopiesWithTheDialogLabels)
 {
     setCurrentLanguage(Language::English);
     DeleteChoice choice;
-    choice.KeepName = "a.jpg";
-    choice.KeepFolder = "/s/";
-    choice.KeepTime = 0; // before 1601-01-01 00:00:00 cannot be shown: empty
-    choice.DeleteName = "b.jpg";
-    choice.DeleteFolder = "/d/";
+    choice.keepName = "a.jpg";
+    choice.keepFolder = "/s/";
+    choice.keepTime = 0; // before 1601-01-01 00:00:00 cannot be shown: empty
+    choice.deleteName = "b.jpg";
+    choice.deleteFolder = "/d/";
     const std::string text = deleteChoiceText(choice);
     for (const char* part : {"[Confirm delete]",
                              "These files compared equal.",
@@ -106,35 +106,35 @@ TEST(TerminalTest, ProgressTextFollowsThePhase)
     setCurrentLanguage(Language::English);
     const auto start = LocalClock::now() - std::chrono::seconds(65);
     ProgressSnapshot p;
-    p.StartTime = start;
+    p.startTime = start;
     const auto now = start + std::chrono::seconds(65);
 
-    p.Phase = kPhaseIdle;
+    p.phase = kPhaseIdle;
     EXPECT_EQ(progressText(p, now), "");
-    p.Phase = kPhaseScanningSource;
+    p.phase = kPhaseScanningSource;
     EXPECT_EQ(progressText(p, now), "00:01:05  Vesk progress");
-    p.SourceCount = 12;
+    p.sourceCount = 12;
     EXPECT_EQ(progressText(p, now), "00:01:05  Vesk progress  (searching 12)");
-    p.Phase = kPhaseScanningDestination;
-    p.DestCount = 7;
+    p.phase = kPhaseScanningDestination;
+    p.destCount = 7;
     EXPECT_EQ(progressText(p, now), "00:01:05  Vesk progress  (searching 7)");
 
-    p.Phase = kPhaseComparing;
-    p.ComparisonsTotal = 40;
-    p.ComparisonsDone = 10;
+    p.phase = kPhaseComparing;
+    p.comparisonsTotal = 40;
+    p.comparisonsDone = 10;
     EXPECT_EQ(progressText(p, now), "00:01:05  10/40 25%  Comparing files");
-    p.SourceName = "/s/a";
-    p.DestName = "/d/a";
-    p.CurrentSize = 10000; // small files show no percentage of bytes
-    p.BytesCompared = 5000;
+    p.sourceName = "/s/a";
+    p.destName = "/d/a";
+    p.currentSize = 10000; // small files show no percentage of bytes
+    p.bytesCompared = 5000;
     EXPECT_EQ(progressText(p, now), "00:01:05  10/40 25%  Comparing files (\"/s/a\" and \"/d/a\")");
-    p.CurrentSize = 10001;
-    p.BytesCompared = 1;
+    p.currentSize = 10001;
+    p.bytesCompared = 1;
     EXPECT_EQ(progressText(p, now),
               "00:01:05  10/40 25%  Comparing files ([1%]-\"/s/a\" and \"/d/a\")");
-    p.StopRequested = true;
+    p.stopRequested = true;
     EXPECT_EQ(progressText(p, now), "00:01:05  Stopping…");
-    p.Phase = kPhaseStopped;
+    p.phase = kPhaseStopped;
     EXPECT_EQ(progressText(p, now), "");
 }
 
@@ -251,10 +251,10 @@ TEST(TerminalTest, DeleteChoiceEscapesTheNames)
 {
     setCurrentLanguage(Language::English);
     DeleteChoice choice;
-    choice.KeepName = "a\x1b[8m";
-    choice.KeepFolder = "/s\n/";
-    choice.DeleteName = "b\xC2\x9B";
-    choice.DeleteFolder = "/d\r/";
+    choice.keepName = "a\x1b[8m";
+    choice.keepFolder = "/s\n/";
+    choice.deleteName = "b\xC2\x9B";
+    choice.deleteFolder = "/d\r/";
     const std::string text = deleteChoiceText(choice);
     EXPECT_NE(text.find("[File] a\\e[8m\n    [Folder] /s\\n/\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[File] b\\u009b\n    [Folder] /d\\r/\n"), std::string::npos) << text;

@@ -89,8 +89,8 @@ TEST(UiCallsTest, AQuestionWhoseCallNeverRunsIsAnsweredCancel)
 {
     CompareEngine engine;
     test::TempTree tree;
-    engine.job().SourceFolders = {tree.dir("s")};
-    engine.job().DestFolders = {tree.dir("d")};
+    engine.job().sourceFolders = {tree.dir("s")};
+    engine.job().destFolders = {tree.dir("d")};
     engine.prepareStart();
     UiCalls calls;
     AnsweringUi ui(calls);

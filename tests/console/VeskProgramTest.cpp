@@ -563,10 +563,10 @@ TEST(VeskProgramTest, SavedSettingsLoadBackAndRunTheSameJob)
     // The file holds exactly the options the command line gave.
     ConsoleSettings direct;
     const std::string cwd = tree.root().substr(0, tree.root().size() - 1);
-    ASSERT_EQ(prepareSettings(parseArguments(options).Options, cwd, direct), "");
+    ASSERT_EQ(prepareSettings(parseArguments(options).options, cwd, direct), "");
     Options loaded;
     ASSERT_TRUE(loadSettings(loaded, file, true).ok());
-    EXPECT_EQ(loaded, direct.Values);
+    EXPECT_EQ(loaded, direct.values);
 
     // And runs the same job.
     const std::string fromFile = tree.path("file.json");

@@ -145,7 +145,7 @@ TEST(VeskTextsTest, HelpTellsTheStartingValues)
     RunDisplaySettings display;
     ASSERT_EQ(prepareSettings(options, tree.root(), settings), "");
     const std::string noFolder = buildJob(options, settings, job, display);
-    options.Folders = {tree.dir("data")};
+    options.folders = {tree.dir("data")};
     ASSERT_EQ(prepareSettings(options, tree.root(), settings), "");
     ASSERT_EQ(buildJob(options, settings, job, display), "");
 
@@ -157,21 +157,21 @@ TEST(VeskTextsTest, HelpTellsTheStartingValues)
     const Claim claims[] = {
         {"no folder (name them as arguments or with -s/-d)",
          noFolder.rfind(messageText(MessageId::kMyComputerAsSource), 0) == 0},
-        {"subfolders not searched", !job.IncludeSubfolders[kSource]},
+        {"subfolders not searched", !job.includeSubfolders[kSource]},
         {"include mask " + base.Side[kSource].Fmask + ",", base.Side[0] == base.Side[1]},
-        {"no exclude mask", job.ExcludeMask[kSource].empty()},
-        {"no size range (any size up to " + std::to_string(job.SizeMax) + " bytes;",
+        {"no exclude mask", job.excludeMask[kSource].empty()},
+        {"no size range (any size up to " + std::to_string(job.sizeMax) + " bytes;",
          !base.SizeBox1},
-        {"empty files only with --zero", job.SizeMin == 1},
-        {"hidden files left out", (job.SearchAttributes & kAttrHidden) == 0},
-        {"nothing deleted", job.NoDelete},
-        {"--delete asks before each deletion", job.ConfirmDelete},
-        {"no trash", !job.UseTrash},
-        {"empty folders kept", !job.DeleteEmptyFolders},
+        {"empty files only with --zero", job.sizeMin == 1},
+        {"hidden files left out", (job.searchAttributes & kAttrHidden) == 0},
+        {"nothing deleted", job.noDelete},
+        {"--delete asks before each deletion", job.confirmDelete},
+        {"no trash", !job.useTrash},
+        {"empty folders kept", !job.deleteEmptyFolders},
         {"archives not searched", !job.searchesArchives(kSource)},
-        {"members that cannot be extracted are skipped", job.ArcIgnoreErrors},
-        {"no log file", display.LogFilePath.empty()},
-        {"the default delete priority", job.DeletePriority == defaultDeletePriority()},
+        {"members that cannot be extracted are skipped", job.arcIgnoreErrors},
+        {"no log file", display.logFilePath.empty()},
+        {"the default delete priority", job.deletePriority == defaultDeletePriority()},
         // The range that --min-size or --max-size switches on.
         {"smallest file size in bytes (default " + base.SizeMin + " with a size range)", true},
         {"largest file size in bytes (default " + base.SizeMax + ")", true},

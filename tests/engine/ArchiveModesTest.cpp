@@ -84,21 +84,21 @@ public:
         setCurrentLanguage(Language::English);
         src = tree.dir("src");
         dst = tree.dir("dst");
-        job().SourceFolders = {src};
-        job().DestFolders = {dst};
-        job().NoDelete = true;
-        job().ArcIgnoreErrors = true;
+        job().sourceFolders = {src};
+        job().destFolders = {dst};
+        job().noDelete = true;
+        job().arcIgnoreErrors = true;
     }
 
     CompareJob& job() { return engine.job(); }
 
-    void searchArchives(int side, bool on = true) { job().ArchiveTypes[side].fill(on); }
+    void searchArchives(int side, bool on = true) { job().archiveTypes[side].fill(on); }
 
     void setMode(Mode mode)
     {
         searchArchives(kSource, mode != Mode::DestArchives);
         searchArchives(kDestination, mode != Mode::SourceArchives);
-        job().ArcMembersIndividually = mode == Mode::Members;
+        job().arcMembersIndividually = mode == Mode::Members;
     }
 
     void run() { test::runJob(engine, host); }
@@ -166,7 +166,7 @@ TEST_P(SourceArchiveKinds, DeletesDestinationFilesFoundInSourceArchive)
                  k.filter);
     tree.file("dst/copy-of-a.txt", kAlpha).file("dst/other.txt", std::string(24, 'x'));
     setMode(Mode::SourceArchives);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -180,10 +180,10 @@ TEST_P(SourceArchiveKinds, DeletesDestinationFilesFoundInSourceArchive)
     EXPECT_TRUE(host.pairs.empty());
     const std::vector<SamePair> deleted = deletedPairs();
     ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted[0].KeepName, "docs/a.txt");
-    EXPECT_EQ(deleted[0].KeepFolder, archive);
-    EXPECT_EQ(deleted[0].DeleteName, "copy-of-a.txt");
-    EXPECT_EQ(deleted[0].DeleteFolder, tree.path("dst"));
+    EXPECT_EQ(deleted[0].keepName, "docs/a.txt");
+    EXPECT_EQ(deleted[0].keepFolder, archive);
+    EXPECT_EQ(deleted[0].deleteName, "copy-of-a.txt");
+    EXPECT_EQ(deleted[0].deleteFolder, tree.path("dst"));
     EXPECT_FALSE(engine.sourceSideIsFile());
     EXPECT_EQ(engine.phase(), kPhaseFinished);
     EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
@@ -208,14 +208,14 @@ TEST_F(ArchiveModesTest, SourceArchivesWithNoDeleteListMemberOnTheKeptSide)
 
     ASSERT_EQ(host.pairs.size(), 2u);
     for (const SamePair& pair : host.pairs) {
-        EXPECT_EQ(pair.KeepName, "a.txt");
-        EXPECT_EQ(pair.KeepFolder, archive);
-        EXPECT_EQ(pair.DeleteFolder, tree.path("dst"));
-        EXPECT_EQ(pair.Size, 24);
-        EXPECT_FALSE(pair.MirrorPair);
+        EXPECT_EQ(pair.keepName, "a.txt");
+        EXPECT_EQ(pair.keepFolder, archive);
+        EXPECT_EQ(pair.deleteFolder, tree.path("dst"));
+        EXPECT_EQ(pair.size, 24);
+        EXPECT_FALSE(pair.mirrorPair);
     }
-    EXPECT_EQ(host.pairs[0].DeleteName, "two.txt"); // the group lists its latest entry first
-    EXPECT_EQ(host.pairs[1].DeleteName, "one.txt");
+    EXPECT_EQ(host.pairs[0].deleteName, "two.txt"); // the group lists its latest entry first
+    EXPECT_EQ(host.pairs[1].deleteName, "one.txt");
     EXPECT_TRUE(exists(dst + "one.txt"));
     EXPECT_TRUE(exists(dst + "two.txt"));
     EXPECT_TRUE(host.questions.empty());
@@ -245,8 +245,8 @@ TEST_P(SourceArchiveAnswers, ConfirmationDecides)
     writeArchive(src + "a.zip", "zip", {{"a.txt", kAlpha}});
     tree.file("dst/one.txt", kAlpha);
     setMode(Mode::SourceArchives);
-    job().NoDelete = false;
-    job().ConfirmDelete = true;
+    job().noDelete = false;
+    job().confirmDelete = true;
     host.answers = {c.answer};
 
     run();
@@ -274,7 +274,7 @@ TEST_F(ArchiveModesTest, SourceArchiveWithUnsafeMembersNeverLeadsToADeletion)
     writeArchive(archive, "zip", {{"../evil.txt", kBravo}, {"ok.txt", kAlpha}});
     tree.file("dst/ok-copy.txt", kAlpha).file("dst/evil.txt", kBravo);
     setMode(Mode::SourceArchives);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -295,7 +295,7 @@ TEST_F(ArchiveModesTest, DestinationArchivePartlyFoundStays)
     writeArchive(archive, "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}, {"c.txt", kLong}});
     tree.file("src/a.txt", kAlpha).file("src/b.txt", kBravo);
     setMode(Mode::DestArchives);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -306,9 +306,9 @@ TEST_F(ArchiveModesTest, DestinationArchivePartlyFoundStays)
     EXPECT_TRUE(exists(archive));
     ASSERT_EQ(host.pairs.size(), 2u);
     for (const SamePair& pair : host.pairs) {
-        EXPECT_EQ(pair.KeepFolder, tree.path("src"));
-        EXPECT_EQ(pair.DeleteName, pair.KeepName);
-        EXPECT_EQ(pair.DeleteFolder, archive);
+        EXPECT_EQ(pair.keepFolder, tree.path("src"));
+        EXPECT_EQ(pair.deleteName, pair.keepName);
+        EXPECT_EQ(pair.deleteFolder, archive);
     }
     EXPECT_TRUE(deletedArchives().empty());
 }
@@ -321,7 +321,7 @@ TEST_F(ArchiveModesTest, DestinationArchiveFullyFoundIsDeleted)
     writeArchive(kept, "zip", {{"a.txt", kAlpha}, {"z.txt", std::string(24, 'z')}});
     tree.file("src/a.txt", kAlpha).file("src/b.txt", kBravo);
     setMode(Mode::DestArchives);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -363,7 +363,7 @@ TEST_P(DestinationArchiveStays, EvenWhenEveryListedMemberIsFound)
     writeArchive(archive, "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}});
     tree.file("src/a.txt", kAlpha).file("src/b.txt", kBravo);
     setMode(Mode::DestArchives);
-    job().NoDelete = false;
+    job().noDelete = false;
     GetParam().setUp(*this, archive);
 
     run();
@@ -392,12 +392,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DestKeepCase{
             "NoDelete",
-            [](ArchiveModesTest& fixture, const std::string&) { fixture.job().NoDelete = true; },
+            [](ArchiveModesTest& fixture, const std::string&) { fixture.job().noDelete = true; },
             true,
             ""},
         DestKeepCase{"AnsweredNo",
                      [](ArchiveModesTest& fixture, const std::string&) {
-                         fixture.job().ConfirmDelete = true;
+                         fixture.job().confirmDelete = true;
                          fixture.host.answers = {Answer::No};
                      },
                      true,
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                          writeArchive(archive,
                                       "zip",
                                       {{"a.txt", kAlpha}, {"b.txt", kBravo}, {"c.jpg", kLong}});
-                         fixture.job().ArcIncludeMask[kDestination] = "*.TXT;";
+                         fixture.job().arcIncludeMask[kDestination] = "*.TXT;";
                      },
                      true,
                      "the file masks left some members of \"ARCHIVE\" out"},
@@ -437,7 +437,7 @@ TEST_F(ArchiveModesTest, TruncatedDestinationTarIsNeverDeleted)
     tree.file("dst/cut.tar", bytes.substr(0, 4 * 512 + 100));
     tree.file("src/a.txt", kAlpha).file("src/b.txt", kBravo);
     setMode(Mode::DestArchives);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -454,27 +454,27 @@ TEST_F(ArchiveModesTest, MembersWithSameOptionsMeetThemselvesAndListMirrorPairsO
     const std::string two = src + "two.tar";
     writeArchive(one, "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}});
     writeArchive(two, "ustar", {{"copy/a.txt", kAlpha}, {"c.txt", kLong}});
-    job().SameOptions = true;
-    job().DestFolders = job().SourceFolders;
+    job().sameOptions = true;
+    job().destFolders = job().sourceFolders;
     setMode(Mode::Members);
-    job().NoDelete = false; // nothing is deleted in this mode anyway
+    job().noDelete = false; // nothing is deleted in this mode anyway
 
     run();
 
     ASSERT_EQ(host.pairs.size(), 1u);
     const SamePair& pair = host.pairs[0];
-    EXPECT_TRUE(pair.MirrorPair);
-    EXPECT_EQ(pair.Size, 24);
-    const bool oneKept = pair.KeepFolder == one;
-    EXPECT_EQ(pair.KeepName, oneKept ? "a.txt" : "copy/a.txt");
-    EXPECT_EQ(pair.DeleteFolder, oneKept ? two : one);
-    EXPECT_EQ(pair.DeleteName, oneKept ? "copy/a.txt" : "a.txt");
+    EXPECT_TRUE(pair.mirrorPair);
+    EXPECT_EQ(pair.size, 24);
+    const bool oneKept = pair.keepFolder == one;
+    EXPECT_EQ(pair.keepName, oneKept ? "a.txt" : "copy/a.txt");
+    EXPECT_EQ(pair.deleteFolder, oneKept ? two : one);
+    EXPECT_EQ(pair.deleteName, oneKept ? "copy/a.txt" : "a.txt");
     EXPECT_EQ(body().size(), 1u);
     EXPECT_TRUE(exists(one));
     EXPECT_TRUE(exists(two));
     // Every member met itself: none is left unmatched.
     for (const FileEntry& e : engine.destList().activeEntries()) {
-        EXPECT_TRUE(e.Matched) << e.Path << " " << e.MemberPath;
+        EXPECT_TRUE(e.matched) << e.path << " " << e.memberPath;
     }
 }
 
@@ -485,7 +485,7 @@ TEST_F(ArchiveModesTest, MembersAcrossSidesAreListedNeverDeleted)
     writeArchive(a, "7zip", {{"x/a.txt", kAlpha}, {"b.txt", kBravo}});
     writeArchive(b, "zip", {{"y/a.txt", kAlpha}, {"b.txt", std::string(24, 'b')}});
     setMode(Mode::Members);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -493,11 +493,11 @@ TEST_F(ArchiveModesTest, MembersAcrossSidesAreListedNeverDeleted)
               std::vector<std::string>{
                   identicalLine(quotedMember(a, "x/a.txt"), quotedMember(b, "y/a.txt"))});
     ASSERT_EQ(host.pairs.size(), 1u);
-    EXPECT_EQ(host.pairs[0].KeepName, "x/a.txt");
-    EXPECT_EQ(host.pairs[0].KeepFolder, a);
-    EXPECT_EQ(host.pairs[0].DeleteName, "y/a.txt");
-    EXPECT_EQ(host.pairs[0].DeleteFolder, b);
-    EXPECT_FALSE(host.pairs[0].MirrorPair);
+    EXPECT_EQ(host.pairs[0].keepName, "x/a.txt");
+    EXPECT_EQ(host.pairs[0].keepFolder, a);
+    EXPECT_EQ(host.pairs[0].deleteName, "y/a.txt");
+    EXPECT_EQ(host.pairs[0].deleteFolder, b);
+    EXPECT_FALSE(host.pairs[0].mirrorPair);
     EXPECT_TRUE(exists(a));
     EXPECT_TRUE(exists(b));
 }
@@ -515,7 +515,7 @@ TEST_F(ArchiveModesTest, WholeArchivesWithTheSameMembersAreIdentical)
     // The same sizes and one member different.
     writeArchive(c, "zip", {{"1.txt", kAlpha}, {"2.txt", std::string(24, 'q')}, {"3.txt", kLong}});
     setMode(Mode::Whole);
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -532,8 +532,8 @@ TEST_F(ArchiveModesTest, WholeArchiveWithMembersLeftOutByMasksIsOnlyListed)
     writeArchive(a, "zip", {{"1.txt", kAlpha}, {"photo.jpg", kLong}});
     writeArchive(b, "zip", {{"1.txt", kAlpha}, {"photo.jpg", std::string(30, 'p')}});
     setMode(Mode::Whole);
-    job().NoDelete = false;
-    job().ArcIncludeMask = {"*.TXT;", "*.TXT;"};
+    job().noDelete = false;
+    job().arcIncludeMask = {"*.TXT;", "*.TXT;"};
 
     run();
 
@@ -545,8 +545,8 @@ TEST_F(ArchiveModesTest, WholeArchiveWithMembersLeftOutByMasksIsOnlyListed)
                                             + b + "\" out"}));
     EXPECT_TRUE(exists(b));
     ASSERT_EQ(host.pairs.size(), 1u);
-    EXPECT_EQ(host.pairs[0].DeleteName, "b.zip");
-    EXPECT_EQ(host.pairs[0].DeleteFolder, dst);
+    EXPECT_EQ(host.pairs[0].deleteName, "b.zip");
+    EXPECT_EQ(host.pairs[0].deleteFolder, dst);
 }
 
 // ---- Extraction errors ----
@@ -585,7 +585,7 @@ protected:
             break;
         }
         setMode(GetParam().mode);
-        job().NoDelete = false;
+        job().noDelete = false;
     }
     std::string damaged;
 };
@@ -593,7 +593,7 @@ protected:
 TEST_P(ExtractionErrors, NoAnswerStopsTheRun)
 {
     makeTrees();
-    job().ArcIgnoreErrors = false;
+    job().arcIgnoreErrors = false;
     host.answers = {Answer::No};
 
     run();
@@ -610,7 +610,7 @@ TEST_P(ExtractionErrors, NoAnswerStopsTheRun)
 TEST_P(ExtractionErrors, CancelStopsTheRunAsNoDoes)
 {
     makeTrees();
-    job().ArcIgnoreErrors = false;
+    job().arcIgnoreErrors = false;
     host.answers = {Answer::Cancel};
 
     run();
@@ -624,7 +624,7 @@ TEST_P(ExtractionErrors, CancelStopsTheRunAsNoDoes)
 TEST_P(ExtractionErrors, YesAnswerGoesOn)
 {
     makeTrees();
-    job().ArcIgnoreErrors = false;
+    job().arcIgnoreErrors = false;
     host.answers = {Answer::Yes};
 
     run();
@@ -694,7 +694,7 @@ TEST_P(BadArchives, NeverCrashWriteOutsideOrDelete)
         SCOPED_TRACE(mode == Mode::Whole ? "whole archives" : "member by member");
         host.lines.clear();
         setMode(mode);
-        job().NoDelete = false;
+        job().noDelete = false;
 
         run();
 
@@ -780,8 +780,8 @@ TEST_F(TemporaryFiles, NoneIsLeftAfterAStoppedRun)
     writeArchive(src + "a.zip", "zip", {{"a.txt", kAlpha}, {"b.txt", kBravo}});
     tree.file("dst/a.txt", kAlpha).file("dst/b.txt", kBravo);
     setMode(Mode::SourceArchives);
-    job().NoDelete = false;
-    job().ConfirmDelete = true;
+    job().noDelete = false;
+    job().confirmDelete = true;
     // The first question comes after the first member was extracted to a temporary file.
     host.answers = {Answer::Cancel};
 

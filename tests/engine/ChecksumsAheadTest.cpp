@@ -52,7 +52,7 @@ void makeTree(TempTree& tree)
 
 void scan(TempTree& tree, FileWorker& worker, Sides& sides)
 {
-    worker.setScanSettings(ScanSettings{.IncludeSubfolders = true});
+    worker.setScanSettings(ScanSettings{.includeSubfolders = true});
     worker.scanFolders({tree.root()}, sides.source);
     worker.scanFolders({tree.root()}, sides.dest);
 }
@@ -61,8 +61,8 @@ std::vector<ChecksumsAhead::Group> groupsOf(Sides& sides)
 {
     std::vector<ChecksumsAhead::Group> groups;
     for (const SizeGroup& group : sides.source.groupsBySize()) {
-        if (const SizeGroup* dest = sides.dest.findGroup(group.Size)) {
-            groups.push_back({group.First, dest->First, group.Size});
+        if (const SizeGroup* dest = sides.dest.findGroup(group.size)) {
+            groups.push_back({group.first, dest->first, group.size});
         }
     }
     return groups;
@@ -80,8 +80,8 @@ std::vector<Crcs> crcsOf(const std::vector<ChecksumsAhead::Group>& groups)
     std::vector<Crcs> out;
     for (const ChecksumsAhead::Group& g : groups) {
         for (const FileEntry* head : {g.source, g.dest}) {
-            for (const FileEntry* e = head; e; e = e->Next) {
-                out.push_back({e->HeadCrc, e->FullCrc, e->HeadCrcValid, e->FullCrcValid});
+            for (const FileEntry* e = head; e; e = e->next) {
+                out.push_back({e->headCrc, e->fullCrc, e->headCrcValid, e->fullCrcValid});
             }
         }
     }
@@ -115,8 +115,8 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
         for (size_t i = 0; i < ahead.size(); ++i) {
             ahead.reach(i, walk.checksums());
             // Once reached, the group is complete whoever prepared it.
-            for (const FileEntry* e = groups[i].source; e; e = e->Next) {
-                EXPECT_TRUE(e->HeadCrcValid) << e->Path;
+            for (const FileEntry* e = groups[i].source; e; e = e->next) {
+                EXPECT_TRUE(e->headCrcValid) << e->path;
             }
         }
         EXPECT_EQ(crcsOf(groups), expected) << helpers << " helpers";

@@ -49,8 +49,8 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
 {
     const std::string src = tree.dir("src");
     const std::string dst = tree.dir("dst");
-    engine.job().SourceFolders = {src};
-    engine.job().DestFolders = {dst};
+    engine.job().sourceFolders = {src};
+    engine.job().destFolders = {dst};
 
     run();
 
@@ -65,7 +65,7 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
                "~Finished \\(" + kTime + "\\)",
                "Elapsed time: 00:00:00"});
     EXPECT_EQ(engine.phase(), kPhaseFinished);
-    EXPECT_EQ(engine.readProgress().Phase, kPhaseFinished);
+    EXPECT_EQ(engine.readProgress().phase, kPhaseFinished);
     EXPECT_EQ(engine.comparisonsTotal(), 0u);
     EXPECT_TRUE(host.questions.empty());
 }
@@ -73,8 +73,8 @@ TEST_F(CompareEngineTest, EmptyRunLogsHeaderCountsAndClosingLine)
 TEST_F(CompareEngineTest, ClosingLinesFollowTheLanguage)
 {
     setCurrentLanguage(Language::Japanese);
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
 
     run();
 
@@ -88,9 +88,9 @@ TEST_F(CompareEngineTest, ClosingLinesFollowTheLanguage)
 TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
 {
     tree.file("src/a", "1").file("src/b", "22").file("src/c", "333").file("dst/d", "1");
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
-    engine.job().DeleteEmptyFolders = true;
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
+    engine.job().deleteEmptyFolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
             engine.requestStop();
@@ -108,7 +108,7 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
                "~Stopped \\(" + kTime + "\\)",
                "~Elapsed time: \\d\\d:\\d\\d:\\d\\d"});
     EXPECT_EQ(engine.phase(), kPhaseStopped);
-    EXPECT_TRUE(engine.readProgress().StopRequested);
+    EXPECT_TRUE(engine.readProgress().stopRequested);
     EXPECT_EQ(engine.sourceList().total(), 1); // the scan ends after the entry being handled
     EXPECT_EQ(engine.destList().total(), 0);
     EXPECT_TRUE(host.questions.empty()); // no empty-folder question after a stop
@@ -117,9 +117,9 @@ TEST_F(CompareEngineTest, StopDuringSourceScanSkipsDestinationAndEndsStopped)
 TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
 {
     tree.file("src/a", "xx").file("src/b", "yy").file("src/c", "zzz");
-    engine.job().SameOptions = true;
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("src")};
+    engine.job().sameOptions = true;
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("src")};
 
     run();
 
@@ -127,7 +127,7 @@ TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
     EXPECT_EQ(host.lines[7], "Found 3 destination files.");
     // One scan only: the running counts come from the source scan.
     EXPECT_EQ(host.scanCounts, (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(engine.readProgress().DestCount, 3);
+    EXPECT_EQ(engine.readProgress().destCount, 3);
     // Groups 2 {a, b} and 3 {c}: each pair of equal size in the product counts.
     EXPECT_EQ(engine.comparisonsTotal(), 2u * 2u + 1u);
     // The file alone in its size is not paired with itself, yet its comparison counts as done.
@@ -155,12 +155,12 @@ TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)
         CompareEngine e;
         for (uint64_t size : c.source) {
             FileEntry entry;
-            entry.Path = "/s";
+            entry.path = "/s";
             e.sourceList().add(size, std::move(entry));
         }
         for (uint64_t size : c.dest) {
             FileEntry entry;
-            entry.Path = "/d";
+            entry.path = "/d";
             e.destList().add(size, std::move(entry));
         }
         e.countComparisons();
@@ -178,26 +178,26 @@ TEST_F(CompareEngineTest, StopRequestActsOnlyWhileRunning)
     engine.requestStop();
     EXPECT_TRUE(engine.stopRequested());
     EXPECT_TRUE(engine.worker().stopToken().requested());
-    EXPECT_TRUE(engine.readProgress().StopRequested);
+    EXPECT_TRUE(engine.readProgress().stopRequested);
 }
 
 TEST_F(CompareEngineTest, ScanCountsArePublishedForTheSideBeingScanned)
 {
     engine.prepareStart();
     engine.reportScanCount(7);
-    EXPECT_EQ(engine.readProgress().SourceCount, 7);
+    EXPECT_EQ(engine.readProgress().sourceCount, 7);
     engine.setPhase(kPhaseScanningDestination);
     engine.reportScanCount(4);
     const ProgressSnapshot snapshot = engine.readProgress();
-    EXPECT_EQ(snapshot.DestCount, 4);
-    EXPECT_EQ(snapshot.Phase, kPhaseScanningDestination);
+    EXPECT_EQ(snapshot.destCount, 4);
+    EXPECT_EQ(snapshot.phase, kPhaseScanningDestination);
 }
 
 TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
 {
     tree.file("src/a", "x").file("dst/b", "x");
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
     run();
     EXPECT_EQ(engine.sourceList().total(), 1);
     EXPECT_EQ(engine.destList().total(), 1);
@@ -206,7 +206,7 @@ TEST_F(CompareEngineTest, ReleaseResultsEmptiesBothLists)
     engine.releaseResults();
     EXPECT_EQ(engine.sourceList().total(), 0);
     EXPECT_EQ(engine.destList().total(), 0);
-    EXPECT_TRUE(engine.readProgress().SourceName.empty());
+    EXPECT_TRUE(engine.readProgress().sourceName.empty());
 }
 
 class RecordingPlayer : public ISoundPlayer
@@ -227,12 +227,12 @@ TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
         {"BeEp", "beep 1000 1000"},
         {"/sounds/done.wav", "play /sounds/done.wav"},
         {"", "play "}};
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
     for (const auto& [sound, expected] : cases) {
         RecordingPlayer player;
         engine.setSoundPlayer(&player);
-        engine.job().FinishSound = sound;
+        engine.job().finishSound = sound;
         run();
         EXPECT_EQ(player.calls, std::vector<std::string>{expected});
     }
@@ -240,7 +240,7 @@ TEST_F(CompareEngineTest, FinishSoundPlaysAfterFinishedAndStoppedRuns)
     // A run stopped during the scan plays it too.
     RecordingPlayer player;
     engine.setSoundPlayer(&player);
-    engine.job().FinishSound = "beep";
+    engine.job().finishSound = "beep";
     tree.file("src/a", "x");
     host.onScanCount = [this](int32_t) { engine.requestStop(); };
     run();

@@ -68,13 +68,13 @@ TEST(DeletionModesTest, SameOptionsKeepsExactlyTheOldestCopyOfEachContent)
             CompareEngine engine;
             FakeHost host;
             CompareJob& job = engine.job();
-            job.SameOptions = true;
-            job.IncludeSubfolders = {true, true};
-            job.SourceFolders = {tree.dir("a"), tree.dir("b"), tree.dir("c")};
-            job.DestFolders = job.SourceFolders;
-            job.NoDelete = false;
-            job.UseTrash = trash;
-            job.DeletePriority = defaultDeletePriority(); // newer copies go first
+            job.sameOptions = true;
+            job.includeSubfolders = {true, true};
+            job.sourceFolders = {tree.dir("a"), tree.dir("b"), tree.dir("c")};
+            job.destFolders = job.sourceFolders;
+            job.noDelete = false;
+            job.useTrash = trash;
+            job.deletePriority = defaultDeletePriority(); // newer copies go first
             test::runJob(engine, host);
 
             for (const auto& [id, copies] : layout.copies) {
@@ -98,9 +98,9 @@ TEST(DeletionModesTest, SourceCopiesAreNeverDeletedAcrossSides)
     tree.file("src/a", "dup").file("src/b", "dup").file("dst/c", "dup").file("dst/d", "dup");
     CompareEngine engine;
     FakeHost host;
-    engine.job().SourceFolders = {tree.dir("src")};
-    engine.job().DestFolders = {tree.dir("dst")};
-    engine.job().NoDelete = false;
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
+    engine.job().noDelete = false;
     test::runJob(engine, host);
 
     EXPECT_TRUE(std::filesystem::exists(tree.path("src/a")));

@@ -38,10 +38,10 @@ protected:
 
     void run(const std::vector<std::string>& source, const std::vector<std::string>& dest)
     {
-        engine.job().SourceFolders = source;
-        engine.job().DestFolders = dest;
-        engine.job().SameOptions = source == dest;
-        engine.job().NoDelete = false;
+        engine.job().sourceFolders = source;
+        engine.job().destFolders = dest;
+        engine.job().sameOptions = source == dest;
+        engine.job().noDelete = false;
         test::runJob(engine, host);
     }
 
@@ -82,7 +82,7 @@ TEST_P(RewriteWhileAsking, DeletesNothingEvenWithTheOldTimePutBack)
 {
     tree.file("src/a.txt", "same bytes").file("dst/b.txt", "same bytes");
     tree.setMtime("src/a.txt", kTime).setMtime("dst/b.txt", kTime);
-    engine.job().ConfirmDelete = true;
+    engine.job().confirmDelete = true;
     host.answers = {Answer::Yes};
     const std::string rewritten = GetParam().rewritten;
     host.onQuestion = [&](const std::string&) {

@@ -30,22 +30,22 @@ protected:
     void SetUp() override
     {
         setCurrentLanguage(Language::English);
-        job().SizeMin = 1;
-        job().DeletePriority = defaultDeletePriority();
+        job().sizeMin = 1;
+        job().deletePriority = defaultDeletePriority();
     }
 
     CompareJob& job() { return engine.job(); }
 
     void sourceAndDest(const std::string& src, const std::string& dst)
     {
-        job().SourceFolders = {tree.dir(src)};
-        job().DestFolders = {tree.dir(dst)};
+        job().sourceFolders = {tree.dir(src)};
+        job().destFolders = {tree.dir(dst)};
     }
     void sameOptions(const std::string& folder)
     {
-        job().SameOptions = true;
-        job().SourceFolders = {tree.dir(folder)};
-        job().DestFolders = job().SourceFolders;
+        job().sameOptions = true;
+        job().sourceFolders = {tree.dir(folder)};
+        job().destFolders = job().sourceFolders;
     }
 
     void run() { test::runJob(engine, host); }
@@ -81,12 +81,12 @@ TEST_F(PairingTest, ReportOnlyListsDestinationCopiesOfSourceFiles)
               (std::vector<std::string>{identical("src/a.txt", "dst/x.txt"),
                                         identical("src/b.txt", "dst/z.txt")}));
     ASSERT_EQ(host.pairs.size(), 2u);
-    EXPECT_EQ(host.pairs[0].KeepName, "a.txt");
-    EXPECT_EQ(host.pairs[0].KeepFolder, tree.dir("src"));
-    EXPECT_EQ(host.pairs[0].DeleteName, "x.txt");
-    EXPECT_EQ(host.pairs[0].DeleteFolder, tree.dir("dst"));
-    EXPECT_EQ(host.pairs[0].Size, 5);
-    EXPECT_FALSE(host.pairs[0].MirrorPair);
+    EXPECT_EQ(host.pairs[0].keepName, "a.txt");
+    EXPECT_EQ(host.pairs[0].keepFolder, tree.dir("src"));
+    EXPECT_EQ(host.pairs[0].deleteName, "x.txt");
+    EXPECT_EQ(host.pairs[0].deleteFolder, tree.dir("dst"));
+    EXPECT_EQ(host.pairs[0].size, 5);
+    EXPECT_FALSE(host.pairs[0].mirrorPair);
     EXPECT_TRUE(exists(tree.path("dst/x.txt")));
     EXPECT_EQ(engine.comparisonsDone(), engine.comparisonsTotal());
     EXPECT_EQ(engine.phase(), kPhaseFinished);
@@ -96,7 +96,7 @@ TEST_F(PairingTest, DeletingRemovesTheDestinationCopyOnly)
 {
     tree.file("src/a", "same").file("dst/b", "same").file("dst/c", "diff");
     sourceAndDest("src", "dst");
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -114,7 +114,7 @@ TEST_F(PairingTest, SameOptionsKeepsOneCopyOfThreeChosenByThePriorityRules)
     tree.file("d/a", "content").file("d/b", "content").file("d/c", "content");
     tree.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000).setMtime("d/c", 1200000000);
     sameOptions("d");
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -141,8 +141,8 @@ TEST_F(PairingTest, SameOptionsReportsEachMirrorPairOnce)
     // Three files give three pairs; the newer file of each pair is the one to delete.
     std::vector<std::string> pairs;
     for (const SamePair& p : host.pairs) {
-        EXPECT_TRUE(p.MirrorPair);
-        pairs.push_back(p.KeepName + "<" + p.DeleteName);
+        EXPECT_TRUE(p.mirrorPair);
+        pairs.push_back(p.keepName + "<" + p.deleteName);
     }
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(pairs, (std::vector<std::string>{"a<b", "a<c", "b<c"}));
@@ -154,7 +154,7 @@ TEST_F(PairingTest, SourceAndDestinationTheSameFolderNeverDeletesAFileForItself)
     tree.file("d/a", "same").file("d/b", "same").file("d/c", "solo");
     tree.setMtime("d/a", 1000000000).setMtime("d/b", 1100000000);
     sourceAndDest("d", "d");
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -168,7 +168,7 @@ TEST_F(PairingTest, HardLinksAreOneFileAndAreNeverDeleted)
 {
     tree.file("src/a", "linked").hardlink("dst/a-link", "src/a");
     sourceAndDest("src", "dst");
-    job().NoDelete = false;
+    job().noDelete = false;
 
     run();
 
@@ -176,7 +176,7 @@ TEST_F(PairingTest, HardLinksAreOneFileAndAreNeverDeleted)
     EXPECT_TRUE(exists(tree.path("dst/a-link")));
     EXPECT_TRUE(host.pairs.empty());
     // Both entries found their file on the other side.
-    EXPECT_TRUE(engine.destList().activeEntries().begin()->Matched);
+    EXPECT_TRUE(engine.destList().activeEntries().begin()->matched);
 }
 
 TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)
@@ -189,8 +189,8 @@ TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)
 
     std::vector<std::string> pairs;
     for (const SamePair& p : host.pairs) {
-        pairs.push_back(std::min(p.KeepName, p.DeleteName) + "+"
-                        + std::max(p.KeepName, p.DeleteName));
+        pairs.push_back(std::min(p.keepName, p.deleteName) + "+"
+                        + std::max(p.keepName, p.deleteName));
     }
     std::sort(pairs.begin(), pairs.end());
     EXPECT_EQ(pairs, (std::vector<std::string>{"c+h1", "c+h2"}));
@@ -201,11 +201,11 @@ TEST_F(PairingTest, HardLinkNamesWithACopyAreEachPairedOnceWithTheCopy)
     t.setMtime("d/h1", 1000000000).setMtime("d/c", 1100000000);
     CompareEngine e;
     FakeHost h;
-    e.job().SameOptions = true;
-    e.job().SourceFolders = {t.dir("d")};
-    e.job().DestFolders = e.job().SourceFolders;
-    e.job().NoDelete = false;
-    e.job().DeletePriority = defaultDeletePriority();
+    e.job().sameOptions = true;
+    e.job().sourceFolders = {t.dir("d")};
+    e.job().destFolders = e.job().sourceFolders;
+    e.job().noDelete = false;
+    e.job().deletePriority = defaultDeletePriority();
     test::runJob(e, h);
     EXPECT_TRUE(exists(t.path("d/h1")));
     EXPECT_TRUE(exists(t.path("d/h2")));
@@ -216,9 +216,9 @@ TEST_F(PairingTest, SymbolicLinkRootNeverDeletesAFileAsACopyOfItself)
 {
     tree.file("real/a", "one").file("real/b", "one");
     tree.symlink("alias", "real");
-    job().SourceFolders = {tree.dir("real")};
-    job().DestFolders = {tree.path("alias") + "/"};
-    job().NoDelete = false;
+    job().sourceFolders = {tree.dir("real")};
+    job().destFolders = {tree.path("alias") + "/"};
+    job().noDelete = false;
     tree.setMtime("real/a", 1000000000).setMtime("real/b", 1100000000);
 
     run();
@@ -241,10 +241,10 @@ TEST_F(PairingTest, NameMatchSkipsIdenticalContentUnderOtherNames)
     for (const Case& c : cases) {
         CompareEngine e;
         FakeHost h;
-        e.job().SourceFolders = {tree.dir("src")};
-        e.job().DestFolders = {tree.dir("dst")};
-        e.job().IncludeSubfolders = {true, true};
-        e.job().NameMatch = c.nameMatch;
+        e.job().sourceFolders = {tree.dir("src")};
+        e.job().destFolders = {tree.dir("dst")};
+        e.job().includeSubfolders = {true, true};
+        e.job().nameMatch = c.nameMatch;
         test::runJob(e, h);
         EXPECT_EQ(h.pairs.size(), c.pairs) << "NameMatch " << c.nameMatch;
     }
@@ -254,8 +254,8 @@ TEST_F(PairingTest, ConfirmationAnswersDecideEachDeletion)
 {
     tree.file("src/a", "1111").file("src/b", "22222").file("dst/a", "1111").file("dst/b", "22222");
     sourceAndDest("src", "dst");
-    job().NoDelete = false;
-    job().ConfirmDelete = true;
+    job().noDelete = false;
+    job().confirmDelete = true;
     host.answers = {Answer::No, Answer::Yes};
 
     run();
@@ -265,16 +265,16 @@ TEST_F(PairingTest, ConfirmationAnswersDecideEachDeletion)
     EXPECT_TRUE(exists(tree.path("dst/a")));
     EXPECT_FALSE(exists(tree.path("dst/b")));
     ASSERT_EQ(host.pairs.size(), 1u); // the pair answered No stays listed
-    EXPECT_EQ(host.pairs[0].DeleteName, "a");
+    EXPECT_EQ(host.pairs[0].deleteName, "a");
 }
 
 TEST_F(PairingTest, CancelInTheFirstConfirmationListsThePairAndStops)
 {
     tree.file("src/a", "1111").file("src/b", "22222").file("dst/a", "1111").file("dst/b", "22222");
     sourceAndDest("src", "dst");
-    job().NoDelete = false;
-    job().ConfirmDelete = true;
-    job().DeleteEmptyFolders = true;
+    job().noDelete = false;
+    job().confirmDelete = true;
+    job().deleteEmptyFolders = true;
     host.answers = {Answer::Cancel};
 
     run();
@@ -309,12 +309,12 @@ TEST_F(PairingTest, MirrorPairDialogAnswers)
         CompareEngine e;
         FakeHost h;
         h.answers = {c.answer};
-        e.job().SameOptions = true;
-        e.job().SourceFolders = {t.dir("d")};
-        e.job().DestFolders = e.job().SourceFolders;
-        e.job().NoDelete = false;
-        e.job().ConfirmDelete = true;
-        e.job().DeletePriority = defaultDeletePriority();
+        e.job().sameOptions = true;
+        e.job().sourceFolders = {t.dir("d")};
+        e.job().destFolders = e.job().sourceFolders;
+        e.job().noDelete = false;
+        e.job().confirmDelete = true;
+        e.job().deletePriority = defaultDeletePriority();
         test::runJob(e, h);
         EXPECT_EQ(exists(t.path("d/a")), c.aRemains) << ::testing::PrintToString(c.answer);
         EXPECT_EQ(exists(t.path("d/b")), c.bRemains) << ::testing::PrintToString(c.answer);
@@ -373,10 +373,10 @@ TEST_F(PairingTest, NothingIsDeletedWhenAFileChangedBeforeDeletion)
             }
         };
         h.answers = {Answer::Yes};
-        e.job().SourceFolders = {t.dir("src")};
-        e.job().DestFolders = {t.dir("dst")};
-        e.job().NoDelete = false;
-        e.job().ConfirmDelete = true;
+        e.job().sourceFolders = {t.dir("src")};
+        e.job().destFolders = {t.dir("dst")};
+        e.job().noDelete = false;
+        e.job().confirmDelete = true;
         test::runJob(e, h);
         EXPECT_EQ(!exists(t.path("dst/b")), deletes) << static_cast<int>(change);
         EXPECT_EQ(h.pairs.size(), deletes ? 0u : 1u) << static_cast<int>(change);
@@ -387,9 +387,9 @@ TEST_F(PairingTest, EmptyDestinationFoldersAreRemovedAfterAYes)
 {
     tree.file("src/a", "same").file("dst/sub/deep/a", "same").mkdir("dst/empty");
     sourceAndDest("src", "dst");
-    job().IncludeSubfolders = {false, true};
-    job().NoDelete = false;
-    job().DeleteEmptyFolders = true;
+    job().includeSubfolders = {false, true};
+    job().noDelete = false;
+    job().deleteEmptyFolders = true;
     host.answers = {Answer::Yes};
 
     run();
@@ -404,7 +404,7 @@ TEST_F(PairingTest, ZeroByteFilesPairWhenAskedFor)
 {
     tree.file("src/e1", "").file("dst/e2", "");
     sourceAndDest("src", "dst");
-    job().SizeMin = 0;
+    job().sizeMin = 0;
 
     run();
 

@@ -63,7 +63,7 @@ protected:
     {
         engine.shortcuts = GetParam().shortcuts;
         const int32_t lastScan =
-            engine.job().SameOptions ? kPhaseScanningSource : kPhaseScanningDestination;
+            engine.job().sameOptions ? kPhaseScanningSource : kPhaseScanningDestination;
         host.onScanCount = [&, lastScan](int32_t count) {
             if (engine.phase() == lastScan && count == listed) {
                 change();
@@ -83,8 +83,8 @@ protected:
             tree.sizedFile("dst/other" + std::to_string(seed), kSize, seed);
         }
         tree.sizedFile("dst/copy", kSize, 1).sizedFile("dst/lone", kSize + 1, 2);
-        engine.job().SourceFolders = {tree.dir("src")};
-        engine.job().DestFolders = {tree.dir("dst")};
+        engine.job().sourceFolders = {tree.dir("src")};
+        engine.job().destFolders = {tree.dir("dst")};
     }
 
     std::vector<std::string> pairingLines() const
@@ -153,9 +153,9 @@ TEST_P(ReadFailures, FileListedOnBothSidesIsReportedOnce)
         CompareEngine runEngine;
         FakeHost runHost;
         runEngine.shortcuts = GetParam().shortcuts;
-        runEngine.job().SameOptions = sameOptions;
-        runEngine.job().SourceFolders = {local.dir("d")};
-        runEngine.job().DestFolders = runEngine.job().SourceFolders;
+        runEngine.job().sameOptions = sameOptions;
+        runEngine.job().sourceFolders = {local.dir("d")};
+        runEngine.job().destFolders = runEngine.job().sourceFolders;
         const int32_t lastScan = sameOptions ? kPhaseScanningSource : kPhaseScanningDestination;
         runHost.onScanCount = [&](int32_t count) {
             if (runEngine.phase() == lastScan && count == 4) {

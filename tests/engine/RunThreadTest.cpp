@@ -102,8 +102,8 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     ScriptedUi ui;
     ui.answers = {Answer::No, WhichToDelete::DeleteCopy, Answer::Yes, Answer::Yes};
     test::TempTree tree;
-    engine.job().SourceFolders = {tree.dir("s")};
-    engine.job().DestFolders = {tree.dir("d")};
+    engine.job().sourceFolders = {tree.dir("s")};
+    engine.job().destFolders = {tree.dir("d")};
     engine.prepareStart();
     auto worker = std::make_unique<RunThread>(engine, ui);
     worker->wait();
@@ -111,8 +111,8 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     IVeskHost& host = worker->host();
     EXPECT_EQ(host.askYesNoCancel("Delete?"), Answer::No);
     DeleteChoice choice;
-    choice.KeepName = "k";
-    choice.DeleteName = "d";
+    choice.keepName = "k";
+    choice.deleteName = "d";
     EXPECT_EQ(host.askWhichToDelete(choice), WhichToDelete::DeleteCopy);
     EXPECT_EQ(host.askDeleteEmptyFolders(), Answer::Yes);
     EXPECT_EQ(host.askContinueAfterExtractError("/a.zip", "m.txt"), Answer::Yes);
@@ -124,7 +124,7 @@ TEST(RunThreadTest, QuestionsAreAnsweredOnTheUserInterfaceThread)
     EXPECT_EQ(ui.buttonsSeen[1], MessageBoxButtons::YesNo);
     EXPECT_EQ(ui.boxes[2], "Failed to extract \"m.txt\" from archive \"/a.zip\".\nContinue?");
     ASSERT_EQ(ui.dialogs.size(), 1u);
-    EXPECT_EQ(ui.dialogs[0].DeleteName, "d");
+    EXPECT_EQ(ui.dialogs[0].deleteName, "d");
 
     // The log lines of the run went into the engine's queue.
     EXPECT_FALSE(engine.logQueue().takeAll().empty());
@@ -138,8 +138,8 @@ TEST(RunThreadTest, SecondRunGetsAFreshHostAndTheFirstIsFreed)
     ScriptedUi ui;
     test::TempTree tree;
     tree.file("s/a", "x");
-    engine.job().SourceFolders = {tree.dir("s")};
-    engine.job().DestFolders = {tree.dir("s")};
+    engine.job().sourceFolders = {tree.dir("s")};
+    engine.job().destFolders = {tree.dir("s")};
 
     std::unique_ptr<RunThread> worker;
     for (int run = 0; run < 2; ++run) {

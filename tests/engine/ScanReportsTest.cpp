@@ -63,8 +63,8 @@ TEST_F(ScanReportsTest, MissingListFolderIsLoggedAndTheOthersAreSearched)
         .file("dst/x", "alpha")
         .file("dst/y", "bravo!");
     const std::string unmounted = tree.path("media/stick") + "/";
-    engine.job().SourceFolders = {tree.dir("one"), unmounted, tree.dir("two")};
-    engine.job().DestFolders = {tree.dir("dst"), unmounted};
+    engine.job().sourceFolders = {tree.dir("one"), unmounted, tree.dir("two")};
+    engine.job().destFolders = {tree.dir("dst"), unmounted};
 
     run();
 
@@ -100,12 +100,12 @@ TEST_F(ScanReportsTest, SideWithoutAnyReadableFolderEndsTheRun)
         FakeHost runHost;
         runHost.answers = {Answer::Yes};
         CompareJob& job = runEngine.job();
-        job.SameOptions = c.sameOptions;
-        job.DeleteEmptyFolders = true;
-        job.IncludeSubfolders = {true, true};
-        job.SourceFolders = {c.sourceMissing ? gone : local.dir("src")};
-        job.DestFolders = c.sameOptions
-                              ? job.SourceFolders
+        job.sameOptions = c.sameOptions;
+        job.deleteEmptyFolders = true;
+        job.includeSubfolders = {true, true};
+        job.sourceFolders = {c.sourceMissing ? gone : local.dir("src")};
+        job.destFolders = c.sameOptions
+                              ? job.sourceFolders
                               : std::vector<std::string>{c.sourceMissing ? local.dir("dst") : gone};
 
         test::runJob(runEngine, runHost);
@@ -194,9 +194,9 @@ TEST_F(ScanReportsTest, PathsTooLongForTheSystemAreReported)
     deep.enter(std::string(fits + 1, 'c'));
     deep.file("inside", "x");
     const std::string base = deep.path().substr(0, kFolderLength) + "/";
-    engine.job().SourceFolders = {tree.dir("deep")};
-    engine.job().DestFolders = {tree.dir("dst")};
-    engine.job().IncludeSubfolders = {true, true};
+    engine.job().sourceFolders = {tree.dir("deep")};
+    engine.job().destFolders = {tree.dir("dst")};
+    engine.job().includeSubfolders = {true, true};
 
     run();
 

@@ -75,17 +75,17 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
     CompareEngine engine;
     FakeHost host;
     CompareJob& job = engine.job();
-    job.IncludeSubfolders = {true, true};
-    job.DeletePriority = defaultDeletePriority();
-    job.NoDelete = !deleting;
+    job.includeSubfolders = {true, true};
+    job.deletePriority = defaultDeletePriority();
+    job.noDelete = !deleting;
     if (sameOptions) {
-        job.SameOptions = true;
-        job.SourceFolders = {tree.dir("one"), tree.dir("two")};
-        job.DestFolders = job.SourceFolders;
+        job.sameOptions = true;
+        job.sourceFolders = {tree.dir("one"), tree.dir("two")};
+        job.destFolders = job.sourceFolders;
     } else {
         // Overlapping sides: the destination holds the source folder too.
-        job.SourceFolders = {tree.dir("one")};
-        job.DestFolders = {tree.dir("two"), tree.dir("one")};
+        job.sourceFolders = {tree.dir("one")};
+        job.destFolders = {tree.dir("two"), tree.dir("one")};
     }
     engine.shortcuts.checksums = shortcutMask & 1;
     engine.shortcuts.checksumIndex = shortcutMask & 2;
@@ -106,8 +106,8 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
     }
     out.pairs = host.pairs;
     for (SamePair& p : out.pairs) {
-        p.KeepFolder = p.KeepFolder.substr(tree.root().size());
-        p.DeleteFolder = p.DeleteFolder.substr(tree.root().size());
+        p.keepFolder = p.keepFolder.substr(tree.root().size());
+        p.deleteFolder = p.deleteFolder.substr(tree.root().size());
     }
     for (const auto& e : std::filesystem::recursive_directory_iterator(tree.root())) {
         out.remaining.push_back(e.path().string().substr(tree.root().size()));
@@ -146,8 +146,8 @@ std::vector<std::vector<std::string>> groupsOf(const std::vector<SamePair>& pair
         return parent[x] == x ? x : root(parent[x]);
     };
     for (const SamePair& p : pairs) {
-        const std::string keep = p.KeepFolder + p.KeepName;
-        const std::string other = p.DeleteFolder + p.DeleteName;
+        const std::string keep = p.keepFolder + p.keepName;
+        const std::string other = p.deleteFolder + p.deleteName;
         for (const std::string& x : {keep, other}) {
             parent.try_emplace(x, x);
             listed.try_emplace(x, false);
@@ -190,15 +190,15 @@ TEST(ShortcutsAgreeTest, ClassesInsteadOfPairsGiveTheSameGroupsAndRoles)
             CompareEngine engine;
             FakeHost host;
             CompareJob& job = engine.job();
-            job.IncludeSubfolders = {true, true};
+            job.includeSubfolders = {true, true};
             // Odd seeds: the date alone, which leaves copies of one time untold apart.
-            job.DeletePriority =
+            job.deletePriority =
                 seed % 2 ? std::vector<int32_t>{dtNewDate, -1} : defaultDeletePriority();
-            job.SameOptions = true;
-            job.SourceFolders = {tree.dir("a"), tree.dir("b")};
-            job.DestFolders = job.SourceFolders;
-            engine.ReportEveryPair = everyPair;
-            engine.ReportPairLines = everyPair;
+            job.sameOptions = true;
+            job.sourceFolders = {tree.dir("a"), tree.dir("b")};
+            job.destFolders = job.sourceFolders;
+            engine.reportEveryPair = everyPair;
+            engine.reportPairLines = everyPair;
             engine.shortcuts.checksums = checksums;
             engine.shortcuts.checksumIndex = checksums;
             test::runJob(engine, host);

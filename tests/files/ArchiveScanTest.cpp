@@ -32,8 +32,8 @@ std::vector<std::string> entriesOf(FileList& list)
     std::vector<std::string> out;
     for (const SizeGroup& group : list.groupsBySize()) {
         for (const FileEntry& e : group.activeEntries()) {
-            out.push_back((e.MemberPath.empty() ? "*" + e.Path : e.MemberPath) + ":"
-                          + std::to_string(group.Size));
+            out.push_back((e.memberPath.empty() ? "*" + e.path : e.memberPath) + ":"
+                          + std::to_string(group.size));
         }
     }
     return out;
@@ -52,14 +52,14 @@ protected:
     {
         setCurrentLanguage(Language::English);
         worker.setHost(&host);
-        settings.SizeMin = 0;
+        settings.sizeMin = 0;
     }
 
     void enable(std::initializer_list<int> kinds)
     {
-        settings.ArchiveTypes = {};
+        settings.archiveTypes = {};
         for (int kind : kinds) {
-            settings.ArchiveTypes[static_cast<size_t>(kind)] = true;
+            settings.archiveTypes[static_cast<size_t>(kind)] = true;
         }
     }
 
@@ -89,19 +89,19 @@ TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
 
     for (FileEntry& entry : list.activeEntries()) {
         const FileEntry* e = &entry;
-        EXPECT_EQ(e->Path, archive);
-        EXPECT_EQ(e->ArchiveKind, kArchiveZip);
-        EXPECT_EQ(e->DirLength, static_cast<int32_t>(tree.dir("src").size()));
-        EXPECT_TRUE(e->CrcFromArchive);
-        EXPECT_TRUE(e->FullCrcValid);
-        EXPECT_EQ(e->FullCrc,
-                  crc32(e->MemberPath == "b.txt" ? kBravo.data() : kAlpha.data(),
-                        e->MemberPath == "b.txt" ? kBravo.size() : kAlpha.size()));
-        EXPECT_FALSE(e->HeadCrcValid);
+        EXPECT_EQ(e->path, archive);
+        EXPECT_EQ(e->archiveKind, kArchiveZip);
+        EXPECT_EQ(e->dirLength, static_cast<int32_t>(tree.dir("src").size()));
+        EXPECT_TRUE(e->crcFromArchive);
+        EXPECT_TRUE(e->fullCrcValid);
+        EXPECT_EQ(e->fullCrc,
+                  crc32(e->memberPath == "b.txt" ? kBravo.data() : kAlpha.data(),
+                        e->memberPath == "b.txt" ? kBravo.size() : kAlpha.size()));
+        EXPECT_FALSE(e->headCrcValid);
     }
     struct stat st;
     ASSERT_EQ(::stat(archive.c_str(), &st), 0);
-    EXPECT_EQ(list.activeEntries().begin()->Inode, static_cast<uint64_t>(st.st_ino));
+    EXPECT_EQ(list.activeEntries().begin()->inode, static_cast<uint64_t>(st.st_ino));
     EXPECT_TRUE(worker.record().archiveWhollyListed(archive));
     EXPECT_TRUE(host.lines.empty());
 }
@@ -113,8 +113,8 @@ TEST_F(ArchiveScanTest, TarMembersCarryNoCrc)
 
     EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
     const FileEntry* e = &*list.activeEntries().begin();
-    EXPECT_FALSE(e->CrcFromArchive);
-    EXPECT_FALSE(e->FullCrcValid);
+    EXPECT_FALSE(e->crcFromArchive);
+    EXPECT_FALSE(e->fullCrcValid);
 }
 
 TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
@@ -123,8 +123,8 @@ TEST_F(ArchiveScanTest, MemberMasksSelectByNameAndKeepTheArchiveFromDeletion)
     writeArchive(
         archive, "zip", {{"x/keep.txt", kAlpha}, {"x/drop.txt", kAlpha}, {"p.jpg", kBravo}});
     enable({kArchiveZip});
-    settings.ArcIncludeMask = "*.TXT;";
-    settings.ArcExcludeMask = "DROP.*;";
+    settings.arcIncludeMask = "*.TXT;";
+    settings.arcExcludeMask = "DROP.*;";
 
     EXPECT_EQ(scan(), std::vector<std::string>{"x/keep.txt:24"});
     EXPECT_TRUE(worker.record().archiveListingComplete(archive));
@@ -139,18 +139,18 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     writeArchive(empty, "zip", {{"only.jpg", kBravo}});
     enable({kArchiveZip});
     worker.setWholeArchives(true);
-    settings.ArcIncludeMask = "*.TXT;";
+    settings.arcIncludeMask = "*.TXT;";
 
     EXPECT_EQ(scan(), (std::vector<std::string>{"*" + empty + ":0", "*" + a + ":36"}));
     EXPECT_EQ(list.total(), 2); // the members taken: two of a.zip, none of none.zip
     FileEntry* whole = &*++list.activeEntries().begin();
     ASSERT_TRUE(whole->isWholeArchive());
-    const std::vector<ArchiveMember>& members = whole->Members->members();
+    const std::vector<ArchiveMember>& members = whole->members->members();
     ASSERT_EQ(members.size(), 2u);
-    EXPECT_EQ(members[0].Name, "b.txt"); // sorted by size
-    EXPECT_EQ(members[1].Name, "a.txt");
-    EXPECT_TRUE(members[1].CrcValid);
-    EXPECT_EQ(members[1].Crc, crc32(kAlpha.data(), kAlpha.size()));
+    EXPECT_EQ(members[0].name, "b.txt"); // sorted by size
+    EXPECT_EQ(members[1].name, "a.txt");
+    EXPECT_TRUE(members[1].crcValid);
+    EXPECT_EQ(members[1].crc, crc32(kAlpha.data(), kAlpha.size()));
 }
 
 TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)
@@ -163,7 +163,7 @@ TEST_F(ArchiveScanTest, SelfExtractingCandidatesAreTriedOnlyWhenAsked)
     worker.setIncludeSfx(true);
     list.clear();
     EXPECT_EQ(scan(), std::vector<std::string>{"a.txt:24"});
-    EXPECT_EQ(list.activeEntries().begin()->ArchiveKind, kArchiveZip);
+    EXPECT_EQ(list.activeEntries().begin()->archiveKind, kArchiveZip);
     EXPECT_TRUE(host.lines.empty()); // a candidate no kind accepts is skipped silently
 }
 
@@ -193,8 +193,8 @@ TEST_F(ArchiveScanTest, LzhMembersNeverTrustTheirCrc)
 
     EXPECT_FALSE(scan().empty());
     for (const FileEntry& e : list.activeEntries()) {
-        EXPECT_FALSE(e.CrcFromArchive) << e.MemberPath;
-        EXPECT_FALSE(e.FullCrcValid) << e.MemberPath;
+        EXPECT_FALSE(e.crcFromArchive) << e.memberPath;
+        EXPECT_FALSE(e.fullCrcValid) << e.memberPath;
     }
 }
 

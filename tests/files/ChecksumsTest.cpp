@@ -34,7 +34,7 @@ protected:
     ChecksumsTest()
     {
         worker.setHost(&host);
-        worker.setScanSettings(ScanSettings{.SizeMin = 0});
+        worker.setScanSettings(ScanSettings{.sizeMin = 0});
         EXPECT_TRUE(worker.comparer().allocateBuffer(1048576));
     }
 
@@ -50,7 +50,7 @@ protected:
     {
         const SizeGroup* group = list.findGroup(groupSize);
         for (FileEntry& e : group ? group->entries() : EntryChain<false>(nullptr)) {
-            if (e.Path == tree.path(rel)) {
+            if (e.path == tree.path(rel)) {
                 return e;
             }
         }
@@ -82,18 +82,18 @@ TEST_F(ChecksumsTest, OneAgainstOneGetsHeadCrcsKeptForTheComparison)
     worker.checksums().prepareChecksums(&source, &dest, kLarge);
 
     for (FileEntry* e : {&src("a"), &dst("b")}) {
-        EXPECT_TRUE(e->HeadCrcValid);
-        EXPECT_EQ(e->HeadCrc, crcOf(data.substr(0, 2048)));
-        EXPECT_FALSE(e->FullCrcValid);
-        ASSERT_NE(e->HeadCache, nullptr);
-        EXPECT_EQ(std::memcmp(e->HeadCache, data.data(), 2048), 0);
+        EXPECT_TRUE(e->headCrcValid);
+        EXPECT_EQ(e->headCrc, crcOf(data.substr(0, 2048)));
+        EXPECT_FALSE(e->fullCrcValid);
+        ASSERT_NE(e->headCache, nullptr);
+        EXPECT_EQ(std::memcmp(e->headCache, data.data(), 2048), 0);
     }
     // The comparison takes the heads from the pool: no slot is taken, no pointer moves.
     const uint8_t* const poolNext = worker.comparer().poolNext();
-    const uint8_t* const headA = src("a").HeadCache;
+    const uint8_t* const headA = src("a").headCache;
     EXPECT_TRUE(worker.comparer().comparePlainFiles(src("a"), dst("b"), kLarge));
     EXPECT_EQ(worker.comparer().poolNext(), poolNext);
-    EXPECT_EQ(src("a").HeadCache, headA);
+    EXPECT_EQ(src("a").headCache, headA);
 }
 
 TEST_F(ChecksumsTest, SmallFilesGetTheirFullCrcWithTheHead)
@@ -104,11 +104,11 @@ TEST_F(ChecksumsTest, SmallFilesGetTheirFullCrcWithTheHead)
     scan(5000, 2);
     worker.checksums().prepareChecksums(&source, &dest, 5000);
 
-    EXPECT_TRUE(src("a").FullCrcValid);
-    EXPECT_EQ(src("a").FullCrc, crcOf(data));
-    EXPECT_EQ(dst("b").FullCrc, crcOf(other));
+    EXPECT_TRUE(src("a").fullCrcValid);
+    EXPECT_EQ(src("a").fullCrc, crcOf(data));
+    EXPECT_EQ(dst("b").fullCrc, crcOf(other));
     // Equal heads, different tails: ruled out without a comparison.
-    EXPECT_EQ(src("a").HeadCrc, dst("b").HeadCrc);
+    EXPECT_EQ(src("a").headCrc, dst("b").headCrc);
     EXPECT_FALSE(Checksums::mayBeEqual(&src("a"), &dst("b")));
 }
 
@@ -117,7 +117,7 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     const std::string data = pattern(kLarge, 3);
     tree.file("src/a", data);
     FileWorker w;
-    w.setScanSettings(ScanSettings{.SizeMin = 0});
+    w.setScanSettings(ScanSettings{.sizeMin = 0});
     w.scanFolders({tree.dir("src")}, source);
     w.scanFolders({tree.dir("src")}, dest);
     ASSERT_TRUE(w.comparer().allocateBuffer(1048576));
@@ -126,8 +126,8 @@ TEST_F(ChecksumsTest, AFileListedOnBothSidesIsReadOnce)
     ASSERT_NE(source.findGroup(kLarge), nullptr);
     ASSERT_NE(dest.findGroup(kLarge), nullptr);
     // The destination entry shares the source entry's head: one slot taken, not two.
-    EXPECT_TRUE(dest.findGroup(kLarge)->First->HeadCrcValid);
-    EXPECT_EQ(dest.findGroup(kLarge)->First->HeadCache, source.findGroup(kLarge)->First->HeadCache);
+    EXPECT_TRUE(dest.findGroup(kLarge)->first->headCrcValid);
+    EXPECT_EQ(dest.findGroup(kLarge)->first->headCache, source.findGroup(kLarge)->first->headCache);
 }
 
 TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
@@ -154,16 +154,16 @@ TEST_F(ChecksumsTest, FullCrcsOnlyForHeadClassesCostingMoreThanFour)
     const std::pair<FileEntry*, unsigned> classA[] = {
         {&src("a1"), 10}, {&src("a2"), 11}, {&src("a3"), 10}, {&dst("a4"), 12}, {&dst("a5"), 10}};
     for (const auto& [e, seed] : classA) {
-        SCOPED_TRACE(e->Path);
-        EXPECT_TRUE(e->HeadCrcValid);
-        EXPECT_TRUE(e->FullCrcValid);
-        EXPECT_EQ(e->FullCrc, crcOf(file(headA, seed)));
+        SCOPED_TRACE(e->path);
+        EXPECT_TRUE(e->headCrcValid);
+        EXPECT_TRUE(e->fullCrcValid);
+        EXPECT_EQ(e->fullCrc, crcOf(file(headA, seed)));
     }
     for (FileEntry* e : {&src("b1"), &src("b2"), &dst("b3"), &dst("b4")}) {
-        SCOPED_TRACE(e->Path);
-        EXPECT_TRUE(e->HeadCrcValid);
-        EXPECT_EQ(e->HeadCrc, crcOf(headB));
-        EXPECT_FALSE(e->FullCrcValid);
+        SCOPED_TRACE(e->path);
+        EXPECT_TRUE(e->headCrcValid);
+        EXPECT_EQ(e->headCrc, crcOf(headB));
+        EXPECT_FALSE(e->fullCrcValid);
     }
     // Full CRCs now tell a1 from a2 and a4, but not from a5.
     EXPECT_FALSE(Checksums::mayBeEqual(&src("a1"), &dst("a4")));
@@ -201,9 +201,9 @@ TEST(ChecksumsCountTest, FilesListedOnBothSidesCountEachPairOfDifferentFilesOnce
         ASSERT_NE(source.findGroup(kLarge), nullptr);
         ASSERT_NE(dest.findGroup(kLarge), nullptr);
         w.checksums().prepareChecksums(&source, &dest, kLarge);
-        for (const FileEntry* e = source.findGroup(kLarge)->First; e; e = e->Next) {
-            EXPECT_TRUE(e->HeadCrcValid) << e->Path;
-            EXPECT_EQ(e->FullCrcValid, c.fullCrcs) << e->Path;
+        for (const FileEntry* e = source.findGroup(kLarge)->first; e; e = e->next) {
+            EXPECT_TRUE(e->headCrcValid) << e->path;
+            EXPECT_EQ(e->fullCrcValid, c.fullCrcs) << e->path;
         }
     }
 }
@@ -213,9 +213,9 @@ TEST_F(ChecksumsTest, SmallFilesTakeTheHeadAsTheWholeFile)
     tree.file("src/a", pattern(1000, 1)).file("dst/b", pattern(1000, 2));
     scan(1000, 2);
     worker.checksums().prepareChecksums(&source, &dest, 1000);
-    EXPECT_TRUE(src("a").FullCrcValid);
-    EXPECT_EQ(src("a").FullCrc, crcOf(pattern(1000, 1)));
-    EXPECT_EQ(dst("b").FullCrc, dst("b").HeadCrc);
+    EXPECT_TRUE(src("a").fullCrcValid);
+    EXPECT_EQ(src("a").fullCrc, crcOf(pattern(1000, 1)));
+    EXPECT_EQ(dst("b").fullCrc, dst("b").headCrc);
     EXPECT_FALSE(Checksums::anyCandidate(&src("a"), destGroup()));
 }
 
@@ -225,17 +225,17 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     tree.file("src/a", data).file("src/other", pattern(6000, 4));
     scan(6000, 3);
     FileEntry member;
-    member.Path = tree.path("dst/x.zip");
-    member.MemberPath = "inner/a";
-    member.ArchiveKind = kArchiveZip;
+    member.path = tree.path("dst/x.zip");
+    member.memberPath = "inner/a";
+    member.archiveKind = kArchiveZip;
     FileEntry& m = dest.add(6000, std::move(member));
-    m.CrcFromArchive = true;
-    m.FullCrc = crcOf(data);
+    m.crcFromArchive = true;
+    m.fullCrc = crcOf(data);
 
     worker.checksums().prepareChecksums(&source, &dest, 6000);
-    EXPECT_TRUE(src("a").FullCrcValid);
-    EXPECT_EQ(src("a").FullCrc, crcOf(data));
-    EXPECT_FALSE(m.HeadCrcValid); // members get no computed CRC
+    EXPECT_TRUE(src("a").fullCrcValid);
+    EXPECT_EQ(src("a").fullCrc, crcOf(data));
+    EXPECT_FALSE(m.headCrcValid); // members get no computed CRC
     EXPECT_TRUE(Checksums::mayBeEqual(&src("a"), &m));
     EXPECT_FALSE(Checksums::mayBeEqual(&src("other"), &m));
     EXPECT_FALSE(Checksums::anyCandidate(&src("other"), destGroup()));
@@ -252,18 +252,18 @@ TEST_F(ChecksumsTest, UnreadableOrChangedFilesGetNoCrc)
 
     worker.checksums().prepareChecksums(&source, &dest, kLarge);
     for (FileEntry* e : {&src("gone"), &src("changed")}) {
-        SCOPED_TRACE(e->Path);
-        EXPECT_FALSE(e->HeadCrcValid);
-        EXPECT_EQ(e->HeadCache, nullptr);
+        SCOPED_TRACE(e->path);
+        EXPECT_FALSE(e->headCrcValid);
+        EXPECT_EQ(e->headCache, nullptr);
         EXPECT_TRUE(Checksums::mayBeEqual(e, &dst("b"))); // still compared by content
         worker.checksums().computeFullCrc(e, kLarge);
-        EXPECT_FALSE(e->FullCrcValid);
+        EXPECT_FALSE(e->fullCrcValid);
     }
     // A file changed after its head CRC gets no full CRC either.
-    ASSERT_TRUE(dst("b").HeadCrcValid);
+    ASSERT_TRUE(dst("b").headCrcValid);
     tree.setMtime("dst/b", 1500000000);
     worker.checksums().computeFullCrc(&dst("b"), kLarge);
-    EXPECT_FALSE(dst("b").FullCrcValid);
+    EXPECT_FALSE(dst("b").fullCrcValid);
     EXPECT_TRUE(host.lines.empty());
 }
 
@@ -276,15 +276,15 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     worker.comparer().prepareGroup(300000, 10);
     ASSERT_NE(worker.comparer().takeHeadSlot(), nullptr);
     worker.checksums().computeHeadCrc(&src("a"), 300000);
-    ASSERT_TRUE(src("a").HeadCrcValid);
-    EXPECT_EQ(src("a").HeadCache, nullptr);
+    ASSERT_TRUE(src("a").headCrcValid);
+    EXPECT_EQ(src("a").headCache, nullptr);
     worker.checksums().computeFullCrc(&src("a"), 300000);
-    EXPECT_TRUE(src("a").FullCrcValid);
-    EXPECT_EQ(src("a").FullCrc, crcOf(data));
+    EXPECT_TRUE(src("a").fullCrcValid);
+    EXPECT_EQ(src("a").fullCrc, crcOf(data));
 
     worker.stopToken().request();
     worker.checksums().prepareChecksums(&source, &dest, 300000);
-    EXPECT_FALSE(dst("b").HeadCrcValid);
+    EXPECT_FALSE(dst("b").headCrcValid);
 }
 
 // --- Pure tests ---
@@ -292,14 +292,14 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
 FileEntry plain(bool headValid, uint32_t head, bool fullValid, uint32_t full, bool fromArchive)
 {
     FileEntry e;
-    e.HeadCrcValid = headValid;
-    e.HeadCrc = head;
-    e.FullCrcValid = fullValid;
-    e.FullCrc = full;
-    e.CrcFromArchive = fromArchive;
+    e.headCrcValid = headValid;
+    e.headCrc = head;
+    e.fullCrcValid = fullValid;
+    e.fullCrc = full;
+    e.crcFromArchive = fromArchive;
     if (fromArchive) {
-        e.ArchiveKind = kArchiveZip;
-        e.MemberPath = "m";
+        e.archiveKind = kArchiveZip;
+        e.memberPath = "m";
     }
     return e;
 }
@@ -315,25 +315,25 @@ struct MemberRow
 FileEntry wholeArchive(const std::vector<MemberRow>& rows)
 {
     FileEntry e;
-    e.Path = "x.zip";
-    e.ArchiveKind = kArchiveZip;
-    e.Members = std::make_unique<MemberList>();
+    e.path = "x.zip";
+    e.archiveKind = kArchiveZip;
+    e.members = std::make_unique<MemberList>();
     for (const MemberRow& s : rows) {
         ArchiveMember m;
-        m.Name = "m" + std::to_string(s.size);
-        m.Size = s.size;
-        m.Crc = s.crc;
-        m.CrcValid = s.crcValid;
-        e.Members->insert(m);
+        m.name = "m" + std::to_string(s.size);
+        m.size = s.size;
+        m.crc = s.crc;
+        m.crcValid = s.crcValid;
+        e.members->insert(m);
     }
     // Members not pending any more, found by size and CRC.
     for (const MemberRow& s : rows) {
         if (s.pending) {
             continue;
         }
-        for (ArchiveMember& m : e.Members->pending()) {
-            if (m.Size == s.size && m.Crc == s.crc) {
-                e.Members->clearPending(m);
+        for (ArchiveMember& m : e.members->pending()) {
+            if (m.size == s.size && m.crc == s.crc) {
+                e.members->clearPending(m);
                 break;
             }
         }
@@ -391,10 +391,10 @@ TEST(AnyCandidateTest, WalksTheWholeDestinationGroup)
     FileList dest;
     FileEntry& x = dest.add(100, FileEntry{});
     FileEntry& y = dest.add(100, FileEntry{});
-    x.HeadCrcValid = y.HeadCrcValid = true;
-    x.HeadCrc = 1;
-    y.HeadCrc = 2;
-    x.Active = false; // inactive entries count too
+    x.headCrcValid = y.headCrcValid = true;
+    x.headCrc = 1;
+    y.headCrc = 2;
+    x.active = false; // inactive entries count too
     const SizeGroup* group = dest.findGroup(100);
     ASSERT_NE(group, nullptr);
 
@@ -454,13 +454,13 @@ TEST(SameMemberProfileTest, PendingMembersMustLineUp)
     // The same archive against itself, in the middle of a walk of its members: the walk goes
     // on where it was.
     FileEntry a = wholeArchive({{10, 1, true}, {20, 2, true}});
-    MemberList::PendingRange pending = a.Members->pending();
+    MemberList::PendingRange pending = a.members->pending();
     auto it = pending.begin();
     ASSERT_TRUE(it != pending.end());
     EXPECT_TRUE(Checksums::sameMemberProfile(a, a));
     ++it;
     ASSERT_TRUE(it != pending.end());
-    EXPECT_EQ(it->Size, 20u);
+    EXPECT_EQ(it->size, 20u);
 }
 
 } // namespace

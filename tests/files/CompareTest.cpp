@@ -71,7 +71,7 @@ protected:
     CompareTest()
     {
         worker.setHost(&host);
-        worker.setScanSettings(ScanSettings{.SizeMin = 0, .IncludeSubfolders = true});
+        worker.setScanSettings(ScanSettings{.sizeMin = 0, .includeSubfolders = true});
         EXPECT_TRUE(worker.comparer().allocateBuffer(kMiB));
     }
 
@@ -82,7 +82,7 @@ protected:
     {
         for (const SizeGroup& group : list.groupsBySize()) {
             for (FileEntry& e : group.entries()) {
-                if (e.Path == tree.path(rel)) {
+                if (e.path == tree.path(rel)) {
                     return e;
                 }
             }
@@ -100,8 +100,8 @@ protected:
     // Compares two strings through recording readers.
     Outcome compareReaders(RecordingReader& r1, RecordingReader& r2, uint64_t size)
     {
-        return worker.comparer().compareReaders({.first = {&r1, entry1.HeadCache, entry1},
-                                                 .second = {&r2, entry2.HeadCache, entry2},
+        return worker.comparer().compareReaders({.first = {&r1, entry1.headCache, entry1},
+                                                 .second = {&r2, entry2.headCache, entry2},
                                                  .size = size,
                                                  .useSpare = true});
     }
@@ -221,7 +221,7 @@ TEST_F(CompareTest, HeadsDecideSmallFilesAndLaterBlocksGrowByFour)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         worker.comparer().prepareGroup(c.a.size(), 2);
-        entry1.HeadCache = entry2.HeadCache = nullptr;
+        entry1.headCache = entry2.headCache = nullptr;
         host.publishCount = 0;
         RecordingReader r1(c.a);
         RecordingReader r2(c.b);
@@ -246,9 +246,9 @@ TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
     RecordingReader first1(data);
     RecordingReader first2(data);
     ASSERT_EQ(compareReaders(first1, first2, 5000), Outcome::Identical);
-    EXPECT_EQ(entry1.HeadCache, worker.comparer().spareHead()); // first input: the spare head
-    ASSERT_NE(entry2.HeadCache, nullptr);                       // second input: a pool slot
-    EXPECT_NE(entry2.HeadCache, worker.comparer().spareHead());
+    EXPECT_EQ(entry1.headCache, worker.comparer().spareHead()); // first input: the spare head
+    ASSERT_NE(entry2.headCache, nullptr);                       // second input: a pool slot
+    EXPECT_NE(entry2.headCache, worker.comparer().spareHead());
 
     RecordingReader again1(data);
     RecordingReader again2(data);
@@ -262,8 +262,8 @@ TEST_F(CompareTest, CachedHeadsAreNotReadAgain)
 TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
 {
     const std::string data = pattern(10000, 4);
-    entry1.Path = "/first";
-    entry2.Path = "/second";
+    entry1.path = "/first";
+    entry2.path = "/second";
     struct Case
     {
         int fail1; // read number from which input 1 fails, -1 never
@@ -280,14 +280,14 @@ TEST_F(CompareTest, ReadFailuresNameTheInputAndClearItsCache)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + std::to_string(c.fail1) + std::to_string(c.fail2));
         worker.comparer().prepareGroup(data.size(), 2);
-        entry1.HeadCache = entry2.HeadCache = nullptr;
+        entry1.headCache = entry2.headCache = nullptr;
         host.lines.clear();
         RecordingReader r1(data, c.fail1);
         RecordingReader r2(data, c.fail2);
         EXPECT_EQ(compareReaders(r1, r2, data.size()), c.outcome);
         EXPECT_EQ(host.lines,
                   std::vector<std::string>{messageText(MessageId::kReadFailed, c.path)});
-        EXPECT_EQ(c.outcome == Outcome::FirstUnreadable ? entry1.HeadCache : entry2.HeadCache,
+        EXPECT_EQ(c.outcome == Outcome::FirstUnreadable ? entry1.headCache : entry2.headCache,
                   nullptr);
         EXPECT_EQ(worker.comparer().activity(), 0);
     }
@@ -320,27 +320,27 @@ TEST_F(CompareTest, FullPoolReadsHeadsIntoTheBlockBuffersEveryTime)
         SCOPED_TRACE(i);
         RecordingReader r1(a);
         RecordingReader r2(seconds[i].first);
-        EXPECT_EQ(worker.comparer().compareReaders({.first = {&r1, entry1.HeadCache, entry1},
-                                                    .second = {&r2, dests[i].HeadCache, dests[i]},
+        EXPECT_EQ(worker.comparer().compareReaders({.first = {&r1, entry1.headCache, entry1},
+                                                    .second = {&r2, dests[i].headCache, dests[i]},
                                                     .size = 3000,
                                                     .useSpare = true}),
                   seconds[i].second ? Outcome::Identical : Outcome::Different);
         EXPECT_EQ(r1.reads.front(), i == 0 ? 2048u : 952u); // the first head stays in the spare
     }
-    EXPECT_EQ(entry1.HeadCache, worker.comparer().spareHead());
-    EXPECT_NE(dests[0].HeadCache, nullptr); // took the only slot
-    EXPECT_EQ(dests[1].HeadCache, nullptr);
-    EXPECT_EQ(dests[3].HeadCache, nullptr);
+    EXPECT_EQ(entry1.headCache, worker.comparer().spareHead());
+    EXPECT_NE(dests[0].headCache, nullptr); // took the only slot
+    EXPECT_EQ(dests[1].headCache, nullptr);
+    EXPECT_EQ(dests[3].headCache, nullptr);
 
     // A first input without spare and without slot is read into BufferA and not kept.
     FileEntry third;
     RecordingReader r1(a);
     RecordingReader r2(a);
-    EXPECT_EQ(worker.comparer().compareReaders({.first = {&r1, third.HeadCache, third},
-                                                .second = {&r2, entry2.HeadCache, entry2},
+    EXPECT_EQ(worker.comparer().compareReaders({.first = {&r1, third.headCache, third},
+                                                .second = {&r2, entry2.headCache, entry2},
                                                 .size = 3000}),
               Outcome::Identical);
-    EXPECT_EQ(third.HeadCache, nullptr);
+    EXPECT_EQ(third.headCache, nullptr);
 }
 
 TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
@@ -357,8 +357,8 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
     auto run = [&](FileEntry& e1, const std::string& d1, FileEntry& e2, const std::string& d2) {
         RecordingReader r1(d1);
         RecordingReader r2(d2);
-        const bool same = worker.comparer().compareReaders({.first = {&r1, e1.HeadCache, e1},
-                                                            .second = {&r2, e2.HeadCache, e2},
+        const bool same = worker.comparer().compareReaders({.first = {&r1, e1.headCache, e1},
+                                                            .second = {&r2, e2.headCache, e2},
                                                             .size = 3000,
                                                             .useSpare = true})
                           == Outcome::Identical;
@@ -367,7 +367,7 @@ TEST_F(CompareTest, SpareHeadLeftInAnotherEntryIsNotTrusted)
     };
     EXPECT_FALSE(run(ex, x, ew, y));
     EXPECT_TRUE(run(ey, y, ew, y));
-    ASSERT_EQ(ex.HeadCache, worker.comparer().spareHead());
+    ASSERT_EQ(ex.headCache, worker.comparer().spareHead());
     EXPECT_FALSE(run(ex, x, ez, z));
     EXPECT_EQ(headReads, 1u);
     // The input whose head is in the spare slot keeps using it.
@@ -394,7 +394,7 @@ TEST_F(CompareTest, PlainFilesSequentialAndParallelAgree)
         worker.comparer().setForceParallelReads(parallel);
         // One size group: one source file against every destination file.
         for (const char* rel : {"a/same", "b/same", "b/last", "b/middle", "b/head"}) {
-            entry(rel).HeadCache = nullptr;
+            entry(rel).headCache = nullptr;
         }
         worker.comparer().prepareGroup(200000, 5);
         ASSERT_EQ(worker.comparer().maxBlock(), 27648u);
@@ -422,9 +422,9 @@ TEST_F(CompareTest, ZeroByteFilesAreIdenticalWhileBothExist)
     tree.file("b/empty", "now with content");
     EXPECT_FALSE(compare("a/empty", "b/empty", 0));
     EXPECT_FALSE(compare("a/empty", "b/empty", 0)); // not looked at again
-    EXPECT_TRUE(entry("a/empty").Active);
-    EXPECT_EQ(entry("b/gone").LeftOut, ContentComparer::kLeftUnreadable);
-    EXPECT_EQ(entry("b/empty").LeftOut, ContentComparer::kLeftChanged);
+    EXPECT_TRUE(entry("a/empty").active);
+    EXPECT_EQ(entry("b/gone").leftOut, ContentComparer::kLeftUnreadable);
+    EXPECT_EQ(entry("b/empty").leftOut, ContentComparer::kLeftChanged);
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{
                   messageText(MessageId::kReadFailed, tree.path("b/gone")),
@@ -440,15 +440,15 @@ TEST_F(CompareTest, UnreadableFileIsReportedOnceAndLeavesPairing)
 
     std::remove(tree.path("b/one").c_str());
     EXPECT_FALSE(compare("a/one", "b/one", 5000));
-    EXPECT_FALSE(entry("b/one").Active);
-    EXPECT_EQ(entry("b/one").HeadCache, nullptr);
-    EXPECT_TRUE(entry("a/one").Active);
+    EXPECT_FALSE(entry("b/one").active);
+    EXPECT_EQ(entry("b/one").headCache, nullptr);
+    EXPECT_TRUE(entry("a/one").active);
 
     std::remove(tree.path("a/two").c_str());
     EXPECT_FALSE(compare("a/two", "b/two", 5000));
     EXPECT_FALSE(compare("a/two", "b/one", 5000));
-    EXPECT_FALSE(entry("a/two").Active);
-    EXPECT_TRUE(entry("b/two").Active);
+    EXPECT_FALSE(entry("a/two").active);
+    EXPECT_TRUE(entry("b/two").active);
     // Each file is reported once, however often it is met afterwards.
     EXPECT_EQ(host.lines,
               (std::vector<std::string>{messageText(MessageId::kReadFailed, tree.path("b/one")),
@@ -482,11 +482,11 @@ TEST_F(CompareTest, FileChangedSinceTheScanIsNeverIdentical)
     std::vector<std::string> expected;
     for (const char* rel : {"b/rewritten", "b/replaced", "b/touched"}) {
         SCOPED_TRACE(rel);
-        entry(rel).HeadCache = nullptr;
+        entry(rel).headCache = nullptr;
         EXPECT_FALSE(compare("a/file", rel, 5000));
         EXPECT_FALSE(compare(rel, "a/file", 5000));
-        EXPECT_EQ(entry(rel).LeftOut, ContentComparer::kLeftChanged);
-        EXPECT_FALSE(entry(rel).Active);
+        EXPECT_EQ(entry(rel).leftOut, ContentComparer::kLeftChanged);
+        EXPECT_FALSE(entry(rel).active);
         expected.push_back(programTextOf(ProgramText::LeftOutChanged, tree.path(rel)));
     }
     EXPECT_TRUE(compare("a/file", "b/kept", 5000));
@@ -511,8 +511,8 @@ TEST_F(CompareTest, FileWrittenWhileComparedIsNeverIdentical)
     };
     EXPECT_FALSE(compare("a/file", "b/file", 700000));
     EXPECT_TRUE(written);
-    EXPECT_TRUE(entry("a/file").Active);
-    EXPECT_EQ(entry("b/file").LeftOut, ContentComparer::kLeftChanged);
+    EXPECT_TRUE(entry("a/file").active);
+    EXPECT_EQ(entry("b/file").leftOut, ContentComparer::kLeftChanged);
     EXPECT_EQ(
         host.lines,
         std::vector<std::string>{programTextOf(ProgramText::LeftOutChanged, tree.path("b/file"))});
@@ -524,7 +524,7 @@ TEST_F(CompareTest, ReaderAgainstFile)
     tree.file("b/same", data).file("b/other", withByte(data, 4000, 'q')).file("b/empty", "");
     scan();
     worker.comparer().prepareGroup(5000, 3);
-    entry1.Path = "archive.zip";
+    entry1.path = "archive.zip";
     struct Case
     {
         const char* rel;
@@ -534,22 +534,22 @@ TEST_F(CompareTest, ReaderAgainstFile)
     for (const Case& c : {Case{"b/same", 5000, true}, Case{"b/other", 5000, false}}) {
         SCOPED_TRACE(c.rel);
         RecordingReader r1(data);
-        entry1.HeadCache = nullptr;
+        entry1.headCache = nullptr;
         EXPECT_EQ(worker.comparer().compareReaderWithFile(
-                      &r1, entry1.HeadCache, entry1, entry(c.rel), c.size),
+                      &r1, entry1.headCache, entry1, entry(c.rel), c.size),
                   c.same);
     }
     RecordingReader r1(data);
     EXPECT_TRUE(worker.comparer().compareReaderWithFile(
-        &r1, entry1.HeadCache, entry1, entry("b/empty"), 0));
+        &r1, entry1.headCache, entry1, entry("b/empty"), 0));
     EXPECT_FALSE(worker.comparer().compareReaderWithFile(
-        nullptr, entry1.HeadCache, entry1, entry("b/empty"), 0));
+        nullptr, entry1.headCache, entry1, entry("b/empty"), 0));
 
     std::remove(tree.path("b/same").c_str());
     RecordingReader r2(data);
     EXPECT_FALSE(worker.comparer().compareReaderWithFile(
-        &r2, entry1.HeadCache, entry1, entry("b/same"), 5000));
-    EXPECT_FALSE(entry("b/same").Active);
+        &r2, entry1.headCache, entry1, entry("b/same"), 5000));
+    EXPECT_FALSE(entry("b/same").active);
     EXPECT_EQ(host.lines,
               std::vector<std::string>{messageText(MessageId::kReadFailed, tree.path("b/same"))});
 }
@@ -563,7 +563,7 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
     const DiskId x = worker.comparer().diskIdentity(entry("a/x"), -1);
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     FileReader reader;
-    ASSERT_TRUE(reader.open(entry("b/y").Path));
+    ASSERT_TRUE(reader.open(entry("b/y").path));
     EXPECT_TRUE(sameDisk(x, worker.comparer().diskIdentity(entry("b/y"), reader.handle())));
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     struct stat st

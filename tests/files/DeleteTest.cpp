@@ -285,10 +285,10 @@ protected:
     // Scans both folders and returns the entries recorded for the victim and its twin.
     void scan()
     {
-        worker.setScanSettings(ScanSettings{.SizeMin = 0});
+        worker.setScanSettings(ScanSettings{.sizeMin = 0});
         worker.scanFolders({tree.dir("dst"), tree.dir("src")}, list);
         for (FileEntry& e : list.activeEntries()) {
-            (e.Path == tree.path("dst/victim.bin") ? victim : twin) = &e;
+            (e.path == tree.path("dst/victim.bin") ? victim : twin) = &e;
         }
         ASSERT_TRUE(victim && twin);
     }
@@ -376,8 +376,8 @@ TEST_F(DeleteIfUnchangedTest, OtherNamesOfAFileStayDeletableAfterOneGoes)
     scan();
     FileEntry* second = nullptr;
     for (FileEntry& e : list.activeEntries()) {
-        second = e.Path == tree.path("dst/second.bin") ? &e : second;
-        twin = e.Path == tree.path("src/twin.bin") ? &e : twin;
+        second = e.path == tree.path("dst/second.bin") ? &e : second;
+        twin = e.path == tree.path("src/twin.bin") ? &e : twin;
     }
     ASSERT_NE(second, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -402,7 +402,7 @@ TEST_F(DeleteIfUnchangedTest, NeverDeletesAFileBecauseOfItself)
 class EmptyFolderTest : public DeleteTest
 {
 protected:
-    EmptyFolderTest() { settings.IncludeSubfolders = true; }
+    EmptyFolderTest() { settings.includeSubfolders = true; }
 
     std::vector<std::string> collected(const std::string& root)
     {
@@ -463,7 +463,7 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
 
     // Hidden not searched: h and v look empty, their removal fails silently, and the hidden
     // folder is neither collected nor removed.
-    settings.SearchAttributes = 0x31;
+    settings.searchAttributes = 0x31;
     EXPECT_TRUE(folders.isFolderEmpty(tree.path("dst/h")));
     EXPECT_TRUE(folders.hasEmptySubfolder(roots));
     folders.removeEmptySubfolders(roots);
@@ -472,7 +472,7 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
     EXPECT_TRUE(isFolder(tree.path("dst/.cache")));
 
     // Hidden searched: the empty hidden folders go, the folder with a hidden file stays.
-    settings.SearchAttributes = 0x33;
+    settings.searchAttributes = 0x33;
     EXPECT_FALSE(folders.isFolderEmpty(tree.path("dst/h")));
     EXPECT_TRUE(folders.hasEmptySubfolder(roots));
     folders.removeEmptySubfolders(roots);
@@ -485,7 +485,7 @@ TEST_F(EmptyFolderTest, HiddenEntriesCountOnlyWhenHiddenFilesAreSearched)
 TEST_F(EmptyFolderTest, WithoutSubfoldersNothingIsCollectedOrRemoved)
 {
     tree.mkdir("dst/a/b");
-    settings.IncludeSubfolders = false;
+    settings.includeSubfolders = false;
     const std::vector<std::string> roots{tree.dir("dst")};
     EXPECT_TRUE(collected(tree.dir("dst")).empty());
     EXPECT_FALSE(folders.hasEmptySubfolder(roots));

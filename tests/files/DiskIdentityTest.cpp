@@ -34,14 +34,14 @@ TEST(DiskIdentityTest, PartitionsBelongToTheirWholeDisk)
     EXPECT_EQ(wholeDiskOfBlockDevice(makedev(8, 16), root),
               (DiskId{(uint64_t{8} << 32) | 16, true}));
     EXPECT_EQ(wholeDiskOfBlockDevice(makedev(253, 0), root), (DiskId{uint64_t{253} << 32, true}));
-    EXPECT_FALSE(wholeDiskOfBlockDevice(makedev(0, 45), root).Known);
+    EXPECT_FALSE(wholeDiskOfBlockDevice(makedev(0, 45), root).known);
 
     // A volume without a block device and without one as its mount source stays unknown.
     sys.file("mountinfo",
              "30 1 0:45 / /merged rw - overlay overlay rw,lowerdir=/l\n"
              "31 1 0:46 / /mnt/share rw - nfs4 server:/export rw\n");
-    EXPECT_FALSE(diskOfVolume(makedev(0, 45), root, sys.path("mountinfo")).Known);
-    EXPECT_FALSE(diskOfVolume(makedev(0, 46), root, sys.path("mountinfo")).Known);
+    EXPECT_FALSE(diskOfVolume(makedev(0, 45), root, sys.path("mountinfo")).known);
+    EXPECT_FALSE(diskOfVolume(makedev(0, 46), root, sys.path("mountinfo")).known);
     EXPECT_EQ(diskOfVolume(makedev(8, 2), root, sys.path("mountinfo")), sda);
 
     EXPECT_TRUE(sameDisk(sda, sda));

@@ -23,7 +23,7 @@ std::vector<std::string> entriesOf(FileList& list)
     std::vector<std::string> out;
     for (const SizeGroup& group : list.groupsBySize()) {
         for (const FileEntry& e : group.activeEntries()) {
-            out.push_back(std::string(e.relativePath()) + ":" + std::to_string(group.Size));
+            out.push_back(std::string(e.relativePath()) + ":" + std::to_string(group.size));
         }
     }
     return out;
@@ -41,7 +41,7 @@ protected:
     ScanFolderTest()
     {
         worker.setHost(&host);
-        settings.SizeMin = 0;
+        settings.sizeMin = 0;
         worker.setScanSettings(settings);
     }
 
@@ -66,7 +66,7 @@ TEST_F(ScanFolderTest, TakesRegularFilesOnlyAndNeverFollowsLinks)
         .symlink("src/link-to-file", "a.bin")
         .symlink("src/link-to-dir", "../outside")
         .fifo("src/pipe");
-    settings.IncludeSubfolders = true;
+    settings.includeSubfolders = true;
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"a.bin:3"}));
 }
@@ -77,7 +77,7 @@ TEST_F(ScanFolderTest, RootGivenAsSymbolicLinkIsEntered)
     const std::string root = tree.path("alias") + "/";
 
     EXPECT_EQ(scan({root}), (std::vector<std::string>{"a:1"}));
-    EXPECT_EQ(list.activeEntries().begin()->Path, root + "a");
+    EXPECT_EQ(list.activeEntries().begin()->path, root + "a");
 }
 
 TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
@@ -86,7 +86,7 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"top:1"}));
 
     list.clear();
-    settings.IncludeSubfolders = true;
+    settings.includeSubfolders = true;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{"sub/deep/inner:2", "sub/mid:3", "top:1"}));
 }
@@ -94,11 +94,11 @@ TEST_F(ScanFolderTest, SubfoldersOnlyWhenAsked)
 TEST_F(ScanFolderTest, HiddenFilesAndFoldersOnlyWithTheHiddenAttribute)
 {
     tree.file("src/.hidden", "1").file("src/.dir/inner", "22").file("src/shown", "333");
-    settings.IncludeSubfolders = true;
+    settings.includeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{"shown:3"}));
 
     list.clear();
-    settings.SearchAttributes = 0x31 | 0x02;
+    settings.searchAttributes = 0x31 | 0x02;
     EXPECT_EQ(sorted(scan({tree.dir("src")})),
               (std::vector<std::string>{".dir/inner:2", ".hidden:1", "shown:3"}));
 }
@@ -129,10 +129,10 @@ TEST_F(ScanFolderTest, MasksAndSizeRangeFilterFiles)
         .file("src/c.log", "cccccc");
     for (const Case& c : cases) {
         list.clear();
-        settings.IncludeMask = c.include;
-        settings.ExcludeMask = c.exclude;
-        settings.SizeMin = c.sizeMin;
-        settings.SizeMax = c.sizeMax;
+        settings.includeMask = c.include;
+        settings.excludeMask = c.exclude;
+        settings.sizeMin = c.sizeMin;
+        settings.sizeMax = c.sizeMax;
         EXPECT_EQ(sorted(scan({tree.dir("src")})), c.expected)
             << "include " << c.include << " exclude " << c.exclude;
     }
@@ -142,30 +142,30 @@ TEST_F(ScanFolderTest, NonUtf8NamesAreKeptByteForByte)
 {
     const std::string name = "caf\xe9-\xff.txt"; // Latin-1 bytes, not UTF-8
     tree.file("src/" + name, "x");
-    settings.IncludeMask = "*.TXT;";
+    settings.includeMask = "*.TXT;";
 
     EXPECT_EQ(scan({tree.dir("src")}), (std::vector<std::string>{name + ":1"}));
-    EXPECT_EQ(list.activeEntries().begin()->Path, tree.dir("src") + name);
+    EXPECT_EQ(list.activeEntries().begin()->path, tree.dir("src") + name);
 }
 
 TEST_F(ScanFolderTest, EntriesCarryStampsTimeAndIdentity)
 {
     tree.file("root/sub/f", "abc").setMtime("root/sub/f", 1700000000);
-    settings.IncludeSubfolders = true;
+    settings.includeSubfolders = true;
     scan({tree.dir("root")});
 
     ASSERT_FALSE(list.activeEntries().begin() == std::default_sentinel);
     const FileEntry* e = &*list.activeEntries().begin();
-    EXPECT_EQ(e->Path, tree.dir("root") + "sub/f");
+    EXPECT_EQ(e->path, tree.dir("root") + "sub/f");
     EXPECT_EQ(e->folder(), tree.dir("root") + "sub/");
     EXPECT_EQ(e->fileName(), "f");
     EXPECT_EQ(e->relativePath(), "sub/f");
-    EXPECT_EQ(e->ArchiveKind, kPlainFile);
-    EXPECT_NE(e->Inode, 0u);
+    EXPECT_EQ(e->archiveKind, kPlainFile);
+    EXPECT_NE(e->inode, 0u);
     // 1700000000 s after 1970 is 17000000000000000 + the 1601 epoch gap, shifted to local time.
-    const int64_t offset = static_cast<int64_t>(e->Modified / 10000000u) - 1700000000 - 11644473600;
+    const int64_t offset = static_cast<int64_t>(e->modified / 10000000u) - 1700000000 - 11644473600;
     EXPECT_LE(std::abs(offset), 14 * 3600);
-    EXPECT_EQ(e->Modified % 10000000u, 0u);
+    EXPECT_EQ(e->modified % 10000000u, 0u);
 }
 
 TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
@@ -188,7 +188,7 @@ TEST_F(ScanFolderTest, RootsAreScannedInOrderAndMissingOnesSkippedWithALogLine)
 TEST_F(ScanFolderTest, CancelEndsTheScanAfterTheCurrentEntry)
 {
     tree.file("one/a", "1").file("one/b", "2").file("one/sub/c", "3").file("two/d", "4");
-    settings.IncludeSubfolders = true;
+    settings.includeSubfolders = true;
     host.onScanCount = [this](int32_t count) {
         if (count == 1) {
             worker.stopToken().request();
@@ -207,13 +207,13 @@ TEST_F(ScanFolderTest, DeepTreesDoNotExhaustTheStack)
         rel += "/d";
     }
     tree.file(rel + "/leaf", "x");
-    settings.IncludeSubfolders = true;
+    settings.includeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("deep")}).size(), 1u);
 }
 
 TEST_F(ScanFolderTest, ArchiveKindsByExtension)
 {
-    settings.ArchiveTypes = {true, true, true, true, true, true};
+    settings.archiveTypes = {true, true, true, true, true, true};
     worker.setScanSettings(settings);
     const std::pair<const char*, int> cases[] = {
         {"/x/a.lzh", 0},    {"/x/a.LHA", 0},  {"/x/a.zip", 1},    {"/x/a.rar", 2},
@@ -227,8 +227,8 @@ TEST_F(ScanFolderTest, ArchiveKindsByExtension)
     }
     worker.setIncludeSfx(true);
     EXPECT_EQ(worker.archiveKindOf("/x/setup.EXE"), kSfxCandidate);
-    settings.ArchiveTypes = {};
-    settings.ArchiveTypes[kArchiveZip] = true;
+    settings.archiveTypes = {};
+    settings.archiveTypes[kArchiveZip] = true;
     worker.setScanSettings(settings);
     EXPECT_EQ(worker.archiveKindOf("/x/a.rar"), kPlainFile); // kind not enabled
 }
@@ -237,7 +237,7 @@ TEST_F(ScanFolderTest, SideSearchingArchivesListsNoPlainFiles)
 {
     setCurrentLanguage(Language::English);
     tree.file("src/notes.txt", "text").file("src/data.zip", "not really a zip");
-    settings.ArchiveTypes[kArchiveZip] = true;
+    settings.archiveTypes[kArchiveZip] = true;
 
     EXPECT_TRUE(scan({tree.dir("src")}).empty());
 }

@@ -22,10 +22,10 @@ struct Fixture
 FileEntry makeEntry(const Fixture& f)
 {
     FileEntry e;
-    e.Path = f.root + f.relative;
-    e.RootLength = static_cast<int32_t>(f.root.size());
-    e.DirLength = static_cast<int32_t>(e.Path.rfind('/') + 1);
-    e.Modified = f.modified;
+    e.path = f.root + f.relative;
+    e.rootLength = static_cast<int32_t>(f.root.size());
+    e.dirLength = static_cast<int32_t>(e.path.rfind('/') + 1);
+    e.modified = f.modified;
     return e;
 }
 

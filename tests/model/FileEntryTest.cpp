@@ -13,9 +13,9 @@ namespace {
 ArchiveMember member(const std::string& name, uint64_t size, uint32_t crc)
 {
     ArchiveMember m;
-    m.Name = name;
-    m.Size = size;
-    m.Crc = crc;
+    m.name = name;
+    m.size = size;
+    m.crc = crc;
     return m;
 }
 
@@ -23,7 +23,7 @@ std::vector<std::string> namesOf(const MemberList& list)
 {
     std::vector<std::string> names;
     for (const ArchiveMember& m : list.members()) {
-        names.push_back(m.Name);
+        names.push_back(m.name);
     }
     return names;
 }
@@ -32,7 +32,7 @@ std::vector<std::string> pendingNames(MemberList& list)
 {
     std::vector<std::string> names;
     for (const ArchiveMember& m : list.pending()) {
-        names.push_back(m.Name);
+        names.push_back(m.name);
     }
     return names;
 }
@@ -64,9 +64,9 @@ TEST(FileEntryTest, DerivedStringsFollowTheBoundaryRules)
         SCOPED_TRACE(std::string(c.path) + " dir " + std::to_string(c.dirLength) + " root "
                      + std::to_string(c.rootLength));
         FileEntry e;
-        e.Path = c.path;
-        e.DirLength = c.dirLength;
-        e.RootLength = c.rootLength;
+        e.path = c.path;
+        e.dirLength = c.dirLength;
+        e.rootLength = c.rootLength;
         EXPECT_EQ(e.fileName(), c.name);
         EXPECT_EQ(e.folder(), c.folder);
         EXPECT_EQ(e.relativePath(), c.relative);
@@ -76,23 +76,23 @@ TEST(FileEntryTest, DerivedStringsFollowTheBoundaryRules)
 TEST(FileEntryTest, KindIsToldFromArchiveKindMemberPathAndMembers)
 {
     FileEntry plain;
-    plain.Path = "/x/a.zip";
+    plain.path = "/x/a.zip";
     EXPECT_TRUE(plain.isPlainFile());
     EXPECT_FALSE(plain.isMember());
     EXPECT_FALSE(plain.isWholeArchive());
 
     FileEntry memberEntry;
-    memberEntry.Path = "/x/a.zip";
-    memberEntry.ArchiveKind = kArchiveZip;
-    memberEntry.MemberPath = "dir/m.txt";
+    memberEntry.path = "/x/a.zip";
+    memberEntry.archiveKind = kArchiveZip;
+    memberEntry.memberPath = "dir/m.txt";
     EXPECT_TRUE(memberEntry.isMember());
     EXPECT_FALSE(memberEntry.isWholeArchive());
 
     FileEntry whole;
-    whole.Path = "/x/a.zip";
-    whole.ArchiveKind = kArchiveZip;
+    whole.path = "/x/a.zip";
+    whole.archiveKind = kArchiveZip;
     EXPECT_FALSE(whole.isWholeArchive()); // no member list yet
-    whole.Members = std::make_unique<MemberList>();
+    whole.members = std::make_unique<MemberList>();
     EXPECT_TRUE(whole.isWholeArchive());
     EXPECT_FALSE(whole.isPlainFile());
 }
@@ -129,7 +129,7 @@ TEST(MemberListTest, InsertOfManyShuffledMembersMatchesOneByOneSortedInsertion)
         ArchiveMember m = member("m" + std::to_string(i), (seed >> 16) % 7, (seed >> 8) % 3);
         auto it = expected.begin();
         while (it != expected.end()
-               && (it->Size < m.Size || (it->Size == m.Size && it->Crc <= m.Crc))) {
+               && (it->size < m.size || (it->size == m.size && it->crc <= m.crc))) {
             ++it;
         }
         expected.insert(it, m);
@@ -137,7 +137,7 @@ TEST(MemberListTest, InsertOfManyShuffledMembersMatchesOneByOneSortedInsertion)
     }
     std::vector<std::string> expectedNames;
     for (const ArchiveMember& m : expected) {
-        expectedNames.push_back(m.Name);
+        expectedNames.push_back(m.name);
     }
     EXPECT_EQ(namesOf(list), expectedNames);
 }
@@ -146,13 +146,13 @@ TEST(MemberListTest, InsertSetsPendingAndClearsHeadCache)
 {
     static const uint8_t block[4] = {1, 2, 3, 4};
     ArchiveMember m = member("a", 1, 1);
-    m.Pending = false;
-    m.HeadCache = block;
+    m.pending = false;
+    m.headCache = block;
     MemberList list;
     list.insert(m);
     ASSERT_EQ(list.members().size(), 1u);
-    EXPECT_TRUE(list.members()[0].Pending);
-    EXPECT_EQ(list.members()[0].HeadCache, nullptr);
+    EXPECT_TRUE(list.members()[0].pending);
+    EXPECT_EQ(list.members()[0].headCache, nullptr);
 }
 
 TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
@@ -165,8 +165,8 @@ TEST(MemberListTest, PendingWalkSkipsClearedMembersAndResetRestoresThem)
     // Members cleared during a walk: the walk goes on past them.
     std::vector<std::string> walked;
     for (ArchiveMember& m : list.pending()) {
-        walked.push_back(m.Name);
-        if (m.Name == "a" || m.Name == "c") {
+        walked.push_back(m.name);
+        if (m.name == "a" || m.name == "c") {
             list.clearPending(m);
             list.clearPending(m); // a second clear of the same member changes nothing
         }
@@ -206,16 +206,16 @@ TEST(KnownEqualTest, ContainsByIdentityForShortAndLongLists)
         EXPECT_TRUE(owner.knownEqualTo(&entries[i])) << i;
         EXPECT_FALSE(owner.knownEqualTo(&entries[40])) << i;
     }
-    ASSERT_TRUE(owner.KnownEqual);
-    EXPECT_EQ(owner.KnownEqual->count(), 40u);
-    EXPECT_EQ(owner.KnownEqual->entries().front(), &entries[0]);
-    EXPECT_EQ(owner.KnownEqual->entries().back(), &entries[39]);
+    ASSERT_TRUE(owner.knownEqual);
+    EXPECT_EQ(owner.knownEqual->count(), 40u);
+    EXPECT_EQ(owner.knownEqual->entries().front(), &entries[0]);
+    EXPECT_EQ(owner.knownEqual->entries().back(), &entries[39]);
     for (size_t i = 0; i < 40; ++i) {
-        EXPECT_TRUE(owner.KnownEqual->contains(&entries[i])) << i;
+        EXPECT_TRUE(owner.knownEqual->contains(&entries[i])) << i;
     }
 
     // Identity, not equal contents.
     FileEntry twin;
-    twin.Path = entries[0].Path;
+    twin.path = entries[0].path;
     EXPECT_FALSE(owner.knownEqualTo(&twin));
 }

@@ -17,30 +17,30 @@ namespace {
 FileEntry plainEntry(const std::string& path)
 {
     FileEntry e;
-    e.Path = path;
+    e.path = path;
     return e;
 }
 
 FileEntry memberEntry(const std::string& archive, const std::string& member)
 {
     FileEntry e;
-    e.Path = archive;
-    e.MemberPath = member;
-    e.ArchiveKind = kArchiveZip;
+    e.path = archive;
+    e.memberPath = member;
+    e.archiveKind = kArchiveZip;
     return e;
 }
 
 FileEntry wholeArchive(const std::string& path, const std::vector<uint64_t>& memberSizes)
 {
     FileEntry e;
-    e.Path = path;
-    e.ArchiveKind = kArchiveZip;
-    e.Members = std::make_unique<MemberList>();
+    e.path = path;
+    e.archiveKind = kArchiveZip;
+    e.members = std::make_unique<MemberList>();
     for (size_t i = 0; i < memberSizes.size(); ++i) {
         ArchiveMember m;
-        m.Name = "m" + std::to_string(i);
-        m.Size = memberSizes[i];
-        e.Members->insert(m);
+        m.name = "m" + std::to_string(i);
+        m.size = memberSizes[i];
+        e.members->insert(m);
     }
     return e;
 }
@@ -54,9 +54,9 @@ Groups groupsOf(FileList& list)
     for (const SizeGroup& group : list.groupsBySize()) {
         std::vector<std::string> paths;
         for (const FileEntry& e : group.entries()) {
-            paths.push_back(e.Path);
+            paths.push_back(e.path);
         }
-        groups.emplace_back(group.Size, paths);
+        groups.emplace_back(group.size, paths);
     }
     return groups;
 }
@@ -67,7 +67,7 @@ std::vector<std::string> activeOfGroup(FileList& list, uint64_t key)
     const SizeGroup* group = list.findGroup(key);
     EXPECT_NE(group, nullptr);
     for (const FileEntry& e : group ? group->activeEntries() : EntryChain<true>(nullptr)) {
-        paths.push_back(e.Path);
+        paths.push_back(e.path);
     }
     return paths;
 }
@@ -79,12 +79,12 @@ std::vector<std::pair<uint64_t, std::string>> activeOverall(FileList& list)
     std::vector<std::pair<uint64_t, std::string>> items;
     for (const SizeGroup& group : list.groupsBySize()) {
         for (const FileEntry& e : group.activeEntries()) {
-            items.emplace_back(group.Size, e.Path);
+            items.emplace_back(group.size, e.path);
         }
     }
     std::vector<std::string> overall;
     for (const FileEntry& e : list.activeEntries()) {
-        overall.push_back(e.Path);
+        overall.push_back(e.path);
     }
     EXPECT_EQ(overall.size(), items.size());
     for (size_t i = 0; i < std::min(overall.size(), items.size()); ++i) {
@@ -155,34 +155,34 @@ TEST(FileListTest, AddResetsPairingStateAndKeepsTheRest)
 {
     static const uint8_t block[1] = {0};
     FileEntry e = memberEntry("/a/x.zip", "d/m.txt");
-    e.Modified = 42;
-    e.DirLength = 3;
-    e.RootLength = 1;
-    e.Matched = true;
-    e.Active = false;
-    e.HeadCache = block;
-    e.HeadCrc = 1;
-    e.FullCrc = 2;
-    e.HeadCrcValid = true;
-    e.FullCrcValid = true;
-    e.CrcFromArchive = true;
+    e.modified = 42;
+    e.dirLength = 3;
+    e.rootLength = 1;
+    e.matched = true;
+    e.active = false;
+    e.headCache = block;
+    e.headCrc = 1;
+    e.fullCrc = 2;
+    e.headCrcValid = true;
+    e.fullCrcValid = true;
+    e.crcFromArchive = true;
 
     FileList list;
     FileEntry& stored = list.add(9, std::move(e));
-    EXPECT_FALSE(stored.Matched);
-    EXPECT_TRUE(stored.Active);
-    EXPECT_EQ(stored.HeadCache, nullptr);
-    EXPECT_EQ(stored.HeadCrc, 0u);
-    EXPECT_EQ(stored.FullCrc, 0u);
-    EXPECT_FALSE(stored.HeadCrcValid);
-    EXPECT_FALSE(stored.FullCrcValid);
-    EXPECT_FALSE(stored.CrcFromArchive);
-    EXPECT_EQ(stored.Path, "/a/x.zip");
-    EXPECT_EQ(stored.MemberPath, "d/m.txt");
-    EXPECT_EQ(stored.ArchiveKind, kArchiveZip);
-    EXPECT_EQ(stored.Modified, 42u);
-    EXPECT_EQ(stored.DirLength, 3);
-    EXPECT_EQ(stored.RootLength, 1);
+    EXPECT_FALSE(stored.matched);
+    EXPECT_TRUE(stored.active);
+    EXPECT_EQ(stored.headCache, nullptr);
+    EXPECT_EQ(stored.headCrc, 0u);
+    EXPECT_EQ(stored.fullCrc, 0u);
+    EXPECT_FALSE(stored.headCrcValid);
+    EXPECT_FALSE(stored.fullCrcValid);
+    EXPECT_FALSE(stored.crcFromArchive);
+    EXPECT_EQ(stored.path, "/a/x.zip");
+    EXPECT_EQ(stored.memberPath, "d/m.txt");
+    EXPECT_EQ(stored.archiveKind, kArchiveZip);
+    EXPECT_EQ(stored.modified, 42u);
+    EXPECT_EQ(stored.dirLength, 3);
+    EXPECT_EQ(stored.rootLength, 1);
 }
 
 TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
@@ -193,8 +193,8 @@ TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
     for (int i = 0; i < 50000; ++i) {
         list.add(static_cast<uint64_t>(i % 997), plainEntry("n" + std::to_string(i)));
     }
-    EXPECT_EQ(first->Path, "first");
-    EXPECT_EQ(second->Path, "second");
+    EXPECT_EQ(first->path, "first");
+    EXPECT_EQ(second->path, "second");
 
     const SizeGroup* three = list.findGroup(3);
     ASSERT_NE(three, nullptr);
@@ -205,7 +205,7 @@ TEST(FileListTest, StoredEntriesKeepTheirAddressWhileTheListGrows)
     EXPECT_TRUE(seen);
     const SizeGroup* big = list.findGroup(1ULL << 40);
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(big->First, second);
+    EXPECT_EQ(big->first, second);
 }
 
 TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
@@ -216,43 +216,43 @@ TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
 
     FileList::GroupIterator walk = list.groupsBySize().begin();
     ASSERT_FALSE(ended(walk));
-    EXPECT_EQ(walk->Size, 10u);
+    EXPECT_EQ(walk->size, 10u);
 
     FileEntry& added = list.add(20, plainEntry("c"));
     const SizeGroup* twenty = list.findGroup(20);
     ASSERT_NE(twenty, nullptr);
-    EXPECT_EQ(twenty->Size, 20u);
-    EXPECT_EQ(twenty->Count, 1);
-    EXPECT_EQ(twenty->First, &added);
+    EXPECT_EQ(twenty->size, 20u);
+    EXPECT_EQ(twenty->count, 1);
+    EXPECT_EQ(twenty->first, &added);
     EXPECT_EQ(twenty->find(plainEntry("C")), &added);
 
     // The walk goes on after its group; groups added beyond it are visited in key order.
     list.add(25, plainEntry("d"));
     ++walk;
     ASSERT_FALSE(ended(walk));
-    EXPECT_EQ(walk->Size, 20u);
+    EXPECT_EQ(walk->size, 20u);
     ++walk;
     ASSERT_FALSE(ended(walk));
-    EXPECT_EQ(walk->Size, 25u);
+    EXPECT_EQ(walk->size, 25u);
     ++walk;
     ASSERT_FALSE(ended(walk));
-    EXPECT_EQ(walk->Size, 30u);
+    EXPECT_EQ(walk->size, 30u);
     ++walk;
     EXPECT_TRUE(ended(walk));
 
     // A group added behind the walk is not visited by it, and the walk stays on its group.
     walk = list.groupsBySize().begin();
-    while (!ended(walk) && walk->Size != 20) {
+    while (!ended(walk) && walk->size != 20) {
         ++walk;
     }
     ASSERT_FALSE(ended(walk));
     list.add(5, plainEntry("e"));
     list.add(20, plainEntry("f"));
-    EXPECT_EQ(walk->Size, 20u);
-    EXPECT_EQ(walk->First->Path, "f");
+    EXPECT_EQ(walk->size, 20u);
+    EXPECT_EQ(walk->first->path, "f");
     ++walk;
     ASSERT_FALSE(ended(walk));
-    EXPECT_EQ(walk->Size, 25u);
+    EXPECT_EQ(walk->size, 25u);
 
     EXPECT_EQ(groupsOf(list),
               (Groups{{5, {"e"}}, {10, {"a"}}, {20, {"f", "c"}}, {25, {"d"}}, {30, {"b"}}}));
@@ -268,30 +268,30 @@ TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
     FileEntry& e = list.add(3, plainEntry("e"));
     FileEntry& f = list.add(3, plainEntry("f"));
     list.add(4, plainEntry("g"));
-    e.Active = false;
-    f.Active = false;
-    d.Active = false;
-    a.Active = false;
+    e.active = false;
+    f.active = false;
+    d.active = false;
+    a.active = false;
 
     const SizeGroup* three = list.findGroup(3);
     ASSERT_NE(three, nullptr);
     EXPECT_TRUE(three->activeEntries().empty());
-    EXPECT_EQ(three->First, &f);
-    EXPECT_EQ(three->Count, 2);
+    EXPECT_EQ(three->first, &f);
+    EXPECT_EQ(three->count, 2);
 
     EXPECT_EQ(activeOfGroup(list, 2), std::vector<std::string>{"c"});
     EXPECT_EQ(activeOfGroup(list, 1), std::vector<std::string>{"b"});
-    EXPECT_EQ(list.findGroup(1)->First, &b);
+    EXPECT_EQ(list.findGroup(1)->first, &b);
 
     EXPECT_EQ(activeOverall(list),
               (std::vector<std::pair<uint64_t, std::string>>{{1, "b"}, {2, "c"}, {4, "g"}}));
 
-    b.Active = false;
-    c.Active = false;
-    list.add(4, plainEntry("h")).Active = false;
-    FileEntry* g = list.findGroup(4)->First->Next;
-    ASSERT_EQ(g->Path, "g");
-    g->Active = false;
+    b.active = false;
+    c.active = false;
+    list.add(4, plainEntry("h")).active = false;
+    FileEntry* g = list.findGroup(4)->first->next;
+    ASSERT_EQ(g->path, "g");
+    g->active = false;
     EXPECT_TRUE(list.activeEntries().begin() == std::default_sentinel);
 }
 
@@ -315,14 +315,14 @@ TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
     FileList list;
     list.add(60, wholeArchive("/s/a.zip", {10, 20, 30}));
     list.add(60, plainEntry("/s/b"));
-    EXPECT_EQ(list.findGroup(60)->Count, 4);
+    EXPECT_EQ(list.findGroup(60)->count, 4);
     EXPECT_EQ(list.total(), 4);
 
     // A member list with one member already paired counts what is still pending.
     FileEntry partly = wholeArchive("/s/c.zip", {5, 5});
-    partly.Members->clearPending(*partly.Members->pending().begin());
+    partly.members->clearPending(*partly.members->pending().begin());
     list.add(10, std::move(partly));
-    EXPECT_EQ(list.findGroup(10)->Count, 1);
+    EXPECT_EQ(list.findGroup(10)->count, 1);
     EXPECT_EQ(list.total(), 5);
 }
 
@@ -333,36 +333,36 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     source.add(5, plainEntry("a"));
     source.add(5, plainEntry("b"));
     source.add(5, plainEntry("c")); // source group 5: c b a
-    source.add(2, plainEntry("gone")).Active = false;
+    source.add(2, plainEntry("gone")).active = false;
     source.add(1ULL << 63, plainEntry("big"));
     FileEntry& archive = source.add(60, wholeArchive("/s/x.zip", {30, 10, 20}));
     FileEntry& member = source.add(5, memberEntry("/s/y.zip", "m"));
-    member.Modified = 77;
-    member.Device = 3;
-    member.Inode = 4;
-    member.DirLength = 3;
-    member.RootLength = 2;
-    member.HeadCrc = 11;
-    member.FullCrc = 12;
-    member.HeadCrcValid = true;
-    member.FullCrcValid = true;
-    member.CrcFromArchive = true;
-    member.Matched = true;
-    member.HeadCache = block;
+    member.modified = 77;
+    member.device = 3;
+    member.inode = 4;
+    member.dirLength = 3;
+    member.rootLength = 2;
+    member.headCrc = 11;
+    member.fullCrc = 12;
+    member.headCrcValid = true;
+    member.fullCrcValid = true;
+    member.crcFromArchive = true;
+    member.matched = true;
+    member.headCache = block;
     member.appendKnownEqual(&archive);
 
     // One member of the archive was paired; its pending members carry a head cache.
-    MemberList::PendingRange pending = archive.Members->pending();
+    MemberList::PendingRange pending = archive.members->pending();
     auto it = pending.begin();
     ASSERT_TRUE(it != pending.end()); // size 10
-    archive.Members->clearPending(*it++);
+    archive.members->clearPending(*it++);
     ASSERT_TRUE(it != pending.end());
-    it->HeadCache = block;
+    it->headCache = block;
 
     FileList copy;
     for (const SizeGroup& group : source.groupsBySize()) {
         for (const FileEntry& e : group.activeEntries()) {
-            copy.appendCopy(group.Size, e);
+            copy.appendCopy(group.size, e);
         }
     }
 
@@ -375,40 +375,40 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     FileEntry* m = copy.findGroup(5)->find(memberEntry("/s/y.zip", "m"));
     ASSERT_NE(m, nullptr);
     EXPECT_NE(m, &member);
-    EXPECT_EQ(m->MemberPath, "m");
-    EXPECT_EQ(m->ArchiveKind, kArchiveZip);
-    EXPECT_EQ(m->Modified, 77u);
-    EXPECT_EQ(m->Device, 3u);
-    EXPECT_EQ(m->Inode, 4u);
-    EXPECT_EQ(m->DirLength, 3);
-    EXPECT_EQ(m->RootLength, 2);
-    EXPECT_EQ(m->HeadCrc, 11u);
-    EXPECT_EQ(m->FullCrc, 12u);
-    EXPECT_TRUE(m->HeadCrcValid);
-    EXPECT_TRUE(m->FullCrcValid);
-    EXPECT_TRUE(m->CrcFromArchive);
-    EXPECT_FALSE(m->Matched);
-    EXPECT_TRUE(m->Active);
-    EXPECT_EQ(m->HeadCache, nullptr);
-    EXPECT_FALSE(m->KnownEqual && m->KnownEqual->count() != 0);
+    EXPECT_EQ(m->memberPath, "m");
+    EXPECT_EQ(m->archiveKind, kArchiveZip);
+    EXPECT_EQ(m->modified, 77u);
+    EXPECT_EQ(m->device, 3u);
+    EXPECT_EQ(m->inode, 4u);
+    EXPECT_EQ(m->dirLength, 3);
+    EXPECT_EQ(m->rootLength, 2);
+    EXPECT_EQ(m->headCrc, 11u);
+    EXPECT_EQ(m->fullCrc, 12u);
+    EXPECT_TRUE(m->headCrcValid);
+    EXPECT_TRUE(m->fullCrcValid);
+    EXPECT_TRUE(m->crcFromArchive);
+    EXPECT_FALSE(m->matched);
+    EXPECT_TRUE(m->active);
+    EXPECT_EQ(m->headCache, nullptr);
+    EXPECT_FALSE(m->knownEqual && m->knownEqual->count() != 0);
 
     const SizeGroup* sixty = copy.findGroup(60);
     ASSERT_NE(sixty, nullptr);
-    EXPECT_EQ(sixty->Count, 2);
-    FileEntry* x = sixty->First;
+    EXPECT_EQ(sixty->count, 2);
+    FileEntry* x = sixty->first;
     ASSERT_TRUE(x->isWholeArchive());
-    EXPECT_NE(x->Members.get(), archive.Members.get());
-    EXPECT_EQ(x->Members->pendingCount(), 2);
-    ASSERT_EQ(x->Members->members().size(), 2u);
-    EXPECT_EQ(x->Members->members()[0].Size, 20u);
-    EXPECT_EQ(x->Members->members()[1].Size, 30u);
-    for (const ArchiveMember& copied : x->Members->members()) {
-        EXPECT_TRUE(copied.Pending);
-        EXPECT_EQ(copied.HeadCache, nullptr);
+    EXPECT_NE(x->members.get(), archive.members.get());
+    EXPECT_EQ(x->members->pendingCount(), 2);
+    ASSERT_EQ(x->members->members().size(), 2u);
+    EXPECT_EQ(x->members->members()[0].size, 20u);
+    EXPECT_EQ(x->members->members()[1].size, 30u);
+    for (const ArchiveMember& copied : x->members->members()) {
+        EXPECT_TRUE(copied.pending);
+        EXPECT_EQ(copied.headCache, nullptr);
     }
     // The source is untouched.
-    EXPECT_EQ(archive.Members->pendingCount(), 2);
-    EXPECT_EQ(archive.Members->members().size(), 3u);
+    EXPECT_EQ(archive.members->pendingCount(), 2);
+    EXPECT_EQ(archive.members->members().size(), 3u);
 }
 
 TEST(FileListTest, AppendCopyOutOfOrderStillKeepsGroupsSorted)
@@ -427,7 +427,7 @@ TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
     FileEntry& m1 = list.add(8, memberEntry("/data/Pack.zip", "Dir/One.txt"));
     FileEntry& m2 = list.add(8, memberEntry("/data/pack.zip", "dir/two.txt"));
     list.add(9, plainEntry("/data/other"));
-    plain.Active = false;
+    plain.active = false;
     const SizeGroup* eight = list.findGroup(8);
     ASSERT_NE(eight, nullptr);
 
@@ -448,7 +448,7 @@ TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
         {plainEntry("/data/\xC3\xA9"), nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.probe.Path + " / " + c.probe.MemberPath);
+        SCOPED_TRACE(c.probe.path + " / " + c.probe.memberPath);
         EXPECT_EQ(eight->find(c.probe), c.expected);
     }
 
@@ -470,7 +470,7 @@ TEST(FileListTest, FindInGroupDoesNotDisturbAnActiveWalk)
     ASSERT_NE(four, nullptr);
     std::vector<std::string> walked;
     for (const FileEntry& e : four->activeEntries()) {
-        walked.push_back(e.Path);
+        walked.push_back(e.path);
         EXPECT_NE(four->find(plainEntry("a")), nullptr);
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"c", "b", "a"}));
@@ -488,11 +488,11 @@ TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
     a.push_back(&list.add(4, memberEntry("/d/a.ZIP", "a2"))); // same archive, other case
     a.push_back(&list.add(4, memberEntry("/d/A.zip", "a3")));
     FileEntry& plain = list.add(2, plainEntry("/d/plain"));
-    plain.Matched = true;
+    plain.matched = true;
     for (FileEntry* e : a) {
-        e->Matched = true;
+        e->matched = true;
     }
-    b[0]->Matched = true; // b2 stays unmatched
+    b[0]->matched = true; // b2 stays unmatched
 
     std::string path;
     ASSERT_TRUE(list.nextFullyMatchedArchive(path));
@@ -502,12 +502,12 @@ TEST(FileListTest, NextFullyMatchedArchiveReturnsEachFullyMatchedArchiveOnce)
 
     // The list keeps which entries it examined to itself: the entries are not marked.
     for (FileEntry* e : a) {
-        EXPECT_EQ(e->ArchiveKind, kArchiveZip);
+        EXPECT_EQ(e->archiveKind, kArchiveZip);
     }
     for (FileEntry* e : b) {
-        EXPECT_EQ(e->ArchiveKind, kArchiveZip);
+        EXPECT_EQ(e->archiveKind, kArchiveZip);
     }
-    EXPECT_TRUE(plain.Matched);
+    EXPECT_TRUE(plain.matched);
 }
 
 TEST(FileListTest, NextFullyMatchedArchiveIgnoresInactiveMembersAndSeesLaterAdditions)
@@ -516,23 +516,23 @@ TEST(FileListTest, NextFullyMatchedArchiveIgnoresInactiveMembersAndSeesLaterAddi
     FileEntry& c1 = list.add(5, memberEntry("/d/c.tar", "c1"));
     FileEntry& c2 = list.add(6, memberEntry("/d/c.tar", "c2"));
     FileEntry& e1 = list.add(7, memberEntry("/d/e.7z", "e1"));
-    c1.Matched = true;
-    c2.Active = false; // unmatched but out of play: does not hold the archive back
-    e1.Active = false; // an archive with no active member is never a candidate
-    c1.ArchiveKind = kArchiveTar;
-    c2.ArchiveKind = kArchiveTar;
-    e1.ArchiveKind = kArchive7z;
+    c1.matched = true;
+    c2.active = false; // unmatched but out of play: does not hold the archive back
+    e1.active = false; // an archive with no active member is never a candidate
+    c1.archiveKind = kArchiveTar;
+    c2.archiveKind = kArchiveTar;
+    e1.archiveKind = kArchive7z;
 
     std::string path;
     ASSERT_TRUE(list.nextFullyMatchedArchive(path));
     EXPECT_EQ(path, "/d/c.tar");
-    EXPECT_EQ(c2.ArchiveKind, kArchiveTar);
-    EXPECT_EQ(e1.ArchiveKind, kArchive7z);
+    EXPECT_EQ(c2.archiveKind, kArchiveTar);
+    EXPECT_EQ(e1.archiveKind, kArchive7z);
     EXPECT_FALSE(list.nextFullyMatchedArchive(path));
 
-    list.add(1, memberEntry("/d/f.zip", "f1")).Matched = false;
+    list.add(1, memberEntry("/d/f.zip", "f1")).matched = false;
     FileEntry& g = list.add(8, memberEntry("/d/g.zip", "g1"));
-    g.Matched = true;
+    g.matched = true;
     ASSERT_TRUE(list.nextFullyMatchedArchive(path));
     EXPECT_EQ(path, "/d/g.zip");
     EXPECT_FALSE(list.nextFullyMatchedArchive(path));

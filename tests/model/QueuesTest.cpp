@@ -40,7 +40,7 @@ TEST(QueuesTest, ProducerAndConsumerThreadsLoseAndDuplicateNothing)
     std::thread producer([&] {
         for (int i = 0; i < kCount; ++i) {
             SamePair pair;
-            pair.Size = i;
+            pair.size = i;
             queue.push(pair);
         }
         done = true;
@@ -54,17 +54,17 @@ TEST(QueuesTest, ProducerAndConsumerThreadsLoseAndDuplicateNothing)
         if (usePop) {
             SamePair pair;
             while (queue.pop(pair)) {
-                received.push_back(pair.Size);
+                received.push_back(pair.size);
             }
         } else {
             for (const SamePair& pair : queue.takeAll()) {
-                received.push_back(pair.Size);
+                received.push_back(pair.size);
             }
         }
         usePop = !usePop;
         if (finished) {
             for (const SamePair& pair : queue.takeAll()) {
-                received.push_back(pair.Size);
+                received.push_back(pair.size);
             }
             break;
         }

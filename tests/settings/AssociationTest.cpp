@@ -257,8 +257,8 @@ TEST_F(AssociationTest, DataHomeFallsBackToTheHomeFolder)
     for (const char* value : {static_cast<const char*>(nullptr), "", "relative/data"}) {
         m_env.set("XDG_DATA_HOME", value);
         const AssociationFiles files = associationFiles();
-        EXPECT_EQ(files.MimePackage, m_tree.path("home/.local/share/mime/packages/veskwin.xml"));
-        EXPECT_EQ(files.DesktopEntry,
+        EXPECT_EQ(files.mimePackage, m_tree.path("home/.local/share/mime/packages/veskwin.xml"));
+        EXPECT_EQ(files.desktopEntry,
                   m_tree.path("home/.local/share/applications/veskwin.desktop"));
     }
 }

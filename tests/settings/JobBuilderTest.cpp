@@ -88,10 +88,10 @@ TEST(JobBuilderTest, SizeRange)
         o.SizeMax = c.max;
         CompareJob job;
         EXPECT_EQ(build(o, job), c.refusal) << c.min << ".." << c.max;
-        EXPECT_EQ(job.SizeMin, c.jobMin) << c.min;
-        EXPECT_EQ(job.SizeMax, c.jobMax) << c.max;
+        EXPECT_EQ(job.sizeMin, c.jobMin) << c.min;
+        EXPECT_EQ(job.sizeMax, c.jobMax) << c.max;
         if (c.refusal != JobRefusal::None) {
-            EXPECT_TRUE(job.SourceFolders.empty()); // nothing after the refusal was set
+            EXPECT_TRUE(job.sourceFolders.empty()); // nothing after the refusal was set
         }
     }
 }
@@ -187,8 +187,8 @@ TEST(JobBuilderTest, FoldersFromListOrTree)
         o.CheckSame = c.sameOptions;
         CompareJob job;
         EXPECT_EQ(build(o, job), c.refusal) << c.name;
-        EXPECT_EQ(job.SourceFolders, c.source) << c.name;
-        EXPECT_EQ(job.DestFolders, c.dest) << c.name;
+        EXPECT_EQ(job.sourceFolders, c.source) << c.name;
+        EXPECT_EQ(job.destFolders, c.dest) << c.name;
     }
 }
 
@@ -205,10 +205,10 @@ TEST(JobBuilderTest, MasksAreNormalizedAndExcludeAllMeansNothing)
     o.Side[1].noArcFmask = ";;";
     CompareJob job;
     ASSERT_EQ(build(o, job), JobRefusal::None);
-    EXPECT_EQ(job.IncludeMask, (std::array<std::string, 2>{"*.TXT; *.DOC;", "*;"}));
-    EXPECT_EQ(job.ExcludeMask, (std::array<std::string, 2>{"", "?*.TMP;"}));
-    EXPECT_EQ(job.ArcIncludeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*;"}));
-    EXPECT_EQ(job.ArcExcludeMask, (std::array<std::string, 2>{"", ""}));
+    EXPECT_EQ(job.includeMask, (std::array<std::string, 2>{"*.TXT; *.DOC;", "*;"}));
+    EXPECT_EQ(job.excludeMask, (std::array<std::string, 2>{"", "?*.TMP;"}));
+    EXPECT_EQ(job.arcIncludeMask, (std::array<std::string, 2>{"*.JPG;*.PNG;", "*;"}));
+    EXPECT_EQ(job.arcExcludeMask, (std::array<std::string, 2>{"", ""}));
 }
 
 TEST(JobBuilderTest, FinishSound)
@@ -233,9 +233,9 @@ TEST(JobBuilderTest, FinishSound)
         Options o = runnable();
         o.SndFName = c.typed;
         CompareJob job;
-        job.FinishSound = "left over";
+        job.finishSound = "left over";
         ASSERT_EQ(build(o, job), JobRefusal::None);
-        EXPECT_EQ(job.FinishSound, c.expected) << c.typed;
+        EXPECT_EQ(job.finishSound, c.expected) << c.typed;
     }
 }
 
@@ -246,15 +246,15 @@ TEST(JobBuilderTest, ArchiveTypesNeedTheBoxTheTypeAndItsSupport)
     o.Side[0].ArcTypeChk = {true, true, false, true, true, true};
     o.Side[1].ArcChk = false; // its type boxes stay checked but count for nothing
     JobEnvironment environment;
-    environment.SupportedArchiveTypes = {true, true, true, false, true, true};
+    environment.supportedArchiveTypes = {true, true, true, false, true, true};
     CompareJob job;
     ASSERT_EQ(build(o, job, environment), JobRefusal::None);
-    EXPECT_EQ(job.ArchiveTypes[kSource],
+    EXPECT_EQ(job.archiveTypes[kSource],
               (std::array<bool, 6>{true, true, false, false, true, true}));
     EXPECT_FALSE(job.searchesArchives(kDestination));
 
     // Without a backend every box is disabled, so the side searches no archive.
-    environment.SupportedArchiveTypes = {};
+    environment.supportedArchiveTypes = {};
     ASSERT_EQ(build(o, job, environment), JobRefusal::None);
     EXPECT_FALSE(job.searchesArchives(kSource));
 }
@@ -283,7 +283,7 @@ TEST(JobBuilderTest, RealFilesListedFollowsTheArchiveModes)
         CompareJob job;
         RunDisplaySettings display;
         ASSERT_EQ(buildCompareJob(o, {}, job, display), JobRefusal::None);
-        EXPECT_EQ(display.RealFilesListed, c.expected) << c.arc1 << c.arc2 << c.individually;
+        EXPECT_EQ(display.realFilesListed, c.expected) << c.arc1 << c.arc2 << c.individually;
     }
 }
 
@@ -313,22 +313,22 @@ TEST(JobBuilderTest, OptionsReachTheirJobFields)
                     dtBigAbPath,
                     dtLongRePath};
     JobEnvironment environment;
-    environment.AutoRun = true;
-    environment.LogFilePath = "/var/log/v.log";
+    environment.autoRun = true;
+    environment.logFilePath = "/var/log/v.log";
     CompareJob job;
     RunDisplaySettings display;
     ASSERT_EQ(buildCompareJob(o, environment, job, display), JobRefusal::None);
-    EXPECT_EQ(job.IncludeSubfolders, (std::array<bool, 2>{true, false}));
-    EXPECT_FALSE(job.NoDelete);
-    EXPECT_FALSE(job.ConfirmDelete);
-    EXPECT_TRUE(job.DeleteEmptyFolders);
-    EXPECT_TRUE(job.UseTrash);
-    EXPECT_TRUE(job.ArcMembersIndividually);
-    EXPECT_FALSE(job.ArcIgnoreErrors);
-    EXPECT_TRUE(job.ArcIncludeSfx);
-    EXPECT_TRUE(job.SameOptions);
-    EXPECT_EQ(job.SearchAttributes, kAttrBase | kAttrHidden);
-    EXPECT_EQ(job.DeletePriority,
+    EXPECT_EQ(job.includeSubfolders, (std::array<bool, 2>{true, false}));
+    EXPECT_FALSE(job.noDelete);
+    EXPECT_FALSE(job.confirmDelete);
+    EXPECT_TRUE(job.deleteEmptyFolders);
+    EXPECT_TRUE(job.useTrash);
+    EXPECT_TRUE(job.arcMembersIndividually);
+    EXPECT_FALSE(job.arcIgnoreErrors);
+    EXPECT_TRUE(job.arcIncludeSfx);
+    EXPECT_TRUE(job.sameOptions);
+    EXPECT_EQ(job.searchAttributes, kAttrBase | kAttrHidden);
+    EXPECT_EQ(job.deletePriority,
               (std::vector<int32_t>{dtSmallRePath,
                                     dtOldDate,
                                     dtShortAbPath,
@@ -337,26 +337,26 @@ TEST(JobBuilderTest, OptionsReachTheirJobFields)
                                     dtBigAbPath,
                                     dtLongRePath,
                                     kDeletePriorityEnd}));
-    EXPECT_EQ(display.LogFilePath, "/var/log/v.log");
-    EXPECT_EQ(display.LogLineLimit, 1000);
-    EXPECT_EQ(display.SameListLimit, 100000);
-    EXPECT_EQ(display.DiffListLimit, 0);
-    EXPECT_TRUE(display.ShowDiffList);
-    EXPECT_TRUE(display.SameOptionsRun);
-    EXPECT_TRUE(display.AutoRunMode);
+    EXPECT_EQ(display.logFilePath, "/var/log/v.log");
+    EXPECT_EQ(display.logLineLimit, 1000);
+    EXPECT_EQ(display.sameListLimit, 100000);
+    EXPECT_EQ(display.diffListLimit, 0);
+    EXPECT_TRUE(display.showDiffList);
+    EXPECT_TRUE(display.sameOptionsRun);
+    EXPECT_TRUE(display.autoRunMode);
 
     // The reset values: nothing deleted, default limits, no log file.
     CompareJob fresh;
     ASSERT_EQ(buildCompareJob(runnable(), environment, fresh, display), JobRefusal::None);
-    EXPECT_TRUE(fresh.NoDelete);
-    EXPECT_TRUE(fresh.ConfirmDelete);
-    EXPECT_TRUE(fresh.ArcIgnoreErrors);
-    EXPECT_EQ(fresh.DeletePriority, defaultDeletePriority());
-    EXPECT_EQ(fresh.SearchAttributes, kAttrBase);
-    EXPECT_EQ(display.LogFilePath, "");
-    EXPECT_EQ(display.LogLineLimit, 100);
-    EXPECT_EQ(display.SameListLimit, 5000);
-    EXPECT_EQ(display.DiffListLimit, 500);
+    EXPECT_TRUE(fresh.noDelete);
+    EXPECT_TRUE(fresh.confirmDelete);
+    EXPECT_TRUE(fresh.arcIgnoreErrors);
+    EXPECT_EQ(fresh.deletePriority, defaultDeletePriority());
+    EXPECT_EQ(fresh.searchAttributes, kAttrBase);
+    EXPECT_EQ(display.logFilePath, "");
+    EXPECT_EQ(display.logLineLimit, 100);
+    EXPECT_EQ(display.sameListLimit, 5000);
+    EXPECT_EQ(display.diffListLimit, 500);
 }
 
 TEST(JobBuilderTest, NameMatch)
@@ -378,8 +378,8 @@ TEST(JobBuilderTest, NameMatch)
         o.CheckSystem = true;
         CompareJob job;
         ASSERT_EQ(build(o, job), JobRefusal::None);
-        EXPECT_EQ(job.NameMatch, c.expected) << c.fileName << c.path;
-        EXPECT_EQ(job.SearchAttributes, kAttrBase | kAttrSystem);
+        EXPECT_EQ(job.nameMatch, c.expected) << c.fileName << c.path;
+        EXPECT_EQ(job.searchAttributes, kAttrBase | kAttrSystem);
     }
 }
 

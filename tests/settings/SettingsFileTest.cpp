@@ -191,8 +191,8 @@ TEST(SettingsFileTest, SavedOptionsLoadBackTheSameWithEveryKeyInOrder)
     const Result<SettingsLoadReport> report = loadSettingsFile(loaded, path, path, true);
     ASSERT_TRUE(report.ok());
     EXPECT_EQ(loaded, saved);
-    EXPECT_FALSE(report->MissingTreeFolder[0] || report->MissingTreeFolder[1]);
-    EXPECT_TRUE(report->SkippedRules.empty());
+    EXPECT_FALSE(report->missingTreeFolder[0] || report->missingTreeFolder[1]);
+    EXPECT_TRUE(report->skippedRules.empty());
 }
 
 TEST(SettingsFileTest, SavingKeepsOtherKeysSectionsAndTheirPlaces)
@@ -308,7 +308,7 @@ TEST(SettingsFileTest, ShozonAndHintChkComeOnlyFromTheProgramFile)
     o.Side[0].SubDirChk = true;
     Result<SettingsLoadReport> report = loadSettingsFile(o, "", program, true);
     ASSERT_TRUE(report.ok());
-    EXPECT_TRUE(report->OptionsNotRestored);
+    EXPECT_TRUE(report->optionsNotRestored);
     EXPECT_FALSE(o.saveOnExit);
     EXPECT_FALSE(o.HintChk);
     EXPECT_FALSE(o.Side[0].SubDirChk);
@@ -323,7 +323,7 @@ TEST(SettingsFileTest, ShozonAndHintChkComeOnlyFromTheProgramFile)
     o = Options{};
     report = loadSettingsFile(o, user, program, true);
     ASSERT_TRUE(report.ok());
-    EXPECT_FALSE(report->OptionsNotRestored);
+    EXPECT_FALSE(report->optionsNotRestored);
     EXPECT_TRUE(o.saveOnExit);
     EXPECT_TRUE(o.HintChk);
     EXPECT_TRUE(o.Side[0].SubDirChk);
@@ -443,11 +443,11 @@ TEST(SettingsFileTest, TreeFolderThatDoesNotExistBecomesTheRoot)
         ASSERT_TRUE(report.ok());
         EXPECT_EQ(o.Side[1].DirList, c.expected) << c.saved;
         EXPECT_EQ(o.Side[0].DirList, "/");
-        EXPECT_EQ(report->MissingTreeFolder[1].has_value(), c.reported) << c.saved;
+        EXPECT_EQ(report->missingTreeFolder[1].has_value(), c.reported) << c.saved;
         if (c.reported) {
-            EXPECT_EQ(*report->MissingTreeFolder[1], c.saved);
+            EXPECT_EQ(*report->missingTreeFolder[1], c.saved);
         }
-        EXPECT_FALSE(report->MissingTreeFolder[0]);
+        EXPECT_FALSE(report->missingTreeFolder[0]);
     }
 }
 
@@ -498,7 +498,7 @@ TEST(SettingsFileTest, DeletePriorityRestoresOrderAndDirection)
         const Result<SettingsLoadReport> report = load(o, tree.path("p.vsk"));
         ASSERT_TRUE(report.ok());
         EXPECT_EQ(o.DelChkList, c.expected) << c.name;
-        EXPECT_EQ(report->SkippedRules, c.skipped) << c.name;
+        EXPECT_EQ(report->skippedRules, c.skipped) << c.name;
     }
     // A key after the prefix that is no number, as long as the longest number read, is no
     // entry (its letters once overflowed the number being read).

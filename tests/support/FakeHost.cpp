@@ -44,8 +44,8 @@ Answer FakeHost::askYesNoCancel(const std::string& text)
 
 WhichToDelete FakeHost::askWhichToDelete(const DeleteChoice& choice)
 {
-    questions.push_back("which:" + choice.KeepFolder + choice.KeepName + "|" + choice.DeleteFolder
-                        + choice.DeleteName);
+    questions.push_back("which:" + choice.keepFolder + choice.keepName + "|" + choice.deleteFolder
+                        + choice.deleteName);
     return nextAnswer(WhichToDelete::CancelRun);
 }
 

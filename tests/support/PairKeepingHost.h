@@ -32,11 +32,11 @@ inline void runListingJob(CompareEngine& engine,
                           const std::string& source,
                           const std::string& dest)
 {
-    engine.job().SourceFolders = {source};
-    engine.job().DestFolders = {dest};
-    engine.job().SameOptions = source == dest;
-    engine.job().NoDelete = true;
-    engine.job().IncludeSubfolders = {true, true};
+    engine.job().sourceFolders = {source};
+    engine.job().destFolders = {dest};
+    engine.job().sameOptions = source == dest;
+    engine.job().noDelete = true;
+    engine.job().includeSubfolders = {true, true};
     runJob(engine, host);
 }
 

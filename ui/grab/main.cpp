@@ -130,12 +130,12 @@ int main(int argc, char** argv)
 
         vesk::DeleteDialog confirm(&window);
         vesk::DeleteChoice choice;
-        choice.KeepName = "report.pdf";
-        choice.KeepFolder = "/home/user/Documents/";
-        choice.DeleteName = "report (1).pdf";
-        choice.DeleteFolder = "/home/user/Downloads/";
-        choice.KeepTime = 133000000000000000;
-        choice.DeleteTime = 133100000000000000;
+        choice.keepName = "report.pdf";
+        choice.keepFolder = "/home/user/Documents/";
+        choice.deleteName = "report (1).pdf";
+        choice.deleteFolder = "/home/user/Downloads/";
+        choice.keepTime = 133000000000000000;
+        choice.deleteTime = 133100000000000000;
         confirm.setChoice(choice);
         ok &= save(confirm, folder, QStringLiteral("delete-%1").arg(lang));
     }

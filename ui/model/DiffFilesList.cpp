@@ -16,11 +16,11 @@ DiffSide sideOf(const FileEntry& entry, uint64_t size)
     DiffSide side;
     side.Present = true;
     side.Size = size;
-    if (!entry.MemberPath.empty()) {
-        side.Name = entry.MemberPath;
-        side.Folder = entry.Path;
+    if (!entry.memberPath.empty()) {
+        side.Name = entry.memberPath;
+        side.Folder = entry.path;
     } else {
-        std::tie(side.Folder, side.Name) = splitFolderAndName(entry.Path);
+        std::tie(side.Folder, side.Name) = splitFolderAndName(entry.path);
     }
     return side;
 }
@@ -31,7 +31,7 @@ template <typename Visit> void forEachUnmatched(FileList& list, Visit visit)
 {
     for (const SizeGroup& group : list.groupsBySize()) {
         for (const FileEntry& entry : group.activeEntries()) {
-            if (!entry.Matched && !visit(entry, group.Size)) {
+            if (!entry.matched && !visit(entry, group.size)) {
                 return;
             }
         }

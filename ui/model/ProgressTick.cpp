@@ -37,20 +37,20 @@ std::string searchingCaption(int32_t count)
 
 std::string comparingCaption(const ProgressSnapshot& snapshot)
 {
-    if (snapshot.SourceName.empty() && snapshot.DestName.empty()) {
+    if (snapshot.sourceName.empty() && snapshot.destName.empty()) {
         return messageText(MessageId::kComparing);
     }
-    if (snapshot.BytesCompared != 0 && snapshot.CurrentSize > kPercentMinimumSize) {
+    if (snapshot.bytesCompared != 0 && snapshot.currentSize > kPercentMinimumSize) {
         const uint64_t percent =
-            snapshot.BytesCompared >= snapshot.CurrentSize
+            snapshot.bytesCompared >= snapshot.currentSize
                 ? 100
-                : hundredths(snapshot.BytesCompared, snapshot.CurrentSize, true);
+                : hundredths(snapshot.bytesCompared, snapshot.currentSize, true);
         return messageText(MessageId::kComparingPercent,
                            std::to_string(percent),
-                           snapshot.SourceName,
-                           snapshot.DestName);
+                           snapshot.sourceName,
+                           snapshot.destName);
     }
-    return messageText(MessageId::kComparingPair, snapshot.SourceName, snapshot.DestName);
+    return messageText(MessageId::kComparingPair, snapshot.sourceName, snapshot.destName);
 }
 
 int progressPercent(uint64_t done, uint64_t total)
@@ -88,24 +88,24 @@ TickView ProgressTicker::tick(const ProgressSnapshot* snapshot, LocalClock::time
         m_previousPhase = kPhaseIdle;
         return view;
     }
-    const int32_t phase = snapshot->Phase;
+    const int32_t phase = snapshot->phase;
     switch (phase) {
     case kPhaseScanningSource:
-        view.caption = searchingCaption(snapshot->SourceCount);
+        view.caption = searchingCaption(snapshot->sourceCount);
         break;
     case kPhaseScanningDestination:
-        view.caption = searchingCaption(snapshot->DestCount);
+        view.caption = searchingCaption(snapshot->destCount);
         break;
     case kPhaseComparing:
-        if (snapshot->StopRequested) {
+        if (snapshot->stopRequested) {
             // Blinks at the tick rate: "Stopping…" on one tick, an empty caption on the next.
             view.caption = m_stopBlink ? std::string() : messageText(MessageId::kStopping);
             m_stopBlink = !m_stopBlink;
         } else {
             view.caption = comparingCaption(*snapshot);
         }
-        if (snapshot->ComparisonsTotal != 0) {
-            view.progress = progressPercent(snapshot->ComparisonsDone, snapshot->ComparisonsTotal);
+        if (snapshot->comparisonsTotal != 0) {
+            view.progress = progressPercent(snapshot->comparisonsDone, snapshot->comparisonsTotal);
         }
         break;
     case kPhaseStopped:
@@ -120,8 +120,8 @@ TickView ProgressTicker::tick(const ProgressSnapshot* snapshot, LocalClock::time
         break;
     }
     // The elapsed time stops where it was once a stop is requested.
-    if (!snapshot->StopRequested) {
-        view.elapsed = elapsedText(now - std::max(snapshot->StartTime, m_startedAt));
+    if (!snapshot->stopRequested) {
+        view.elapsed = elapsedText(now - std::max(snapshot->startTime, m_startedAt));
     }
     if (view.end) {
         m_running = false;
@@ -148,20 +148,20 @@ RunEnd ProgressTicker::endOf(int32_t phase) const
     }
     end.finalCaption = messageText(MessageId::kFinishedCaption);
     end.progressToFull = true;
-    end.closeProgram = m_settings.AutoRunMode;
+    end.closeProgram = m_settings.autoRunMode;
     return end;
 }
 
 std::vector<std::string> ProgressTicker::limitLines(size_t sameRows, size_t diffRows) const
 {
     std::vector<std::string> lines;
-    if (m_settings.SameListLimit > 0 && sameRows >= static_cast<size_t>(m_settings.SameListLimit)) {
+    if (m_settings.sameListLimit > 0 && sameRows >= static_cast<size_t>(m_settings.sameListLimit)) {
         lines.push_back(messageText(MessageId::kSameFilesLimitReached,
-                                    std::to_string(m_settings.SameListLimit)));
+                                    std::to_string(m_settings.sameListLimit)));
     }
-    if (m_settings.DiffListLimit > 0 && diffRows >= static_cast<size_t>(m_settings.DiffListLimit)) {
+    if (m_settings.diffListLimit > 0 && diffRows >= static_cast<size_t>(m_settings.diffListLimit)) {
         lines.push_back(messageText(MessageId::kDifferentFilesLimitReached,
-                                    std::to_string(m_settings.DiffListLimit)));
+                                    std::to_string(m_settings.diffListLimit)));
     }
     return lines;
 }

@@ -77,13 +77,13 @@ public:
     TickView tick(const ProgressSnapshot* snapshot, LocalClock::time_point now);
 
     // The log lines that end a run whose lists reached their limits, in this order: the
-    // same-files list at `SameListLimit` rows or more, the different-files list at
-    // `DiffListLimit` rows or more. A limit of 0 (settings not filled in) gives no line.
+    // same-files list at `sameListLimit` rows or more, the different-files list at
+    // `diffListLimit` rows or more. A limit of 0 (settings not filled in) gives no line.
     std::vector<std::string> limitLines(size_t sameRows, size_t diffRows) const;
 
     // The different-files list is shown and built: wanted, and the two sides were searched
     // with options of their own.
-    bool diffListWanted() const { return m_settings.ShowDiffList && !m_settings.SameOptionsRun; }
+    bool diffListWanted() const { return m_settings.showDiffList && !m_settings.sameOptionsRun; }
 
     bool running() const { return m_running; }
     int32_t previousPhase() const { return m_previousPhase; }

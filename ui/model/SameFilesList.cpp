@@ -17,26 +17,26 @@ namespace vesk {
 ScannedCopy ScannedCopy::of(const FileEntry& entry)
 {
     ScannedCopy copy;
-    copy.Path = entry.Path;
-    copy.MemberPath = entry.MemberPath;
-    copy.Modified = entry.Modified;
-    copy.Device = entry.Device;
-    copy.Inode = entry.Inode;
-    copy.Changed = entry.Changed;
-    copy.ArchiveKind = entry.ArchiveKind;
+    copy.Path = entry.path;
+    copy.MemberPath = entry.memberPath;
+    copy.Modified = entry.modified;
+    copy.Device = entry.device;
+    copy.Inode = entry.inode;
+    copy.Changed = entry.changed;
+    copy.ArchiveKind = entry.archiveKind;
     return copy;
 }
 
 FileEntry ScannedCopy::entry() const
 {
     FileEntry entry;
-    entry.Path = Path;
-    entry.MemberPath = MemberPath;
-    entry.Modified = Modified;
-    entry.Device = Device;
-    entry.Inode = Inode;
-    entry.Changed = Changed;
-    entry.ArchiveKind = ArchiveKind;
+    entry.path = Path;
+    entry.memberPath = MemberPath;
+    entry.modified = Modified;
+    entry.device = Device;
+    entry.inode = Inode;
+    entry.changed = Changed;
+    entry.archiveKind = ArchiveKind;
     return entry;
 }
 
@@ -103,8 +103,8 @@ size_t SameFilesList::append(const std::deque<PairRecord>& records)
     for (size_t i = 0; i < taken; ++i) {
         const PairRecord& record = records[i];
         m_rows.push_back(SameRow{.Pair = samePairOf(record),
-                                 .Keep = ScannedCopy::of(*record.Keep),
-                                 .Delete = ScannedCopy::of(*record.Other)});
+                                 .Keep = ScannedCopy::of(*record.keep),
+                                 .Delete = ScannedCopy::of(*record.other)});
     }
     return taken;
 }
@@ -128,19 +128,19 @@ std::string SameFilesList::text(const SameRow& row, int column)
     const SamePair& pair = row.Pair;
     switch (column) {
     case kSameDeleteName:
-        return pair.DeleteName;
+        return pair.deleteName;
     case kSameDeleteFolder:
-        return pair.DeleteFolder;
+        return pair.deleteFolder;
     case kSameDeleteTime:
-        return fileTimeText(pair.DeleteTime);
+        return fileTimeText(pair.deleteTime);
     case kSameSize:
-        return sizeColumnText(static_cast<uint64_t>(pair.Size));
+        return sizeColumnText(static_cast<uint64_t>(pair.size));
     case kSameKeepName:
-        return pair.KeepName;
+        return pair.keepName;
     case kSameKeepFolder:
-        return pair.KeepFolder;
+        return pair.keepFolder;
     case kSameKeepTime:
-        return fileTimeText(pair.KeepTime);
+        return fileTimeText(pair.keepTime);
     default:
         return {};
     }
@@ -153,7 +153,7 @@ SameListCommands SameFilesList::commands(const std::vector<size_t>& selected) co
     SameListCommands commands;
     if (!selected.empty()) {
         const size_t first = *std::min_element(selected.begin(), selected.end());
-        commands.swap = first < m_rows.size() && m_rows[first].Pair.MirrorPair;
+        commands.swap = first < m_rows.size() && m_rows[first].Pair.mirrorPair;
         // Rows of archive members name no file of their own: they can be neither opened nor
         // deleted.
         if (m_realFilesListed) {
@@ -191,7 +191,7 @@ std::vector<DeleteTarget> SameFilesList::snapshot(const std::vector<size_t>& sel
             continue;
         }
         targets.push_back(DeleteTarget{
-            .Victim = row.Delete, .Keep = row.Keep, .Size = static_cast<uint64_t>(row.Pair.Size)});
+            .Victim = row.Delete, .Keep = row.Keep, .Size = static_cast<uint64_t>(row.Pair.size)});
     }
     return targets;
 }
@@ -246,7 +246,7 @@ size_t SameFilesList::removeRowsOf(const ScannedCopy& file, bool wholeArchive)
 size_t SameFilesList::removeRowsOfArchive(const std::string& archivePath)
 {
     return removeWhere([&](const SameRow& row) {
-        return equalsIgnoreAsciiCase(row.Pair.DeleteFolder, archivePath);
+        return equalsIgnoreAsciiCase(row.Pair.deleteFolder, archivePath);
     });
 }
 
@@ -276,13 +276,13 @@ std::vector<size_t> SameFilesList::swapRows(const std::vector<size_t>& selected)
 {
     std::vector<size_t> swapped;
     for (size_t index : selected) {
-        if (index >= m_rows.size() || !m_rows[index].Pair.MirrorPair) {
+        if (index >= m_rows.size() || !m_rows[index].Pair.mirrorPair) {
             continue;
         }
         SameRow& row = m_rows[index];
-        std::swap(row.Pair.DeleteName, row.Pair.KeepName);
-        std::swap(row.Pair.DeleteFolder, row.Pair.KeepFolder);
-        std::swap(row.Pair.DeleteTime, row.Pair.KeepTime);
+        std::swap(row.Pair.deleteName, row.Pair.keepName);
+        std::swap(row.Pair.deleteFolder, row.Pair.keepFolder);
+        std::swap(row.Pair.deleteTime, row.Pair.keepTime);
         std::swap(row.Delete, row.Keep);
         swapped.push_back(index);
     }

@@ -186,7 +186,7 @@ public:
     // swapped.
     std::vector<size_t> swapRows(const std::vector<size_t>& selected);
     // Whether the row's sides may be swapped (a mirror pair).
-    bool swappable(size_t row) const { return m_rows[row].Pair.MirrorPair; }
+    bool swappable(size_t row) const { return m_rows[row].Pair.mirrorPair; }
 
     // Sorts by a column (see compareColumnTexts and SortState). Returns the direction used.
     int sortBy(int column);

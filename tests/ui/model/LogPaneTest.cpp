@@ -106,9 +106,9 @@ TEST(LogPaneTest, PairLinesAreWrittenAlsoWhenNotShown)
     TempTree tree;
     const std::string path = tree.path("VeskWin.log");
     FileEntry keep;
-    keep.Path = "/a/x";
+    keep.path = "/a/x";
     FileEntry other;
-    other.Path = "/b/x";
+    other.path = "/b/x";
     std::deque<LogItem> items;
     items.push_back(LogItem{{}, &keep, &other});
     items.push_back(LogItem{"last"});

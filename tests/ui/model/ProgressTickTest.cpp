@@ -17,8 +17,8 @@ const LocalClock::time_point kStart = LocalClock::time_point{} + std::chrono::ho
 ProgressSnapshot snapshotIn(int32_t phase)
 {
     ProgressSnapshot snapshot;
-    snapshot.Phase = phase;
-    snapshot.StartTime = kStart;
+    snapshot.phase = phase;
+    snapshot.startTime = kStart;
     return snapshot;
 }
 
@@ -29,8 +29,8 @@ protected:
     {
         m_language = currentLanguage();
         setCurrentLanguage(Language::English);
-        settings.SameListLimit = 5000;
-        settings.DiffListLimit = 1000;
+        settings.sameListLimit = 5000;
+        settings.diffListLimit = 1000;
     }
     void TearDown() override { setCurrentLanguage(m_language); }
 
@@ -65,10 +65,10 @@ TEST_F(ProgressTickTest, ScanningCaptionCountsTheSideBeingSearched)
     ticker.startRun(settings, kStart);
     ProgressSnapshot s = snapshotIn(kPhaseScanningSource);
     EXPECT_EQ(ticker.tick(&s, kStart).caption, "Vesk progress");
-    s.SourceCount = 7;
-    s.DestCount = 99;
+    s.sourceCount = 7;
+    s.destCount = 99;
     EXPECT_EQ(ticker.tick(&s, kStart).caption, "Vesk progress  (searching 7)");
-    s.Phase = kPhaseScanningDestination;
+    s.phase = kPhaseScanningDestination;
     const TickView view = ticker.tick(&s, kStart + seconds(3725));
     EXPECT_EQ(view.caption, "Vesk progress  (searching 99)");
     EXPECT_EQ(view.elapsed, "01:02:05");
@@ -133,10 +133,10 @@ TEST_F(ProgressTickTest, ComparingCaption)
     };
     for (const CompareCase& c : cases) {
         ProgressSnapshot s = snapshotIn(kPhaseComparing);
-        s.SourceName = c.source;
-        s.DestName = c.dest;
-        s.CurrentSize = c.size;
-        s.BytesCompared = c.compared;
+        s.sourceName = c.source;
+        s.destName = c.dest;
+        s.currentSize = c.size;
+        s.bytesCompared = c.compared;
         EXPECT_EQ(comparingCaption(s), c.caption) << c.what;
     }
 }
@@ -146,10 +146,10 @@ TEST_F(ProgressTickTest, ProgressBarFollowsTheComparisons)
     runTo(kPhaseComparing);
     ProgressSnapshot s = snapshotIn(kPhaseComparing);
     EXPECT_FALSE(ticker.tick(&s, kStart).progress) << "no comparisons counted yet";
-    s.ComparisonsDone = 1;
-    s.ComparisonsTotal = 3;
+    s.comparisonsDone = 1;
+    s.comparisonsTotal = 3;
     EXPECT_EQ(ticker.tick(&s, kStart).progress, 33);
-    s.ComparisonsDone = 3;
+    s.comparisonsDone = 3;
     EXPECT_EQ(ticker.tick(&s, kStart).progress, 100);
     EXPECT_EQ(progressPercent(uint64_t{1} << 63, std::numeric_limits<uint64_t>::max()), 50);
 }
@@ -159,11 +159,11 @@ TEST_F(ProgressTickTest, ElapsedTimeNeverCountsFromAnEarlierRun)
     // Start publishes phase 1 before the worker sets the run's start time.
     ticker.startRun(settings, kStart);
     ProgressSnapshot s = snapshotIn(kPhaseScanningSource);
-    s.StartTime = kStart - std::chrono::hours(5);
+    s.startTime = kStart - std::chrono::hours(5);
     EXPECT_EQ(ticker.tick(&s, kStart + seconds(2)).elapsed, "00:00:02");
-    s.StartTime = LocalClock::time_point{};
+    s.startTime = LocalClock::time_point{};
     EXPECT_EQ(ticker.tick(&s, kStart + seconds(2)).elapsed, "00:00:02");
-    s.StartTime = kStart + seconds(1);
+    s.startTime = kStart + seconds(1);
     EXPECT_EQ(ticker.tick(&s, kStart + seconds(90002)).elapsed, "01:00:01") << "a day wraps";
 }
 
@@ -171,11 +171,11 @@ TEST_F(ProgressTickTest, StopBlinksTheCaptionAndFreezesTheElapsedTime)
 {
     runTo(kPhaseComparing);
     ProgressSnapshot s = snapshotIn(kPhaseComparing);
-    s.ComparisonsDone = 1;
-    s.ComparisonsTotal = 2;
+    s.comparisonsDone = 1;
+    s.comparisonsTotal = 2;
     EXPECT_EQ(ticker.tick(&s, kStart + seconds(10)).elapsed, "00:00:10");
 
-    s.StopRequested = true;
+    s.stopRequested = true;
     const char* const blink[] = {"Stopping…", "", "Stopping…", ""};
     for (int i = 0; i < 4; ++i) {
         const TickView view = ticker.tick(&s, kStart + seconds(11 + i));
@@ -188,8 +188,8 @@ TEST_F(ProgressTickTest, StopBlinksTheCaptionAndFreezesTheElapsedTime)
     // A stop during a scan freezes the time too, with the search caption as before.
     runTo(kPhaseScanningSource);
     ProgressSnapshot scan = snapshotIn(kPhaseScanningSource);
-    scan.StopRequested = true;
-    scan.SourceCount = 4;
+    scan.stopRequested = true;
+    scan.sourceCount = 4;
     const TickView view = ticker.tick(&scan, kStart + seconds(5));
     EXPECT_EQ(view.caption, "Vesk progress  (searching 4)");
     EXPECT_FALSE(view.elapsed);
@@ -277,9 +277,9 @@ TEST_F(ProgressTickTest, WhatTheEndDoes)
          {RunEndKind::Finished, false, "", "Finished", true, false, false}},
     };
     for (const EndCase& c : cases) {
-        settings.ShowDiffList = c.showDiffList;
-        settings.SameOptionsRun = c.sameOptionsRun;
-        settings.AutoRunMode = c.autoRun;
+        settings.showDiffList = c.showDiffList;
+        settings.sameOptionsRun = c.sameOptionsRun;
+        settings.autoRunMode = c.autoRun;
         runTo(kPhaseComparing);
         const ProgressSnapshot s = snapshotIn(c.phase);
         ticker.tick(&s, kStart);

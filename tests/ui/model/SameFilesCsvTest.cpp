@@ -44,22 +44,22 @@ TEST(SameFilesCsvTest, PathGetsCsvWhenItsFileNameHasNoPeriod)
 
 TEST(SameFilesCsvTest, LinesQuoteEveryFieldDoubleInnerQuotesAndEndInCrLf)
 {
-    SamePair first{.KeepName = "keep \"1\".txt",
-                   .KeepFolder = "/src/",
-                   .DeleteName = "del,1.txt",
-                   .DeleteFolder = "/dst/\xff/",
-                   .KeepTime = kTime,
-                   .DeleteTime = kTime + 10000000,
-                   .Size = 5000,
-                   .MirrorPair = false};
-    SamePair second{.KeepName = "k",
-                    .KeepFolder = "/s/",
-                    .DeleteName = "d",
-                    .DeleteFolder = "/d/",
-                    .KeepTime = 0,
-                    .DeleteTime = 0,
-                    .Size = 1,
-                    .MirrorPair = true};
+    SamePair first{.keepName = "keep \"1\".txt",
+                   .keepFolder = "/src/",
+                   .deleteName = "del,1.txt",
+                   .deleteFolder = "/dst/\xff/",
+                   .keepTime = kTime,
+                   .deleteTime = kTime + 10000000,
+                   .size = 5000,
+                   .mirrorPair = false};
+    SamePair second{.keepName = "k",
+                    .keepFolder = "/s/",
+                    .deleteName = "d",
+                    .deleteFolder = "/d/",
+                    .keepTime = 0,
+                    .deleteTime = 0,
+                    .size = 1,
+                    .mirrorPair = true};
     EXPECT_EQ(
         sameFilesCsv(listOf({first, second})),
         "\xEF\xBB\xBF"
@@ -72,14 +72,14 @@ TEST(SameFilesCsvTest, SavedFileReadsBackAndReplacesAnOldOne)
 {
     TempTree tree;
     tree.file("out/result.csv", "an older and much longer file that must not survive in part");
-    const SameFilesList list = listOf({SamePair{.KeepName = "k",
-                                                .KeepFolder = "/s/",
-                                                .DeleteName = "d",
-                                                .DeleteFolder = "/d/",
-                                                .KeepTime = kTime,
-                                                .DeleteTime = kTime,
-                                                .Size = 1,
-                                                .MirrorPair = false}});
+    const SameFilesList list = listOf({SamePair{.keepName = "k",
+                                                .keepFolder = "/s/",
+                                                .deleteName = "d",
+                                                .deleteFolder = "/d/",
+                                                .keepTime = kTime,
+                                                .deleteTime = kTime,
+                                                .size = 1,
+                                                .mirrorPair = false}});
     ASSERT_TRUE(saveSameFilesCsv(list, tree.path("out/result.csv")));
     EXPECT_EQ(test::readFile(tree.path("out/result.csv")),
               "\xEF\xBB\xBF\"d\",\"/d/\",\"k\",\"/s/\",\"2024/01/05 09:03:07\"\r\n");

@@ -32,12 +32,12 @@ bool exists(const std::string& path)
 SameRow handRow(const std::string& name, int64_t size, bool mirror = false)
 {
     SameRow row;
-    row.Pair.DeleteName = name;
-    row.Pair.DeleteFolder = "/dst/";
-    row.Pair.KeepName = "keep-" + name;
-    row.Pair.KeepFolder = "/src/";
-    row.Pair.Size = size;
-    row.Pair.MirrorPair = mirror;
+    row.Pair.deleteName = name;
+    row.Pair.deleteFolder = "/dst/";
+    row.Pair.keepName = "keep-" + name;
+    row.Pair.keepFolder = "/src/";
+    row.Pair.size = size;
+    row.Pair.mirrorPair = mirror;
     row.Delete.Path = "/dst/" + name;
     row.Keep.Path = "/src/keep-" + name;
     return row;
@@ -47,7 +47,7 @@ std::vector<std::string> deleteNames(const SameFilesList& list)
 {
     std::vector<std::string> names;
     for (const SameRow& row : list.rows()) {
-        names.push_back(row.Pair.DeleteName);
+        names.push_back(row.Pair.deleteName);
     }
     return names;
 }
@@ -116,7 +116,7 @@ TEST(SameFilesListTest, TimesShowAsLocalCalendarText)
 {
     SameRow row = handRow("a", 1);
     // 2024-01-05 09:03:07 as a count of 100 ns units since 1601.
-    row.Pair.KeepTime = (1704445387ull + kEpochDifferenceSeconds) * 10000000ull;
+    row.Pair.keepTime = (1704445387ull + kEpochDifferenceSeconds) * 10000000ull;
     EXPECT_EQ(SameFilesList::text(row, kSameKeepTime), "2024/01/05 09:03:07");
     EXPECT_EQ(SameFilesList::text(row, kSameKeepFolder), "/src/");
 }
@@ -166,21 +166,21 @@ TEST(SameFilesListTest, SwapExchangesTheSidesOfMirrorRowsOnly)
     SameFilesList list;
     list.clear(10, true);
     SameRow mirror = handRow("m", 1, true);
-    mirror.Pair.KeepTime = 1;
-    mirror.Pair.DeleteTime = 2;
+    mirror.Pair.keepTime = 1;
+    mirror.Pair.deleteTime = 2;
     list.append(mirror);
     list.append(handRow("p", 1));
 
     EXPECT_EQ(list.swapRows({0, 1}), (std::vector<size_t>{0}));
     const SameRow& swapped = list.row(0);
-    EXPECT_EQ(swapped.Pair.DeleteName, "keep-m");
-    EXPECT_EQ(swapped.Pair.KeepName, "m");
-    EXPECT_EQ(swapped.Pair.DeleteFolder, "/src/");
-    EXPECT_EQ(swapped.Pair.DeleteTime, 1u);
+    EXPECT_EQ(swapped.Pair.deleteName, "keep-m");
+    EXPECT_EQ(swapped.Pair.keepName, "m");
+    EXPECT_EQ(swapped.Pair.deleteFolder, "/src/");
+    EXPECT_EQ(swapped.Pair.deleteTime, 1u);
     // The copies the delete commands act on follow the texts.
     EXPECT_EQ(swapped.Delete.Path, "/src/keep-m");
     EXPECT_EQ(swapped.Keep.Path, "/dst/m");
-    EXPECT_EQ(list.row(1).Pair.DeleteName, "p");
+    EXPECT_EQ(list.row(1).Pair.deleteName, "p");
 }
 
 TEST(SameFilesListTest, AppendStopsAtTheLimitAndKeepsNoPointer)
@@ -188,12 +188,12 @@ TEST(SameFilesListTest, AppendStopsAtTheLimitAndKeepsNoPointer)
     std::deque<FileEntry> entries(10);
     std::deque<PairRecord> records;
     for (size_t i = 0; i < entries.size(); i += 2) {
-        entries[i].Path = "/src/f" + std::to_string(i);
-        entries[i].DirLength = 5;
-        entries[i + 1].Path = "/dst/f" + std::to_string(i);
-        entries[i + 1].DirLength = 5;
-        entries[i + 1].Inode = i + 1;
-        records.push_back(PairRecord{.Keep = &entries[i], .Other = &entries[i + 1], .Size = 7});
+        entries[i].path = "/src/f" + std::to_string(i);
+        entries[i].dirLength = 5;
+        entries[i + 1].path = "/dst/f" + std::to_string(i);
+        entries[i + 1].dirLength = 5;
+        entries[i + 1].inode = i + 1;
+        records.push_back(PairRecord{.keep = &entries[i], .other = &entries[i + 1], .size = 7});
     }
     SameFilesList list;
     list.clear(3, true);
@@ -202,7 +202,7 @@ TEST(SameFilesListTest, AppendStopsAtTheLimitAndKeepsNoPointer)
     EXPECT_EQ(list.append(records), 0u);
     entries.clear();
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list.row(2).Pair.DeleteName, "f0");
+    EXPECT_EQ(list.row(2).Pair.deleteName, "f0");
     EXPECT_EQ(list.row(2).Delete.Path, "/dst/f0");
     EXPECT_EQ(list.row(1).Delete.Inode, 3u);
 }
@@ -216,13 +216,13 @@ TEST(SameFilesListTest, RowsOfADeletedArchiveGoWithTheirFolderIgnoringCase)
                    .afterRemove = nullptr});
     for (const char* folder : {"/d/A.zip", "/d/b.zip", "/d/a.ZIP", "/d/a.zip", "/d/a.zip2"}) {
         SameRow row = handRow("m", 1);
-        row.Pair.DeleteFolder = folder;
+        row.Pair.deleteFolder = folder;
         list.append(row);
     }
     EXPECT_EQ(list.removeRowsOfArchive("/d/a.zip"), 3u);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list.row(0).Pair.DeleteFolder, "/d/b.zip");
-    EXPECT_EQ(list.row(1).Pair.DeleteFolder, "/d/a.zip2");
+    EXPECT_EQ(list.row(0).Pair.deleteFolder, "/d/b.zip");
+    EXPECT_EQ(list.row(1).Pair.deleteFolder, "/d/a.zip2");
     // Runs of rows, from the last to the first.
     EXPECT_EQ(removed, (std::vector<std::pair<size_t, size_t>>{{2, 3}, {0, 0}}));
 }

@@ -20,12 +20,12 @@ namespace {
 DeleteChoice sampleChoice()
 {
     DeleteChoice choice;
-    choice.KeepName = "photo.jpg";
-    choice.KeepFolder = "/home/user/pictures/";
-    choice.DeleteName = "photo.jpg";
-    choice.DeleteFolder = "/media/usb/backup/";
-    choice.KeepTime = localFileTime(1704445387, 0, 0); // 2024/01/05 09:03:07
-    choice.DeleteTime = localFileTime(1704445387 + 61, 0, 0);
+    choice.keepName = "photo.jpg";
+    choice.keepFolder = "/home/user/pictures/";
+    choice.deleteName = "photo.jpg";
+    choice.deleteFolder = "/media/usb/backup/";
+    choice.keepTime = localFileTime(1704445387, 0, 0); // 2024/01/05 09:03:07
+    choice.deleteTime = localFileTime(1704445387 + 61, 0, 0);
     return choice;
 }
 
@@ -138,7 +138,7 @@ private slots:
     {
         DeleteDialog dialog;
         DeleteChoice choice = sampleChoice();
-        choice.DeleteName = "bad\xff.jpg"; // not UTF-8: shown with a replacement character
+        choice.deleteName = "bad\xff.jpg"; // not UTF-8: shown with a replacement character
         dialog.setChoice(choice);
         QCOMPARE(label(dialog, "Fname1")->text(), QStringLiteral("photo.jpg"));
         QCOMPARE(label(dialog, "Dname1")->text(), QStringLiteral("/home/user/pictures/"));
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(button(dialog, "DelBtn1")->geometry(), QRect(148, 144, 65, 25));
 
         DeleteChoice wide = sampleChoice();
-        wide.DeleteFolder = "/media/usb/" + std::string(120, 'W') + "/";
+        wide.deleteFolder = "/media/usb/" + std::string(120, 'W') + "/";
         dialog.setChoice(wide);
         QLabel* folder = label(dialog, "Dname2");
         const int textWidth = folder->width();

@@ -29,10 +29,10 @@ using test::TempTree;
 RunDisplaySettings displaySettings(int logLines, const std::string& logFile = {})
 {
     RunDisplaySettings settings;
-    settings.LogLineLimit = logLines;
-    settings.SameListLimit = 5000;
-    settings.DiffListLimit = 500;
-    settings.LogFilePath = logFile;
+    settings.logLineLimit = logLines;
+    settings.sameListLimit = 5000;
+    settings.diffListLimit = 500;
+    settings.logFilePath = logFile;
     return settings;
 }
 

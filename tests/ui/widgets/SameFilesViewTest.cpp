@@ -57,14 +57,14 @@ struct HandPairs
     {
         for (size_t i = 0; i < sizes.size(); ++i) {
             FileEntry& keep = entries.emplace_back();
-            keep.Path = "/src/k" + std::to_string(i);
-            keep.DirLength = 5;
+            keep.path = "/src/k" + std::to_string(i);
+            keep.dirLength = 5;
             FileEntry& other = entries.emplace_back();
-            other.Path = "/dst/d" + std::to_string(i);
-            other.DirLength = 5;
+            other.path = "/dst/d" + std::to_string(i);
+            other.dirLength = 5;
             const bool mirror = std::find(mirrors.begin(), mirrors.end(), i) != mirrors.end();
             records.push_back(
-                PairRecord{.Keep = &keep, .Other = &other, .Size = sizes[i], .MirrorPair = mirror});
+                PairRecord{.keep = &keep, .other = &other, .size = sizes[i], .mirrorPair = mirror});
         }
     }
 };
@@ -312,7 +312,7 @@ private slots:
         CompareJob job;
         view.beginRun(100, true, &job);
         HandPairs pairs({1, 2});
-        pairs.entries[0].Path = "/src/say \"hi\"";
+        pairs.entries[0].path = "/src/say \"hi\"";
         view.appendPairs(pairs.records);
         view.endRun();
 
