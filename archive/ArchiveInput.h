@@ -1,8 +1,8 @@
 #pragma once
 
-// The bytes an archive backend reads an archive from: an archive file, or bytes kept by a cache record
-// (an unpacked tar stream in memory or in a temporary file). A file is read with pread from a
-// position of the input's own, so two inputs over one descriptor never disturb each other.
+// The bytes an archive backend reads an archive from: an archive file, or bytes kept by a cache
+// record (an unpacked tar stream in memory or in a temporary file). A file is read with pread from
+// a position of the input's own, so two inputs over one descriptor never disturb each other.
 
 #include "base/Result.h"
 #include "base/UniqueFd.h"

@@ -51,7 +51,8 @@ constexpr std::array<TextPair, static_cast<size_t>(ProgramText::Count)> kTexts{{
      "it, or remove that line to use libarchive, then check this box again.",
      "圧縮ファイルの中を検索するには、設定ファイルで選ばれた 7-Zip ライブラリ "
      "(ArchiveBackend=7zip、Debian のパッケージ p7zip-full) が必要ですが、読み込めませんでした: "
-     "%1。インストールするか、その行を削除して libarchive を使うようにしてから、もう一度チェックしてください。"},
+     "%1。インストールするか、その行を削除して libarchive "
+     "を使うようにしてから、もう一度チェックしてください。"},
 }};
 
 } // namespace

@@ -756,10 +756,9 @@ void MainWindow::archiveBoxToggled(int side, bool checked)
     }
     if (checked && m_services.loadArchiveBackend) {
         if (const std::string reason = m_services.loadArchiveBackend(); !reason.empty()) {
-            QMessageBox::warning(
-                this,
-                displayText(kProgramTitle),
-                displayText(programTextOf(archiveLibraryMissing(), reason)));
+            QMessageBox::warning(this,
+                                 displayText(kProgramTitle),
+                                 displayText(programTextOf(archiveLibraryMissing(), reason)));
             checked = false;
         }
     }
