@@ -497,12 +497,12 @@ void SameFilesView::openSelectedRow()
     if (rows.empty() || m_running || !m_list.realFilesListed()) {
         return;
     }
-    const ScannedCopy& copy = m_list.row(rows.front()).Delete;
+    const ScannedCopy& copy = m_list.row(rows.front()).victim;
     if (copy.isMember()) {
         return;
     }
     // Errors of the desktop's handler are not reported.
-    QDesktopServices::openUrl(fileUrl(copy.Path));
+    QDesktopServices::openUrl(fileUrl(copy.path));
 }
 
 DeletePrompts SameFilesView::prompts()

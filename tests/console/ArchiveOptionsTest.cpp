@@ -212,10 +212,10 @@ TEST(VeskArchiveRunTest, DestinationArchiveFullyFoundIsDeletedAndReported)
                                               "--csv",
                                               csv});
 
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(dst + "old.zip"));
     EXPECT_TRUE(exists(dst + "more.tar"));
-    EXPECT_NE(r.Out.find("Deleted \"" + dst + "old.zip\"."), std::string::npos) << r.Out;
+    EXPECT_NE(r.out.find("Deleted \"" + dst + "old.zip\"."), std::string::npos) << r.out;
     const std::string written = test::readFile(json);
     const std::string src = tree.dir("src");
     // The copy in the archive kept is listed, the one in the archive deleted is deleted.
@@ -257,7 +257,7 @@ TEST(VeskArchiveRunTest, SourceArchivesDeleteDestinationCopies)
                                               "--json",
                                               json});
 
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(tree.path("dst/copy.txt")));
     EXPECT_TRUE(exists(tree.path("dst/other.txt")));
     EXPECT_EQ(test::readFile(json),
@@ -278,7 +278,7 @@ TEST(VeskArchiveRunTest, MembersOfOneSetAreListedOnce)
     const test::VeskResult r =
         test::runVesk({"-q", set, "--src-archives", "--members-individually", "--json", json});
 
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string written = test::readFile(json);
     // One group of the two members, one of them kept, the other listed.
     EXPECT_NE(written.find("{\"groups\":[{\"size\":24,\"files\":[{\"path\":\"" + set
@@ -317,30 +317,30 @@ TEST(VeskArchiveRunTest, ExtractErrorStopsTheRunOnlyWhenAsked)
 
     // Reported and skipped.
     test::VeskResult r = test::runVesk(base);
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(r.Out.find(failed), std::string::npos) << r.Out;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(failed), std::string::npos) << r.out;
 
     // A question needs a terminal.
     std::vector<std::string> args = base;
     args.push_back("--stop-on-extract-error");
     r = test::runVesk(args);
-    EXPECT_EQ(r.ExitCode, 2);
-    EXPECT_NE(r.Err.find("--stop-on-extract-error asks on the terminal"), std::string::npos)
-        << r.Err;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--stop-on-extract-error asks on the terminal"), std::string::npos)
+        << r.err;
 
     // Answered on the terminal: No stops the run.
     test::VeskRun onTerminal;
-    onTerminal.Args = args;
-    onTerminal.StdinOnTerminal = true;
-    onTerminal.TerminalInput = "n\n";
+    onTerminal.args = args;
+    onTerminal.stdinOnTerminal = true;
+    onTerminal.terminalInput = "n\n";
     r = test::runVesk(onTerminal);
-    EXPECT_EQ(r.ExitCode, 130) << r.Err;
-    EXPECT_NE(r.Out.find(failed), std::string::npos) << r.Out;
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.out.find(failed), std::string::npos) << r.out;
 
     // With --yes it stops without asking.
     args.push_back("--yes");
     r = test::runVesk(args);
-    EXPECT_EQ(r.ExitCode, 130) << r.Err;
+    EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_TRUE(exists(bad));
 }
 
@@ -400,7 +400,7 @@ TEST(VeskArchiveRunTest, EachModeGivesTheSameResultWithEitherBackend)
             args.insert(args.end(),
                         {"--json", json, "--archive-backend", b == 0 ? "libarchive" : "7zip"});
             const test::VeskResult r = test::runVesk(args);
-            EXPECT_EQ(r.ExitCode, 0) << r.Err;
+            EXPECT_EQ(r.exitCode, 0) << r.err;
             results[b] = test::readFile(json);
             // Paths below the tree, the same in both runs.
             for (std::string::size_type at;

@@ -35,9 +35,9 @@ VeskResult runOn(TempTree& tree, std::vector<std::string> args, std::vector<std:
 {
     VeskRun run;
     args.push_back(tree.dir("data"));
-    run.Args = std::move(args);
-    run.Env = {"LD_DEBUG=files", "XDG_DATA_HOME=" + tree.path("trash-home")};
-    run.Env.insert(run.Env.end(), env.begin(), env.end());
+    run.args = std::move(args);
+    run.env = {"LD_DEBUG=files", "XDG_DATA_HOME=" + tree.path("trash-home")};
+    run.env.insert(run.env.end(), env.begin(), env.end());
     return runVesk(run);
 }
 
@@ -60,11 +60,11 @@ TEST(LazyLibrariesTest, LoadsEachLibraryOnlyForARunThatNeedsIt)
         TempTree tree;
         makeTree(tree);
         const VeskResult r = runOn(tree, c.args);
-        ASSERT_EQ(r.ExitCode, 0) << c.name << "\n" << r.Out << r.Err;
+        ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.out << r.err;
         // The loader names every library it loads; a run always loads the C library.
-        ASSERT_TRUE(contains(r.Err, "file=libc.so.6")) << c.name;
-        EXPECT_EQ(contains(r.Err, "libarchive"), c.libarchive) << c.name;
-        EXPECT_EQ(contains(r.Err, "libgio"), c.gio) << c.name;
+        ASSERT_TRUE(contains(r.err, "file=libc.so.6")) << c.name;
+        EXPECT_EQ(contains(r.err, "libarchive"), c.libarchive) << c.name;
+        EXPECT_EQ(contains(r.err, "libgio"), c.gio) << c.name;
     }
 }
 
@@ -75,22 +75,22 @@ TEST(LazyLibrariesTest, WithoutTheLibrariesRunsThatNeedThemAreRefused)
         TempTree tree;
         makeTree(tree);
         const VeskResult r = runOn(tree, {"-r", "--src-archives"}, {"LD_LIBRARY_PATH=" + standIns});
-        ASSERT_TRUE(contains(r.Err, standIns + "/libarchive.so.13")) << r.Err;
+        ASSERT_TRUE(contains(r.err, standIns + "/libarchive.so.13")) << r.err;
         // Refused before the run starts, with the reason.
-        EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
-        EXPECT_TRUE(contains(r.Err, "vesk: archives cannot be read: ")) << r.Err;
-        EXPECT_TRUE(r.Out.empty()) << r.Out;
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "vesk: archives cannot be read: ")) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
     }
     {
         TempTree tree;
         makeTree(tree);
         const VeskResult r =
             runOn(tree, {"-r", "--delete", "--yes", "--trash"}, {"LD_LIBRARY_PATH=" + standIns});
-        ASSERT_TRUE(contains(r.Err, standIns + "/libgio-2.0.so.0")) << r.Err;
+        ASSERT_TRUE(contains(r.err, standIns + "/libgio-2.0.so.0")) << r.err;
         // Refused before the run starts, with the reason.
-        EXPECT_EQ(r.ExitCode, 2) << r.Out << r.Err;
-        EXPECT_TRUE(contains(r.Err, "vesk: the trash cannot be used: ")) << r.Err;
-        EXPECT_FALSE(contains(r.Out, "Deleted")) << r.Out;
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "vesk: the trash cannot be used: ")) << r.err;
+        EXPECT_FALSE(contains(r.out, "Deleted")) << r.out;
         EXPECT_TRUE(std::filesystem::exists(tree.path("data/a.txt")));
         EXPECT_TRUE(std::filesystem::exists(tree.path("data/b.txt")));
         EXPECT_FALSE(std::filesystem::exists(tree.path("trash-home/Trash/files")));

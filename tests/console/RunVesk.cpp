@@ -96,19 +96,19 @@ VeskResult runVesk(const VeskRun& run)
 {
     int outRead = -1;
     int outWrite = -1;
-    openOutput(run.StdoutOnTerminal, true, outRead, outWrite);
+    openOutput(run.stdoutOnTerminal, true, outRead, outWrite);
     int errRead = -1;
     int errWrite = -1;
-    openOutput(run.StderrOnTerminal, false, errRead, errWrite);
+    openOutput(run.stderrOnTerminal, false, errRead, errWrite);
 
     std::vector<std::string> args{VESK_PROGRAM};
-    args.insert(args.end(), run.Args.begin(), run.Args.end());
+    args.insert(args.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    std::vector<std::string> env = childEnvironment(run.Env);
+    std::vector<std::string> env = childEnvironment(run.env);
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());
@@ -116,12 +116,12 @@ VeskResult runVesk(const VeskRun& run)
     envp.push_back(nullptr);
     sigset_t mask;
     sigemptyset(&mask);
-    for (int sig : run.PendingSignals) {
+    for (int sig : run.pendingSignals) {
         sigaddset(&mask, sig);
     }
     int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int inputMaster = -1;
-    if (run.StdinOnTerminal) {
+    if (run.stdinOnTerminal) {
         // The answers are typed before the program starts; the terminal holds them line by
         // line until they are read.
         inputMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -130,8 +130,8 @@ VeskResult runVesk(const VeskRun& run)
         }
         ::close(devNull);
         devNull = ::open(::ptsname(inputMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (::write(inputMaster, run.TerminalInput.data(), run.TerminalInput.size())
-            != static_cast<ssize_t>(run.TerminalInput.size())) {
+        if (::write(inputMaster, run.terminalInput.data(), run.terminalInput.size())
+            != static_cast<ssize_t>(run.terminalInput.size())) {
             throw std::runtime_error("cannot type on the terminal");
         }
     }
@@ -145,11 +145,11 @@ VeskResult runVesk(const VeskRun& run)
             ::sigaction(sig, &dfl, nullptr);
         }
         if (::dup2(devNull, 0) < 0 || ::dup2(outWrite, 1) < 0 || ::dup2(errWrite, 2) < 0
-            || (!run.Cwd.empty() && ::chdir(run.Cwd.c_str()) != 0)
+            || (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0)
             || ::sigprocmask(SIG_SETMASK, &mask, nullptr) != 0) {
             ::_exit(127);
         }
-        for (int sig : run.PendingSignals) {
+        for (int sig : run.pendingSignals) {
             ::kill(::getpid(), sig);
         }
         ::execve(VESK_PROGRAM, argv.data(), envp.data());
@@ -158,10 +158,10 @@ VeskResult runVesk(const VeskRun& run)
     ::close(devNull);
     // The parent keeps its side of a terminal open: a terminal whose last writer closed may drop
     // what is still on its way to the reader.
-    if (!run.StdoutOnTerminal) {
+    if (!run.stdoutOnTerminal) {
         ::close(outWrite);
     }
-    if (!run.StderrOnTerminal) {
+    if (!run.stderrOnTerminal) {
         ::close(errWrite);
     }
     if (pid < 0) {
@@ -180,7 +180,7 @@ VeskResult runVesk(const VeskRun& run)
     // writes after the child's output.
     for (;;) {
         const bool pipesOpen =
-            (outOpen && !run.StdoutOnTerminal) || (errOpen && !run.StderrOnTerminal);
+            (outOpen && !run.stdoutOnTerminal) || (errOpen && !run.stderrOnTerminal);
         if (!pipesOpen) {
             ended = ::waitpid(pid, &status, WNOHANG) == pid;
             if (ended) {
@@ -195,10 +195,10 @@ VeskResult runVesk(const VeskRun& run)
             break;
         }
         if (fds[0].revents != 0) {
-            appendAvailable(outRead, result.Out, outOpen);
+            appendAvailable(outRead, result.out, outOpen);
         }
         if (fds[1].revents != 0) {
-            appendAvailable(errRead, result.Err, errOpen);
+            appendAvailable(errRead, result.err, errOpen);
         }
     }
     if (inputMaster >= 0) {
@@ -206,20 +206,20 @@ VeskResult runVesk(const VeskRun& run)
     }
     while (!ended && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (run.StdoutOnTerminal) {
-        drainTerminal(outRead, outWrite, result.Out, outOpen);
+    if (run.stdoutOnTerminal) {
+        drainTerminal(outRead, outWrite, result.out, outOpen);
         ::close(outWrite);
     }
-    if (run.StderrOnTerminal) {
-        drainTerminal(errRead, errWrite, result.Err, errOpen);
+    if (run.stderrOnTerminal) {
+        drainTerminal(errRead, errWrite, result.err, errOpen);
         ::close(errWrite);
     }
     ::close(outRead);
     ::close(errRead);
     if (WIFEXITED(status)) {
-        result.ExitCode = WEXITSTATUS(status);
+        result.exitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
-        result.TermSignal = WTERMSIG(status);
+        result.termSignal = WTERMSIG(status);
     }
     return result;
 }
@@ -227,7 +227,7 @@ VeskResult runVesk(const VeskRun& run)
 VeskResult runVesk(const std::vector<std::string>& args)
 {
     VeskRun run;
-    run.Args = args;
+    run.args = args;
     return runVesk(run);
 }
 

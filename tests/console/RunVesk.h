@@ -12,27 +12,27 @@ namespace vesk::test {
 
 struct VeskRun
 {
-    std::vector<std::string> Args;
-    std::string Cwd;              // empty: the test's own
-    std::vector<std::string> Env; // "NAME=value" entries replacing the inherited ones
+    std::vector<std::string> args;
+    std::string cwd;              // empty: the test's own
+    std::vector<std::string> env; // "NAME=value" entries replacing the inherited ones
     // Signals raised in the child, blocked, just before it starts the program: they are
     // pending from its first instruction on, whatever the timing of the machine.
-    std::vector<int> PendingSignals;
-    bool StderrOnTerminal = false; // standard error is a pseudo-terminal
+    std::vector<int> pendingSignals;
+    bool stderrOnTerminal = false; // standard error is a pseudo-terminal
     // Standard output is a pseudo-terminal that passes the bytes unchanged (no CR added before
     // a line feed).
-    bool StdoutOnTerminal = false;
+    bool stdoutOnTerminal = false;
     // Standard input is a pseudo-terminal on which this text has been typed.
-    bool StdinOnTerminal = false;
-    std::string TerminalInput;
+    bool stdinOnTerminal = false;
+    std::string terminalInput;
 };
 
 struct VeskResult
 {
-    int ExitCode = -1;  // -1 when the child did not exit normally
-    int TermSignal = 0; // the signal that ended it, if any
-    std::string Out;
-    std::string Err;
+    int exitCode = -1;  // -1 when the child did not exit normally
+    int termSignal = 0; // the signal that ended it, if any
+    std::string out;
+    std::string err;
 };
 
 VeskResult runVesk(const VeskRun& run);

@@ -94,9 +94,9 @@ TEST(VeskProgramTest, RefusesBadArgumentsNamingThem)
         }
         args.insert(args.begin(), {"--lang", "en"});
         const VeskResult r = runVesk(args);
-        EXPECT_EQ(r.ExitCode, 2) << c.name;
-        EXPECT_TRUE(contains(r.Err, c.expectedInError)) << c.name << ": " << r.Err;
-        EXPECT_EQ(r.Out, "") << c.name;
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_TRUE(contains(r.err, c.expectedInError)) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
     }
 }
 
@@ -106,7 +106,7 @@ TEST(VeskProgramTest, DeletingWithYesNeedsNoTerminal)
     tree.file("data/a.txt", "a");
     const VeskResult r =
         runVesk({"--lang", "en", "--delete", "--yes", "--delete-empty-folders", tree.dir("data")});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(tree.path("data/a.txt")), "a");
 }
 
@@ -116,13 +116,13 @@ TEST(VeskProgramTest, LogsTheRunOnStandardOutput)
     tree.file("data/a.txt", "a").file("data/b.txt", "bb").file("data/sub/c.txt", "ccc");
     VeskRun run;
     // A relative folder with doubled slashes and "." is taken below the current folder.
-    run.Args = {"--lang", "en", "data//./"};
-    run.Cwd = tree.root();
+    run.args = {"--lang", "en", "data//./"};
+    run.cwd = tree.root();
     const VeskResult r = runVesk(run);
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.Err, ""); // standard error is no terminal: no progress line
-    const std::vector<std::string> lines = linesOf(r.Out);
-    ASSERT_EQ(lines.size(), 10u) << r.Out;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, ""); // standard error is no terminal: no progress line
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 10u) << r.out;
     const std::regex dateTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(Started \(.*\))")));
     EXPECT_TRUE(std::regex_search(lines[0], dateTime));
@@ -143,8 +143,8 @@ TEST(VeskProgramTest, SourceAndDestinationFoldersAreListedInOrder)
     tree.file("s1/a", "a").file("s2/b", "b").file("d/c", "c");
     const VeskResult r = runVesk(
         {"--lang", "en", "-s", tree.dir("s1"), "--source=" + tree.dir("s2"), "-d" + tree.dir("d")});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    const std::vector<std::string> lines = linesOf(r.Out);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 9),
               (std::vector<std::string>{"[Source folders]",
@@ -178,13 +178,13 @@ TEST(VeskProgramTest, LanguageFollowsTheLocaleUnlessGiven)
     };
     for (const Case& c : cases) {
         VeskRun run;
-        run.Env = none;
-        run.Env.insert(run.Env.end(), c.env.begin(), c.env.end());
-        run.Args = c.args;
-        run.Args.push_back(tree.dir("data"));
+        run.env = none;
+        run.env.insert(run.env.end(), c.env.begin(), c.env.end());
+        run.args = c.args;
+        run.args.push_back(tree.dir("data"));
         const VeskResult r = runVesk(run);
-        EXPECT_EQ(r.ExitCode, 0);
-        EXPECT_TRUE(contains(r.Out, c.expected)) << c.env.back() << "\n" << r.Out;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(contains(r.out, c.expected)) << c.env.back() << "\n" << r.out;
     }
 }
 
@@ -193,9 +193,9 @@ TEST(VeskProgramTest, QuietPrintsNothing)
     TempTree tree;
     tree.file("data/a.txt", "a");
     const VeskResult r = runVesk({"-q", tree.dir("data")});
-    EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(VeskProgramTest, LogFileStartsWithBomAndGrowsRunByRun)
@@ -204,16 +204,16 @@ TEST(VeskProgramTest, LogFileStartsWithBomAndGrowsRunByRun)
     tree.file("data/a.txt", "a");
     const std::string log = tree.path("run.log");
     const VeskResult first = runVesk({"--lang", "en", "-q", "--log", log, tree.dir("data")});
-    ASSERT_EQ(first.ExitCode, 0) << first.Err;
+    ASSERT_EQ(first.exitCode, 0) << first.err;
     const VeskResult second = runVesk({"--lang", "en", "--log", log, tree.dir("data")});
-    ASSERT_EQ(second.ExitCode, 0) << second.Err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
 
     const std::string text = readFile(log);
     ASSERT_EQ(text.substr(0, 3), kBom);
     EXPECT_EQ(text.find(kBom, 3), std::string::npos);
     // The file holds both runs' lines, each ended by CR LF, exactly as printed.
     std::string expected;
-    for (const std::string& line : linesOf(second.Out)) {
+    for (const std::string& line : linesOf(second.out)) {
         expected += line + "\r\n";
     }
     ASSERT_EQ(text.size(), 3 + 2 * expected.size()) << text;
@@ -237,7 +237,7 @@ TEST(VeskProgramTest, WritesCsvAndJson)
     const std::string csv = tree.path("pairs.csv");
     const std::string json = tree.path("result.json");
     const VeskResult r = runVesk({"-q", "--csv", csv, "--json", json, data});
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(csv), kBom);
     EXPECT_EQ(readFile(json),
               unmatchedJson({data + "say \\\"hi\\\".txt",
@@ -259,7 +259,7 @@ TEST(VeskProgramTest, JsonNamesAFileUnderTwoFoldersOnce)
         std::vector<std::string> args = {"-r", "-q", "--json", json};
         args.insert(args.end(), folders.begin(), folders.end());
         const VeskResult r = runVesk(args);
-        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string text = readFile(json);
         EXPECT_NE(text.find("\"path\":\"" + data + "d.txt\""), std::string::npos) << text;
         EXPECT_NE(text.find("\"path\":\"" + data + "sub/c.txt\""), std::string::npos) << text;
@@ -305,7 +305,7 @@ TEST(VeskProgramTest, FilterOptionsReachTheScan)
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-q", "--json", json, data});
         const VeskResult r = runVesk(args);
-        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<std::string> expected;
         for (const std::string& rel : c.unmatched) {
             expected.push_back(data + rel);
@@ -329,11 +329,11 @@ TEST(VeskProgramTest, OutputFileThatCannotBeWrittenFails)
                           {"--json", "Failed to write the file."}};
     for (const Case& c : cases) {
         const VeskResult r = runVesk({"--lang", "en", c.option, missing, tree.dir("data")});
-        EXPECT_EQ(r.ExitCode, 1) << c.option;
-        EXPECT_TRUE(contains(r.Err, c.message + " " + missing + ": No such file or directory"))
-            << c.option << ": " << r.Err;
+        EXPECT_EQ(r.exitCode, 1) << c.option;
+        EXPECT_TRUE(contains(r.err, c.message + " " + missing + ": No such file or directory"))
+            << c.option << ": " << r.err;
         // Refused before the run began.
-        EXPECT_FALSE(contains(r.Out, "Started")) << c.option;
+        EXPECT_FALSE(contains(r.out, "Started")) << c.option;
     }
 }
 
@@ -355,10 +355,10 @@ TEST(VeskProgramTest, WriteFailureWhileRunningEndsWithFailure)
                           {"--json", "Failed to write the file."}};
     for (const Case& c : cases) {
         const VeskResult r = runVesk({"--lang", "en", c.option, "/dev/full", tree.dir("data")});
-        EXPECT_EQ(r.ExitCode, 1) << c.option;
-        EXPECT_TRUE(contains(r.Err, c.message + " /dev/full: No space left on device"))
-            << c.option << ": " << r.Err;
-        EXPECT_TRUE(contains(r.Out, "Started")) << c.option;
+        EXPECT_EQ(r.exitCode, 1) << c.option;
+        EXPECT_TRUE(contains(r.err, c.message + " /dev/full: No space left on device"))
+            << c.option << ": " << r.err;
+        EXPECT_TRUE(contains(r.out, "Started")) << c.option;
     }
 }
 
@@ -376,14 +376,14 @@ TEST(VeskProgramTest, StopSignalEndsTheRunAsStopped)
     for (const std::vector<int>& signals : signalSets) {
         const std::string json = tree.path("stopped.json");
         VeskRun run;
-        run.Args = {"--lang", "en", "-r", "--json", json, tree.dir("data")};
-        run.PendingSignals = signals;
+        run.args = {"--lang", "en", "-r", "--json", json, tree.dir("data")};
+        run.pendingSignals = signals;
         const VeskResult r = runVesk(run);
-        EXPECT_EQ(r.TermSignal, 0);
-        EXPECT_EQ(r.ExitCode, 130) << r.Out << r.Err;
-        EXPECT_TRUE(contains(r.Out, "\nStopped (")) << r.Out;
-        EXPECT_FALSE(contains(r.Out, "Found ")) << r.Out;
-        EXPECT_FALSE(contains(r.Out, "Finished")) << r.Out;
+        EXPECT_EQ(r.termSignal, 0);
+        EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "\nStopped (")) << r.out;
+        EXPECT_FALSE(contains(r.out, "Found ")) << r.out;
+        EXPECT_FALSE(contains(r.out, "Finished")) << r.out;
         // A stopped run lists no unmatched files: its matching is incomplete.
         EXPECT_EQ(readFile(json), unmatchedJson({}));
     }
@@ -394,24 +394,24 @@ TEST(VeskProgramTest, ProgressLineOnlyOnATerminal)
     TempTree tree;
     tree.file("data/a.txt", "a");
     VeskRun run;
-    run.Args = {"--lang", "en", tree.dir("data")};
-    run.StderrOnTerminal = true;
+    run.args = {"--lang", "en", tree.dir("data")};
+    run.stderrOnTerminal = true;
     const VeskResult onTerminal = runVesk(run);
-    ASSERT_EQ(onTerminal.ExitCode, 0);
-    EXPECT_TRUE(contains(onTerminal.Err, "\r\033[K")) << onTerminal.Err;
+    ASSERT_EQ(onTerminal.exitCode, 0);
+    EXPECT_TRUE(contains(onTerminal.err, "\r\033[K")) << onTerminal.err;
     // The line is cleared at the end.
-    EXPECT_EQ(onTerminal.Err.substr(onTerminal.Err.rfind('\r')), "\r\033[K");
+    EXPECT_EQ(onTerminal.err.substr(onTerminal.err.rfind('\r')), "\r\033[K");
 
-    run.Args.insert(run.Args.begin(), "-q");
+    run.args.insert(run.args.begin(), "-q");
     const VeskResult quiet = runVesk(run);
-    EXPECT_EQ(quiet.ExitCode, 0);
-    EXPECT_EQ(quiet.Err, "");
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 
 TEST(VeskProgramTest, HelpListsEveryOption)
 {
     const VeskResult r = runVesk({"--help"});
-    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.exitCode, 0);
     for (const char* option : {"-f, --settings", "--save",          "-s, --source",
                                "-d, --dest",     "-r, --recursive", "--include",
                                "--exclude",      "--min-size",      "--max-size",
@@ -421,11 +421,11 @@ TEST(VeskProgramTest, HelpListsEveryOption)
                                "-q, --quiet",    "--log",           "--csv",
                                "--json",         "-h, --help",      "--version",
                                "dtSmallRePath",  "\\udcXX"}) {
-        EXPECT_TRUE(contains(r.Out, option)) << option;
+        EXPECT_TRUE(contains(r.out, option)) << option;
     }
     const VeskResult version = runVesk({"--bogus", "--version"});
-    EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, std::string("vesk ") + VESK_VERSION + "\n");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("vesk ") + VESK_VERSION + "\n");
 }
 
 } // namespace
@@ -454,8 +454,8 @@ TEST(VeskProgramTest, DeletesDestinationCopiesAndReportsThemInJson)
                                   tree.dir("src"),
                                   "-d",
                                   tree.dir("dst")});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(contains(r.Out, "Deleted \"" + tree.path("dst/b.txt") + "\"."));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "Deleted \"" + tree.path("dst/b.txt") + "\"."));
     EXPECT_FALSE(fileExists(tree.path("dst/b.txt")));
     EXPECT_TRUE(fileExists(tree.path("src/a.txt")));
     EXPECT_EQ(readFile(json),
@@ -484,11 +484,11 @@ TEST(VeskProgramTest, QuestionsAreAnsweredOnTheTerminal)
         TempTree tree;
         tree.file("src/a", "same").file("dst/b", "same");
         VeskRun run;
-        run.Args = {"--lang", "en", "--delete", "-s", tree.dir("src"), "-d", tree.dir("dst")};
-        run.StdinOnTerminal = true;
-        run.TerminalInput = c.typed;
+        run.args = {"--lang", "en", "--delete", "-s", tree.dir("src"), "-d", tree.dir("dst")};
+        run.stdinOnTerminal = true;
+        run.terminalInput = c.typed;
         const VeskResult r = runVesk(run);
-        EXPECT_EQ(r.ExitCode, c.exitCode) << "typed '" << c.typed << "': " << r.Err;
+        EXPECT_EQ(r.exitCode, c.exitCode) << "typed '" << c.typed << "': " << r.err;
         EXPECT_EQ(!fileExists(tree.path("dst/b")), c.deleted) << "typed '" << c.typed << "'";
         EXPECT_TRUE(fileExists(tree.path("src/a")));
     }
@@ -510,11 +510,11 @@ TEST(VeskProgramTest, MirrorPairAsksWhichCopyToDelete)
         tree.file("d/old", "same").setMtime("d/old", 1000000000);
         tree.file("d/new", "same").setMtime("d/new", 1100000000);
         VeskRun run;
-        run.Args = {"--lang", "en", "--delete", tree.dir("d")};
-        run.StdinOnTerminal = true;
-        run.TerminalInput = c.typed;
+        run.args = {"--lang", "en", "--delete", tree.dir("d")};
+        run.stdinOnTerminal = true;
+        run.terminalInput = c.typed;
         const VeskResult r = runVesk(run);
-        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(fileExists(tree.path("d/old")), c.olderKept) << "typed " << c.typed;
         EXPECT_EQ(fileExists(tree.path("d/new")), c.newerKept) << "typed " << c.typed;
     }
@@ -549,13 +549,13 @@ TEST(VeskProgramTest, SavedSettingsLoadBackAndRunTheSameJob)
         .file("data/d.jpg", "4444");
     const std::vector<std::string> options = {"-r", "--include", "*.txt", "--hidden", "data"};
     VeskRun save;
-    save.Args = {"--save", "opts"};
-    save.Args.insert(save.Args.end(), options.begin(), options.end());
-    save.Cwd = tree.root();
+    save.args = {"--save", "opts"};
+    save.args.insert(save.args.end(), options.begin(), options.end());
+    save.cwd = tree.root();
     const VeskResult saved = runVesk(save);
-    ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
-    EXPECT_EQ(saved.Out, "");
-    EXPECT_EQ(saved.Err, "");
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    EXPECT_EQ(saved.out, "");
+    EXPECT_EQ(saved.err, "");
     // ".vsk" was appended to a name without a dot.
     const std::string file = tree.path("opts.vsk");
     EXPECT_EQ(readFile(file).substr(0, 3), kBom);
@@ -573,12 +573,12 @@ TEST(VeskProgramTest, SavedSettingsLoadBackAndRunTheSameJob)
     const std::string fromLine = tree.path("line.json");
     const VeskResult a = runVesk({"-q", "-f", file, "--json", fromFile});
     VeskRun line;
-    line.Args = options;
-    line.Args.insert(line.Args.end(), {"-q", "--json", fromLine});
-    line.Cwd = tree.root();
+    line.args = options;
+    line.args.insert(line.args.end(), {"-q", "--json", fromLine});
+    line.cwd = tree.root();
     const VeskResult b = runVesk(line);
-    ASSERT_EQ(a.ExitCode, 0) << a.Err;
-    ASSERT_EQ(b.ExitCode, 0) << b.Err;
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
     const std::string data = tree.dir("data");
     EXPECT_EQ(readFile(fromFile),
               unmatchedJson({data + "a.txt", data + ".h.txt", data + "sub/c.txt"}));
@@ -598,9 +598,9 @@ TEST(VeskProgramTest, RunsWhatAWindowsSettingsFileSays)
                              + "\r\nDelChkListCnt=1\r\nDelChkList-0=日付が古い\r\n";
     tree.file("win.vsk", inCodePage932(text));
     const VeskResult r = runVesk({"--lang", "en", "-f", tree.path("win.vsk")});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(contains(r.Out, tree.dir("写真"))) << r.Out;
-    EXPECT_TRUE(contains(r.Out, "Deleted \"" + tree.path("backup/b.jpg") + "\".")) << r.Out;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, tree.dir("写真"))) << r.out;
+    EXPECT_TRUE(contains(r.out, "Deleted \"" + tree.path("backup/b.jpg") + "\".")) << r.out;
     EXPECT_FALSE(fileExists(tree.path("backup/b.jpg")));
     EXPECT_TRUE(fileExists(tree.path("backup/c.jpg")));
     EXPECT_TRUE(fileExists(tree.path("写真/a.jpg")));
@@ -610,7 +610,7 @@ TEST(VeskProgramTest, RunsWhatAWindowsSettingsFileSays)
     tree.file("backup/d.jpg", "same");
     const VeskResult kept =
         runVesk({"--lang", "en", "-f", tree.path("win.vsk"), "--include", "*.png"});
-    EXPECT_EQ(kept.ExitCode, 0) << kept.Err;
+    EXPECT_EQ(kept.exitCode, 0) << kept.err;
     EXPECT_TRUE(fileExists(tree.path("backup/d.jpg")));
 }
 
@@ -622,10 +622,10 @@ TEST(VeskProgramTest, LogFileOfTheSettingsFileGoesBesideTheProgramSettings)
               kBom + "[VESK]\r\nCheckLog=1\r\nCheckSame=1\r\nDirectoryListBox1=" + tree.path("data")
                   + "\r\n");
     VeskRun run;
-    run.Args = {"--lang", "en", "-f", tree.path("log.vsk")};
-    run.Env = {"XDG_CONFIG_HOME=" + tree.path("config")};
+    run.args = {"--lang", "en", "-f", tree.path("log.vsk")};
+    run.env = {"XDG_CONFIG_HOME=" + tree.path("config")};
     const VeskResult r = runVesk(run);
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string log = readFile(tree.path("config/VeskWin/VeskWin.log"));
     EXPECT_EQ(log.substr(0, 3), kBom);
     EXPECT_TRUE(contains(log, "Starting search.\r\n")) << log;
@@ -678,9 +678,9 @@ TEST(VeskProgramTest, SettingsFileErrorsNameTheFile)
         std::vector<std::string> args = {"--lang", "en"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const VeskResult r = runVesk(args);
-        EXPECT_EQ(r.ExitCode, c.exitCode) << c.name;
-        EXPECT_TRUE(contains(r.Err, c.expected)) << c.name << ": " << r.Err;
-        EXPECT_EQ(r.Out, "") << c.name;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+        EXPECT_TRUE(contains(r.err, c.expected)) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.name;
     }
     EXPECT_EQ(readFile(tree.path("keep.vsk")), keep);
 
@@ -688,11 +688,11 @@ TEST(VeskProgramTest, SettingsFileErrorsNameTheFile)
     // that running the new file asks for folders instead of searching the whole disk.
     const VeskResult saved =
         runVesk({"--lang", "en", "-f", tree.path("win.vsk"), "--save", tree.path("here.vsk")});
-    ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
     EXPECT_TRUE(contains(readFile(tree.path("here.vsk")), "\r\nDirectoryListBox1=\r\n"));
     const VeskResult run = runVesk({"--lang", "en", "-f", tree.path("here.vsk")});
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_TRUE(contains(run.Err, "My Computer cannot be used as the source folder.")) << run.Err;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(contains(run.err, "My Computer cannot be used as the source folder.")) << run.err;
 }
 
 TEST(VeskProgramTest, DeletionsThatDoNotHappenFailTheRun)
@@ -711,9 +711,9 @@ TEST(VeskProgramTest, DeletionsThatDoNotHappenFailTheRun)
         args.insert(args.end(), {"-s", tree.dir("src"), "-d", tree.dir("dst")});
         const VeskResult r = runVesk(args);
         const std::string line = "Could not delete \"" + victim + "\": ";
-        EXPECT_EQ(r.ExitCode, 1) << r.Err;
-        EXPECT_TRUE(contains(r.Err, "vesk: " + line)) << r.Err;
-        EXPECT_EQ(contains(r.Out, line), !quiet) << r.Out;
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(contains(r.err, "vesk: " + line)) << r.err;
+        EXPECT_EQ(contains(r.out, line), !quiet) << r.out;
     }
     makeDeletable(victim, tree.dir("dst"));
     EXPECT_EQ(readFile(victim), "same");

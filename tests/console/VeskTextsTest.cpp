@@ -32,17 +32,17 @@ TEST(VeskTextsTest, PlaceholdersInNamesArePrintedAsTheyAre)
     tree.file("src/a%2b", "same").file("dst/c%1d%2", "same");
     const std::string log = tree.path("run.log");
     VeskRun run;
-    run.Args = {
+    run.args = {
         "--lang", "en", "--delete", "--log", log, "-s", tree.dir("src"), "-d", tree.dir("dst")};
-    run.StdinOnTerminal = true;
-    run.TerminalInput = "n\n";
+    run.stdinOnTerminal = true;
+    run.terminalInput = "n\n";
     const VeskResult r = runVesk(run);
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string identical =
         "\"" + tree.path("src/a%2b") + "\" and \"" + tree.path("dst/c%1d%2") + "\" are identical.";
-    EXPECT_TRUE(contains(r.Out, identical + "\n")) << r.Out;
+    EXPECT_TRUE(contains(r.out, identical + "\n")) << r.out;
     EXPECT_TRUE(contains(readFile(log), identical + "\r\n")) << readFile(log);
-    EXPECT_TRUE(contains(r.Err, "Delete \"" + tree.path("dst/c%1d%2") + "\"?")) << r.Err;
+    EXPECT_TRUE(contains(r.err, "Delete \"" + tree.path("dst/c%1d%2") + "\"?")) << r.err;
 }
 
 // Control characters and bytes outside UTF-8 in names reach the terminal escaped: in the
@@ -75,7 +75,7 @@ TEST(VeskTextsTest, ControlCharactersInNamesReachTheTerminalEscaped)
     };
 
     VeskRun asking;
-    asking.Args = {"--lang",
+    asking.args = {"--lang",
                    "en",
                    "--delete",
                    "--log",
@@ -86,39 +86,39 @@ TEST(VeskTextsTest, ControlCharactersInNamesReachTheTerminalEscaped)
                    tree.dir("src"),
                    "-d",
                    tree.dir("dst")};
-    asking.StdinOnTerminal = true;
-    asking.TerminalInput = "n\n";
+    asking.stdinOnTerminal = true;
+    asking.terminalInput = "n\n";
     const VeskResult r = runVesk(asking);
-    ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(contains(r.Err, "Delete \"" + goneShown + "\"?\n")) << r.Err;
-    EXPECT_FALSE(rawBytesIn(r.Err)) << r.Err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "Delete \"" + goneShown + "\"?\n")) << r.err;
+    EXPECT_FALSE(rawBytesIn(r.err)) << r.err;
     const std::string identical = "\"" + kept + "\" and \"" + gone + "\" are identical.";
-    EXPECT_TRUE(contains(r.Out, identical + "\n")) << r.Out;
+    EXPECT_TRUE(contains(r.out, identical + "\n")) << r.out;
     EXPECT_TRUE(contains(readFile(log), identical + "\r\n"));
     EXPECT_TRUE(contains(readFile(csv), "\"" + goneName + "\",\"" + tree.dir("dst") + "\""));
 
     VeskRun onTerminal;
-    onTerminal.Args = {"--lang", "en", "-s", tree.dir("src"), "-d", tree.dir("dst")};
-    onTerminal.StdoutOnTerminal = true;
-    onTerminal.StderrOnTerminal = true;
+    onTerminal.args = {"--lang", "en", "-s", tree.dir("src"), "-d", tree.dir("dst")};
+    onTerminal.stdoutOnTerminal = true;
+    onTerminal.stderrOnTerminal = true;
     const VeskResult t = runVesk(onTerminal);
-    ASSERT_EQ(t.ExitCode, 0) << t.Err;
-    EXPECT_TRUE(contains(t.Out, "\"" + keptShown + "\" and \"" + goneShown + "\" are identical.\n"))
-        << t.Out;
-    EXPECT_FALSE(rawBytesIn(t.Out)) << t.Out;
+    ASSERT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_TRUE(contains(t.out, "\"" + keptShown + "\" and \"" + goneShown + "\" are identical.\n"))
+        << t.out;
+    EXPECT_FALSE(rawBytesIn(t.out)) << t.out;
     // The progress line's own ESC and CR aside, no byte of the names reaches the terminal raw.
-    EXPECT_FALSE(contains(t.Err, keptName) || contains(t.Err, "new\rline")
-                 || contains(t.Err, "\xC2\x9B") || contains(t.Err, "\xFF"))
-        << t.Err;
+    EXPECT_FALSE(contains(t.err, keptName) || contains(t.err, "new\rline")
+                 || contains(t.err, "\xC2\x9B") || contains(t.err, "\xFF"))
+        << t.err;
 }
 
 TEST(VeskTextsTest, RefusalsNameArgumentsEscaped)
 {
     TempTree tree;
     const VeskResult r = runVesk({"--lang", "en", tree.path("no\x1b[2Jsuch\n")});
-    EXPECT_EQ(r.ExitCode, 2);
-    EXPECT_TRUE(contains(r.Err, "no\\e[2Jsuch\\n'")) << r.Err;
-    EXPECT_FALSE(contains(r.Err, "\x1b")) << r.Err;
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(contains(r.err, "no\\e[2Jsuch\\n'")) << r.err;
+    EXPECT_FALSE(contains(r.err, "\x1b")) << r.err;
 }
 
 // The help with each run of blanks and line breaks folded to one space, so that a phrase is
@@ -126,8 +126,8 @@ TEST(VeskTextsTest, RefusalsNameArgumentsEscaped)
 std::string foldedHelp()
 {
     const VeskResult r = runVesk({"--help"});
-    EXPECT_EQ(r.ExitCode, 0);
-    return std::regex_replace(r.Out, std::regex(R"(\s+)"), " ");
+    EXPECT_EQ(r.exitCode, 0);
+    return std::regex_replace(r.out, std::regex(R"(\s+)"), " ");
 }
 
 // Each starting value the help gives is checked against the options and the job a run
@@ -226,16 +226,16 @@ TEST(VeskTextsTest, HelpGivesTheKeysTheJsonHas)
     const std::vector<std::string> folders = {"-s", tree.dir("src"), "-d", tree.dir("dst")};
     std::vector<std::string> args = {"-q", "--json", listed};
     args.insert(args.end(), folders.begin(), folders.end());
-    ASSERT_EQ(runVesk(args).ExitCode, 0);
+    ASSERT_EQ(runVesk(args).exitCode, 0);
     args = {"-q", "--delete", "--yes", "--json", deleted};
     args.insert(args.end(), folders.begin(), folders.end());
-    ASSERT_EQ(runVesk(args).ExitCode, 0);
+    ASSERT_EQ(runVesk(args).exitCode, 0);
     const std::string json = readFile(listed) + readFile(deleted);
     const std::set<std::string> written = jsonKeysOf(json);
     const std::set<std::string> statuses = statusesOf(json);
     EXPECT_EQ(statuses, (std::set<std::string>{"kept", "listed", "deleted"})) << json;
 
-    const std::string help = runVesk({"--help"}).Out;
+    const std::string help = runVesk({"--help"}).out;
     const size_t from = help.find("\nJSON: ");
     ASSERT_NE(from, std::string::npos) << help;
     const std::string format = help.substr(from, help.find("\n\n", from) - from);

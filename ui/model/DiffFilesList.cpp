@@ -14,13 +14,13 @@ namespace {
 DiffSide sideOf(const FileEntry& entry, uint64_t size)
 {
     DiffSide side;
-    side.Present = true;
-    side.Size = size;
+    side.present = true;
+    side.size = size;
     if (!entry.memberPath.empty()) {
-        side.Name = entry.memberPath;
-        side.Folder = entry.path;
+        side.name = entry.memberPath;
+        side.folder = entry.path;
     } else {
-        std::tie(side.Folder, side.Name) = splitFolderAndName(entry.path);
+        std::tie(side.folder, side.name) = splitFolderAndName(entry.path);
     }
     return side;
 }
@@ -55,7 +55,7 @@ void DiffFilesList::build(FileList& source, FileList& dest, int limit)
         if (m_rows.size() >= cap) {
             return false;
         }
-        m_rows.push_back(DiffRow{.Dest = sideOf(entry, size), .Source = {}});
+        m_rows.push_back(DiffRow{.dest = sideOf(entry, size), .source = {}});
         return m_rows.size() < cap;
     });
 
@@ -63,19 +63,19 @@ void DiffFilesList::build(FileList& source, FileList& dest, int limit)
     // each list is consumed from its front, so a source file joins the first free namesake.
     std::unordered_map<std::string, std::vector<size_t>> waiting;
     for (size_t i = m_rows.size(); i-- > 0;) {
-        waiting[asciiLowered(m_rows[i].Dest.Name)].push_back(i);
+        waiting[asciiLowered(m_rows[i].dest.name)].push_back(i);
     }
     forEachUnmatched(source, [&](const FileEntry& entry, uint64_t size) {
         if (m_rows.size() >= cap) {
             return false;
         }
         DiffSide side = sideOf(entry, size);
-        const auto it = waiting.find(asciiLowered(side.Name));
+        const auto it = waiting.find(asciiLowered(side.name));
         if (it != waiting.end() && !it->second.empty()) {
-            m_rows[it->second.back()].Source = std::move(side);
+            m_rows[it->second.back()].source = std::move(side);
             it->second.pop_back();
         } else {
-            m_rows.push_back(DiffRow{.Dest = {}, .Source = std::move(side)});
+            m_rows.push_back(DiffRow{.dest = {}, .source = std::move(side)});
         }
         return true;
     });
@@ -88,17 +88,17 @@ std::string DiffFilesList::text(size_t row, int column) const
 
 std::string DiffFilesList::text(const DiffRow& row, int column)
 {
-    const DiffSide& side = column < kDiffSourceName ? row.Dest : row.Source;
-    if (!side.Present) {
+    const DiffSide& side = column < kDiffSourceName ? row.dest : row.source;
+    if (!side.present) {
         return {};
     }
     switch (column % kDiffSourceName) {
     case kDiffDestName:
-        return side.Name;
+        return side.name;
     case kDiffDestFolder:
-        return side.Folder;
+        return side.folder;
     default:
-        return sizeColumnText(side.Size);
+        return sizeColumnText(side.size);
     }
 }
 

@@ -32,18 +32,18 @@ enum DiffColumn : int
 // member by its path inside the archive and the archive's path. Size is the entry's size key.
 struct DiffSide
 {
-    bool Present = false;
-    std::string Name;
-    std::string Folder;
-    uint64_t Size = 0;
+    bool present = false;
+    std::string name;
+    std::string folder;
+    uint64_t size = 0;
 
     bool operator==(const DiffSide&) const = default;
 };
 
 struct DiffRow
 {
-    DiffSide Dest;
-    DiffSide Source;
+    DiffSide dest;
+    DiffSide source;
 
     bool operator==(const DiffRow&) const = default;
 };

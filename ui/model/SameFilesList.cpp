@@ -17,35 +17,35 @@ namespace vesk {
 ScannedCopy ScannedCopy::of(const FileEntry& entry)
 {
     ScannedCopy copy;
-    copy.Path = entry.path;
-    copy.MemberPath = entry.memberPath;
-    copy.Modified = entry.modified;
-    copy.Device = entry.device;
-    copy.Inode = entry.inode;
-    copy.Changed = entry.changed;
-    copy.ArchiveKind = entry.archiveKind;
+    copy.path = entry.path;
+    copy.memberPath = entry.memberPath;
+    copy.modified = entry.modified;
+    copy.device = entry.device;
+    copy.inode = entry.inode;
+    copy.changed = entry.changed;
+    copy.archiveKind = entry.archiveKind;
     return copy;
 }
 
 FileEntry ScannedCopy::entry() const
 {
     FileEntry entry;
-    entry.path = Path;
-    entry.memberPath = MemberPath;
-    entry.modified = Modified;
-    entry.device = Device;
-    entry.inode = Inode;
-    entry.changed = Changed;
-    entry.archiveKind = ArchiveKind;
+    entry.path = path;
+    entry.memberPath = memberPath;
+    entry.modified = modified;
+    entry.device = device;
+    entry.inode = inode;
+    entry.changed = changed;
+    entry.archiveKind = archiveKind;
     return entry;
 }
 
 std::string copyText(const ScannedCopy& copy)
 {
     if (copy.isMember()) {
-        return messageText(MessageId::kMemberInArchive, copy.Path, copy.MemberPath);
+        return messageText(MessageId::kMemberInArchive, copy.path, copy.memberPath);
     }
-    return copy.Path;
+    return copy.path;
 }
 
 // ---- The core's deleter ----
@@ -65,11 +65,11 @@ bool CoreSameFilesDeleter::exists(const std::string& path) const
 SafeDelete CoreSameFilesDeleter::deleteCopy(const DeleteTarget& target, std::string* error)
 {
     // Only a plain file is ever deleted from the list; a member cannot be.
-    if (target.Victim.isMember()) {
+    if (target.victim.isMember()) {
         return SafeDelete::VictimChanged;
     }
     return m_deleter.deleteIfUnchanged(
-        target.Victim.entry(), target.Size, target.Keep.entry(), error);
+        target.victim.entry(), target.size, target.keep.entry(), error);
 }
 
 // ---- Rows ----
@@ -102,9 +102,9 @@ size_t SameFilesList::append(const std::deque<PairRecord>& records)
     m_rows.reserve(m_rows.size() + taken);
     for (size_t i = 0; i < taken; ++i) {
         const PairRecord& record = records[i];
-        m_rows.push_back(SameRow{.Pair = samePairOf(record),
-                                 .Keep = ScannedCopy::of(*record.keep),
-                                 .Delete = ScannedCopy::of(*record.other)});
+        m_rows.push_back(SameRow{.pair = samePairOf(record),
+                                 .keep = ScannedCopy::of(*record.keep),
+                                 .victim = ScannedCopy::of(*record.other)});
     }
     return taken;
 }
@@ -125,7 +125,7 @@ std::string SameFilesList::text(size_t row, int column) const
 
 std::string SameFilesList::text(const SameRow& row, int column)
 {
-    const SamePair& pair = row.Pair;
+    const SamePair& pair = row.pair;
     switch (column) {
     case kSameDeleteName:
         return pair.deleteName;
@@ -153,7 +153,7 @@ SameListCommands SameFilesList::commands(const std::vector<size_t>& selected) co
     SameListCommands commands;
     if (!selected.empty()) {
         const size_t first = *std::min_element(selected.begin(), selected.end());
-        commands.swap = first < m_rows.size() && m_rows[first].Pair.mirrorPair;
+        commands.swap = first < m_rows.size() && m_rows[first].pair.mirrorPair;
         // Rows of archive members name no file of their own: they can be neither opened nor
         // deleted.
         if (m_realFilesListed) {
@@ -184,14 +184,14 @@ std::vector<DeleteTarget> SameFilesList::snapshot(const std::vector<size_t>& sel
         }
         const SameRow& row = m_rows[index];
         // Two rows may name one file to delete (two source copies of it): it is asked once.
-        std::string key = row.Delete.Path;
+        std::string key = row.victim.path;
         key += '\0';
-        key += row.Delete.MemberPath;
+        key += row.victim.memberPath;
         if (!seen.insert(std::move(key)).second) {
             continue;
         }
         targets.push_back(DeleteTarget{
-            .Victim = row.Delete, .Keep = row.Keep, .Size = static_cast<uint64_t>(row.Pair.size)});
+            .victim = row.victim, .keep = row.keep, .size = static_cast<uint64_t>(row.pair.size)});
     }
     return targets;
 }
@@ -230,42 +230,42 @@ template <typename Predicate> size_t SameFilesList::removeWhere(Predicate doomed
 size_t SameFilesList::removeRowsOf(const ScannedCopy& file, bool wholeArchive)
 {
     const auto names = [&](const ScannedCopy& copy) {
-        if (copy.Path != file.Path) {
+        if (copy.path != file.path) {
             return false;
         }
-        return copy.MemberPath == file.MemberPath;
+        return copy.memberPath == file.memberPath;
     };
     return removeWhere([&](const SameRow& row) {
-        if (names(row.Delete) || names(row.Keep)) {
+        if (names(row.victim) || names(row.keep)) {
             return true;
         }
-        return wholeArchive && row.Keep.Path == file.Path && row.Keep.isMember();
+        return wholeArchive && row.keep.path == file.path && row.keep.isMember();
     });
 }
 
 size_t SameFilesList::removeRowsOfArchive(const std::string& archivePath)
 {
     return removeWhere([&](const SameRow& row) {
-        return equalsIgnoreAsciiCase(row.Pair.deleteFolder, archivePath);
+        return equalsIgnoreAsciiCase(row.pair.deleteFolder, archivePath);
     });
 }
 
 bool SameFilesList::stillValid(const DeleteTarget& target, const SameFilesDeleter& files)
 {
-    if (!files.exists(target.Victim.Path)) {
-        removeRowsOf(target.Victim);
+    if (!files.exists(target.victim.path)) {
+        removeRowsOf(target.victim);
         return false;
     }
-    if (files.exists(target.Keep.Path)) {
+    if (files.exists(target.keep.path)) {
         return true;
     }
-    if (target.Keep.isMember()) {
+    if (target.keep.isMember()) {
         // The archive holding the kept member is gone: so is every member it held.
-        ScannedCopy archive = target.Keep;
-        archive.MemberPath.clear();
+        ScannedCopy archive = target.keep;
+        archive.memberPath.clear();
         removeRowsOf(archive, true);
     } else {
-        removeRowsOf(target.Keep);
+        removeRowsOf(target.keep);
     }
     return false;
 }
@@ -276,14 +276,14 @@ std::vector<size_t> SameFilesList::swapRows(const std::vector<size_t>& selected)
 {
     std::vector<size_t> swapped;
     for (size_t index : selected) {
-        if (index >= m_rows.size() || !m_rows[index].Pair.mirrorPair) {
+        if (index >= m_rows.size() || !m_rows[index].pair.mirrorPair) {
             continue;
         }
         SameRow& row = m_rows[index];
-        std::swap(row.Pair.deleteName, row.Pair.keepName);
-        std::swap(row.Pair.deleteFolder, row.Pair.keepFolder);
-        std::swap(row.Pair.deleteTime, row.Pair.keepTime);
-        std::swap(row.Delete, row.Keep);
+        std::swap(row.pair.deleteName, row.pair.keepName);
+        std::swap(row.pair.deleteFolder, row.pair.keepFolder);
+        std::swap(row.pair.deleteTime, row.pair.keepTime);
+        std::swap(row.victim, row.keep);
         swapped.push_back(index);
     }
     return swapped;
@@ -306,23 +306,23 @@ void SameFilesList::deleteTarget(const DeleteTarget& target,
 {
     std::string error;
     const SafeDelete outcome = files.deleteCopy(target, &error);
-    const std::string victim = copyText(target.Victim);
+    const std::string victim = copyText(target.victim);
     std::string line;
     switch (outcome) {
     case SafeDelete::Deleted:
         ++report.deleted;
         line = messageText(MessageId::kDeleted, victim);
-        removeRowsOf(target.Victim);
+        removeRowsOf(target.victim);
         break;
     case SafeDelete::VictimChanged:
         line = programTextOf(ProgramText::NotDeletedChanged, victim);
         break;
     case SafeDelete::TwinChanged:
-        line = programTextOf(ProgramText::NotDeletedTwinChanged, victim, copyText(target.Keep));
+        line = programTextOf(ProgramText::NotDeletedTwinChanged, victim, copyText(target.keep));
         break;
     case SafeDelete::SameFile:
     case SafeDelete::MayBeOneFile:
-        line = programTextOf(ProgramText::NotDeletedMayBeOneFile, victim, copyText(target.Keep));
+        line = programTextOf(ProgramText::NotDeletedMayBeOneFile, victim, copyText(target.keep));
         break;
     case SafeDelete::Failed:
         line = programTextOf(ProgramText::DeleteFailed, victim, error);
@@ -351,7 +351,7 @@ DeleteReport SameFilesList::deleteSelected(const std::vector<size_t>& selected,
         // No way to ask counts as Cancel: nothing is deleted unasked.
         const Answer answer =
             prompts.askEach
-                ? prompts.askEach(messageText(MessageId::kAskDelete, copyText(target.Victim)))
+                ? prompts.askEach(messageText(MessageId::kAskDelete, copyText(target.victim)))
                 : Answer::Cancel;
         if (answer == Answer::Cancel) {
             report.cancelled = true;

@@ -29,26 +29,26 @@ class ScanRecord;
 // file long after the engine has freed its entry.
 struct ScannedCopy
 {
-    std::string Path;       // the plain file, or the archive file of a member
-    std::string MemberPath; // the member's path inside its archive; empty for a plain file
-    uint64_t Modified = 0;
-    uint64_t Device = 0;
-    uint64_t Inode = 0;
-    uint64_t Changed = 0;
-    int8_t ArchiveKind = kPlainFile;
+    std::string path;       // the plain file, or the archive file of a member
+    std::string memberPath; // the member's path inside its archive; empty for a plain file
+    uint64_t modified = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t changed = 0;
+    int8_t archiveKind = kPlainFile;
 
     static ScannedCopy of(const FileEntry& entry);
     // A FileEntry with these fields, for the core's checks.
     FileEntry entry() const;
-    bool isMember() const { return !MemberPath.empty(); }
+    bool isMember() const { return !memberPath.empty(); }
     bool operator==(const ScannedCopy&) const = default;
 };
 
 struct SameRow
 {
-    SamePair Pair; // names, folders and times as the columns show them
-    ScannedCopy Keep;
-    ScannedCopy Delete;
+    SamePair pair; // names, folders and times as the columns show them
+    ScannedCopy keep;
+    ScannedCopy victim;
 };
 
 enum SameColumn : int
@@ -81,9 +81,9 @@ struct SameListCommands
 // One copy the delete commands are to delete, with the copy it must leave behind.
 struct DeleteTarget
 {
-    ScannedCopy Victim;
-    ScannedCopy Keep;
-    uint64_t Size = 0;
+    ScannedCopy victim;
+    ScannedCopy keep;
+    uint64_t size = 0;
 };
 
 // How the delete commands reach the file system; the program's own wraps the core's safe
@@ -186,7 +186,7 @@ public:
     // swapped.
     std::vector<size_t> swapRows(const std::vector<size_t>& selected);
     // Whether the row's sides may be swapped (a mirror pair).
-    bool swappable(size_t row) const { return m_rows[row].Pair.mirrorPair; }
+    bool swappable(size_t row) const { return m_rows[row].pair.mirrorPair; }
 
     // Sorts by a column (see compareColumnTexts and SortState). Returns the direction used.
     int sortBy(int column);

@@ -20,7 +20,7 @@ SameFilesList listOf(std::vector<SamePair> pairs)
     SameFilesList list;
     list.clear(100, true);
     for (SamePair& pair : pairs) {
-        list.append(SameRow{.Pair = std::move(pair), .Keep = {}, .Delete = {}});
+        list.append(SameRow{.pair = std::move(pair), .keep = {}, .victim = {}});
     }
     return list;
 }

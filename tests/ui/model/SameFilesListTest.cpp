@@ -32,14 +32,14 @@ bool exists(const std::string& path)
 SameRow handRow(const std::string& name, int64_t size, bool mirror = false)
 {
     SameRow row;
-    row.Pair.deleteName = name;
-    row.Pair.deleteFolder = "/dst/";
-    row.Pair.keepName = "keep-" + name;
-    row.Pair.keepFolder = "/src/";
-    row.Pair.size = size;
-    row.Pair.mirrorPair = mirror;
-    row.Delete.Path = "/dst/" + name;
-    row.Keep.Path = "/src/keep-" + name;
+    row.pair.deleteName = name;
+    row.pair.deleteFolder = "/dst/";
+    row.pair.keepName = "keep-" + name;
+    row.pair.keepFolder = "/src/";
+    row.pair.size = size;
+    row.pair.mirrorPair = mirror;
+    row.victim.path = "/dst/" + name;
+    row.keep.path = "/src/keep-" + name;
     return row;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> deleteNames(const SameFilesList& list)
 {
     std::vector<std::string> names;
     for (const SameRow& row : list.rows()) {
-        names.push_back(row.Pair.deleteName);
+        names.push_back(row.pair.deleteName);
     }
     return names;
 }
@@ -116,7 +116,7 @@ TEST(SameFilesListTest, TimesShowAsLocalCalendarText)
 {
     SameRow row = handRow("a", 1);
     // 2024-01-05 09:03:07 as a count of 100 ns units since 1601.
-    row.Pair.keepTime = (1704445387ull + kEpochDifferenceSeconds) * 10000000ull;
+    row.pair.keepTime = (1704445387ull + kEpochDifferenceSeconds) * 10000000ull;
     EXPECT_EQ(SameFilesList::text(row, kSameKeepTime), "2024/01/05 09:03:07");
     EXPECT_EQ(SameFilesList::text(row, kSameKeepFolder), "/src/");
 }
@@ -166,21 +166,21 @@ TEST(SameFilesListTest, SwapExchangesTheSidesOfMirrorRowsOnly)
     SameFilesList list;
     list.clear(10, true);
     SameRow mirror = handRow("m", 1, true);
-    mirror.Pair.keepTime = 1;
-    mirror.Pair.deleteTime = 2;
+    mirror.pair.keepTime = 1;
+    mirror.pair.deleteTime = 2;
     list.append(mirror);
     list.append(handRow("p", 1));
 
     EXPECT_EQ(list.swapRows({0, 1}), (std::vector<size_t>{0}));
     const SameRow& swapped = list.row(0);
-    EXPECT_EQ(swapped.Pair.deleteName, "keep-m");
-    EXPECT_EQ(swapped.Pair.keepName, "m");
-    EXPECT_EQ(swapped.Pair.deleteFolder, "/src/");
-    EXPECT_EQ(swapped.Pair.deleteTime, 1u);
+    EXPECT_EQ(swapped.pair.deleteName, "keep-m");
+    EXPECT_EQ(swapped.pair.keepName, "m");
+    EXPECT_EQ(swapped.pair.deleteFolder, "/src/");
+    EXPECT_EQ(swapped.pair.deleteTime, 1u);
     // The copies the delete commands act on follow the texts.
-    EXPECT_EQ(swapped.Delete.Path, "/src/keep-m");
-    EXPECT_EQ(swapped.Keep.Path, "/dst/m");
-    EXPECT_EQ(list.row(1).Pair.deleteName, "p");
+    EXPECT_EQ(swapped.victim.path, "/src/keep-m");
+    EXPECT_EQ(swapped.keep.path, "/dst/m");
+    EXPECT_EQ(list.row(1).pair.deleteName, "p");
 }
 
 TEST(SameFilesListTest, AppendStopsAtTheLimitAndKeepsNoPointer)
@@ -202,9 +202,9 @@ TEST(SameFilesListTest, AppendStopsAtTheLimitAndKeepsNoPointer)
     EXPECT_EQ(list.append(records), 0u);
     entries.clear();
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list.row(2).Pair.deleteName, "f0");
-    EXPECT_EQ(list.row(2).Delete.Path, "/dst/f0");
-    EXPECT_EQ(list.row(1).Delete.Inode, 3u);
+    EXPECT_EQ(list.row(2).pair.deleteName, "f0");
+    EXPECT_EQ(list.row(2).victim.path, "/dst/f0");
+    EXPECT_EQ(list.row(1).victim.inode, 3u);
 }
 
 TEST(SameFilesListTest, RowsOfADeletedArchiveGoWithTheirFolderIgnoringCase)
@@ -216,13 +216,13 @@ TEST(SameFilesListTest, RowsOfADeletedArchiveGoWithTheirFolderIgnoringCase)
                    .afterRemove = nullptr});
     for (const char* folder : {"/d/A.zip", "/d/b.zip", "/d/a.ZIP", "/d/a.zip", "/d/a.zip2"}) {
         SameRow row = handRow("m", 1);
-        row.Pair.deleteFolder = folder;
+        row.pair.deleteFolder = folder;
         list.append(row);
     }
     EXPECT_EQ(list.removeRowsOfArchive("/d/a.zip"), 3u);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list.row(0).Pair.deleteFolder, "/d/b.zip");
-    EXPECT_EQ(list.row(1).Pair.deleteFolder, "/d/a.zip2");
+    EXPECT_EQ(list.row(0).pair.deleteFolder, "/d/b.zip");
+    EXPECT_EQ(list.row(1).pair.deleteFolder, "/d/a.zip2");
     // Runs of rows, from the last to the first.
     EXPECT_EQ(removed, (std::vector<std::pair<size_t, size_t>>{{2, 3}, {0, 0}}));
 }
@@ -251,8 +251,8 @@ TEST(SameFilesListTest, AGoneArchiveTakesEveryRowKeepingOneOfItsMembers)
     list.clear(10, true);
     for (const char* member : {"m1", "m2"}) {
         SameRow row = handRow(member, 1);
-        row.Keep.Path = "/src/a.zip";
-        row.Keep.MemberPath = member;
+        row.keep.path = "/src/a.zip";
+        row.keep.memberPath = member;
         list.append(row);
     }
     list.append(handRow("plain", 1));

@@ -188,7 +188,7 @@ private slots:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, imagePoint(0));
         QCOMPARE(tree->model()->index(0, 0).data().toString(), QStringLiteral("k0"));
         QCOMPARE(tree->model()->index(0, 4).data().toString(), QStringLiteral("d0"));
-        QCOMPARE(view.list().row(0).Delete.Path, std::string("/src/k0"));
+        QCOMPARE(view.list().row(0).victim.path, std::string("/src/k0"));
 
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, imagePoint(1));
         QCOMPARE(tree->model()->index(1, 0).data().toString(), QStringLiteral("d1"));
