@@ -68,6 +68,17 @@ std::unique_ptr<ArchiveInput> ArchiveInput::overStored(const StoredBytes& bytes)
 
 ArchiveInput::~ArchiveInput() = default;
 
+void ArchiveInput::startAt(uint64_t offset)
+{
+    offset = std::min(offset, m_length);
+    m_length -= offset;
+    if (m_fd < 0) {
+        m_data += offset;
+    } else {
+        m_start += offset;
+    }
+}
+
 int ArchiveInput::attachTo(archive* reader)
 {
     m_position = 0;
@@ -92,8 +103,11 @@ ssize_t ArchiveInput::readCallback(archive* a, void* self, const void** buffer)
         return static_cast<ssize_t>(n);
     }
     for (;;) {
-        const ssize_t n = ::pread(
-            in->m_fd, in->m_buffer.data(), in->m_buffer.size(), static_cast<off_t>(in->m_position));
+        const ssize_t n = ::pread(in->m_fd,
+                                  in->m_buffer.data(),
+                                  static_cast<size_t>(std::min<uint64_t>(
+                                      in->m_buffer.size(), in->m_length - in->m_position)),
+                                  static_cast<off_t>(in->m_start + in->m_position));
         if (n < 0 && errno == EINTR) {
             continue;
         }

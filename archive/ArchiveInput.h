@@ -34,6 +34,9 @@ public:
     ArchiveInput(const ArchiveInput&) = delete;
     ArchiveInput& operator=(const ArchiveInput&) = delete;
 
+    // Leaves out the first `offset` bytes: the input starts there (before attachTo only).
+    void startAt(uint64_t offset);
+
     // Makes this input the source of a new libarchive reader and opens it from the first byte.
     // Returns libarchive's status of archive_read_open1.
     int attachTo(archive* reader);
@@ -57,6 +60,7 @@ private:
     const uint8_t* m_data = nullptr; // memory mode
     uint64_t m_length = 0;           // bytes in the source
     uint64_t m_position = 0;
+    uint64_t m_start = 0;          // file mode: where the input starts in the file
     std::vector<uint8_t> m_buffer; // file mode
 };
 

@@ -22,6 +22,7 @@ namespace vesk {
     X(archive_filter_count)                                                                        \
     X(archive_read_data)                                                                           \
     X(archive_read_free)                                                                           \
+    X(archive_read_header_position)                                                                \
     X(archive_read_new)                                                                            \
     X(archive_read_next_header)                                                                    \
     X(archive_read_open1)                                                                          \

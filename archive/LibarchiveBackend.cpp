@@ -392,6 +392,10 @@ bool LibarchiveBackend::nextItem(ArchiveItem& item)
             m_listing->intact = false; // a later file of the same path
             continue;
         }
+        if (m_listing->kind == kArchiveTar) {
+            m_tarOffsets[m_listing->path].emplace(
+                next->path, la().archive_read_header_position(arc.reader.get()));
+        }
         if (std::optional<uint32_t> crc = m_listing->crcs.find(next->path, next->size)) {
             next->crc = *crc;
             next->crcValid = *crc != 0;
@@ -597,7 +601,26 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
         return cached->second.reader();
     }
     ScopedUtf8Locale utf8;
-    std::unique_ptr<OpenedArchive> arc = openByKind(kind, archivePath);
+    // A tar member whose header was passed before is read from there; any other member is
+    // found by reading the headers from the start, noting where each file's header begins.
+    std::unique_ptr<OpenedArchive> arc;
+    std::unordered_map<std::string, int64_t>* offsets = nullptr;
+    if (kind == kArchiveTar) {
+        offsets = &m_tarOffsets[archivePath];
+        if (auto known = offsets->find(key.second); known != offsets->end()) {
+            arc = openTarAt(archivePath, known->second);
+            std::optional<ArchiveItem> first =
+                arc && headerRead(arc->status) ? itemOf(kind, arc->entry) : std::nullopt;
+            if (!first || first->path != key.second) {
+                arc.reset(); // the file is not what it was: read it from the start
+                offsets->erase(known);
+            }
+        }
+    }
+    const bool fromStart = !arc;
+    if (fromStart) {
+        arc = openByKind(kind, archivePath);
+    }
     if (!arc) {
         return nullptr;
     }
@@ -606,11 +629,15 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
             arc->advance();
         }
         arc->delivered = true;
+        ++m_memberHeaderReads;
         if (!headerRead(arc->status)) {
             return nullptr;
         }
         // The first listed item of that path is the member (the listing skips later ones).
         std::optional<ArchiveItem> item = itemOf(kind, arc->entry);
+        if (item && offsets && fromStart) {
+            offsets->emplace(item->path, la().archive_read_header_position(arc->reader.get()));
+        }
         if (!item || item->path != key.second) {
             continue;
         }
@@ -625,6 +652,22 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
         auto stored = m_memberCache.emplace(std::move(key), std::move(bytes)).first;
         return stored->second.reader();
     }
+}
+
+std::unique_ptr<LibarchiveBackend::OpenedArchive>
+LibarchiveBackend::openTarAt(const std::string& path, int64_t offset)
+{
+    std::unique_ptr<ArchiveInput> input;
+    if (auto cached = m_tarCache.find(path); cached != m_tarCache.end()) {
+        input = ArchiveInput::overStored(cached->second); // a compressed tar's unpacked copy
+    } else if (Result<std::unique_ptr<ArchiveInput>> file = ArchiveInput::openFile(path)) {
+        input = std::move(*file);
+    }
+    if (!input || offset < 0) {
+        return nullptr;
+    }
+    input->startAt(static_cast<uint64_t>(offset));
+    return OpenedArchive::open(std::move(input), kArchiveTar);
 }
 
 void LibarchiveBackend::clearMemberCache()
@@ -645,6 +688,7 @@ void LibarchiveBackend::clearAllCaches()
         m_memoryInUse -= bytes.memoryUsed();
     }
     m_tarCache.clear();
+    m_tarOffsets.clear();
     for (const auto& [path, cursor] : m_solidCache) {
         for (const auto& [member, bytes] : cursor->members) {
             m_memoryInUse -= bytes.memoryUsed();

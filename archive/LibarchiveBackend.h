@@ -14,6 +14,11 @@
 // An extracted member is kept for the rest of its size group (the member cache) in memory when
 // it is at most 32 MiB, otherwise in a temporary file of the private folder (TempFolder.h).
 //
+// A tar member is read from where its header begins, as the listing (or an earlier search)
+// found it, so that taking the members of a large tar one by one does not read the headers
+// before each of them again and again. When the header there is not the member's (the file
+// changed), the member is searched for from the start.
+//
 // 7z and cab archives are read through from their start to reach a member (libarchive cannot
 // skip within them reliably, and a solid block must be decoded from its start anyway), so
 // reading their members one by one, group after group, would decode an archive once per
@@ -39,6 +44,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,6 +96,8 @@ public:
     // cache runs none) and compressed tar files unpacked.
     uint64_t extractionCount() const { return m_extractions; }
     uint64_t tarUnpackCount() const { return m_tarUnpacks; }
+    // Headers looked at to find members outside the solid kinds (the listing's not counted).
+    uint64_t memberHeaderReadCount() const { return m_memberHeaderReads; }
     size_t memberCacheSize() const { return m_memberCache.size(); }
     size_t tarCacheSize() const { return m_tarCache.size(); }
     // Members kept by the solid cursors (7z and cab), in all archives.
@@ -115,6 +123,11 @@ private:
     std::unique_ptr<Listing> m_listing;
     std::map<std::pair<std::string, std::string>, StoredBytes> m_memberCache;
     std::map<std::string, StoredBytes> m_tarCache;
+    // Per tar archive, where the header of each file read past begins (in the file, or in the
+    // unpacked copy of a compressed tar); freed with the tar cache.
+    std::map<std::string, std::unordered_map<std::string, int64_t>> m_tarOffsets;
+    // A reader of the tar at `path` whose first header is the one at `offset`.
+    std::unique_ptr<OpenedArchive> openTarAt(const std::string& path, int64_t offset);
     struct SolidCursor;
     // Per 7z or cab archive path; freed with the tar cache.
     std::map<std::string, std::unique_ptr<SolidCursor>> m_solidCache;
@@ -131,6 +144,7 @@ private:
     uint64_t m_memoryInUse = 0;
     uint64_t m_extractions = 0;
     uint64_t m_tarUnpacks = 0;
+    uint64_t m_memberHeaderReads = 0;
 };
 
 } // namespace vesk

@@ -458,6 +458,62 @@ TEST(LibarchiveBackendTest, CompressedTarIsUnpackedOncePerRun)
     }
 }
 
+// The members of a tar are read from their own headers, as the listing found them, not by
+// reading every header before them again; a tar that changed since is searched from the start.
+TEST(LibarchiveBackendTest, TarMembersAreReadFromWhereTheListingFoundThem)
+{
+    struct Case
+    {
+        const char* file;
+        const char* format;
+        const char* filter;
+        uint64_t budget;
+    };
+    const Case cases[] = {
+        {"plain.tar", "pax", "", LibarchiveBackend::kDefaultMemoryBudget},
+        {"packed.tgz", "gnutar", "gzip", LibarchiveBackend::kDefaultMemoryBudget},
+        {"packed-in-a-file.tgz", "pax", "gzip", 0}, // the unpacked copy in a temporary file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScopedTmpdir tmp;
+        TempTree tree;
+        std::vector<WriteEntry> entries;
+        for (int i = 0; i < 120; ++i) {
+            // Long names take extra headers (pax or GNU) before the member's own.
+            const std::string name = i % 3 == 0
+                                         ? "long/" + std::string(120, 'n') + std::to_string(i)
+                                         : "m" + std::to_string(i);
+            entries.push_back(
+                {name, std::string(static_cast<size_t>(i) * 37 % 2000, char('a' + i % 26))});
+        }
+        const std::string path = tree.path(c.file);
+        writeArchive(path, c.format, c.filter, entries);
+        LibarchiveBackend backend;
+        backend.setMemoryBudget(c.budget);
+        std::vector<ArchiveItem> items;
+        ASSERT_TRUE(listArchive(backend, kArchiveTar, path, items));
+        ASSERT_EQ(items.size(), entries.size());
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            EXPECT_EQ(memberBytes(backend, kArchiveTar, path, entry->path), entry->data);
+        }
+        EXPECT_EQ(backend.memberHeaderReadCount(), entries.size()); // one header each
+        backend.clearMemberCache();
+
+        if (std::string(c.filter).empty()) {
+            // The same members in another order: each is found again from the start.
+            std::reverse(entries.begin(), entries.end());
+            writeArchive(path, c.format, c.filter, entries);
+            for (size_t i = 0; i < entries.size(); i += 7) {
+                EXPECT_EQ(memberBytes(backend, kArchiveTar, path, entries[i].path),
+                          entries[i].data);
+            }
+        }
+        backend.clearAllCaches();
+        EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
+    }
+}
+
 // Only gzip, bzip2 and xz around a tar count; a plain tar is read in place.
 TEST(LibarchiveBackendTest, Kind4OpensTarAndCompressedTarOnly)
 {
