@@ -9,6 +9,8 @@
 // Archive kinds are those of FileEntry.h: 0 lzh, 1 zip, 2 rar, 3 cab, 4 tar (also gzip-, bzip2-
 // and xz-compressed), 5 7z. Member paths use "/" as separator.
 
+#include "model/FileEntry.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,12 +35,16 @@ class IArchiveBackend
 public:
     virtual ~IArchiveBackend() = default;
 
-    // Makes the backend ready; false when it cannot work at all.
-    virtual bool load() = 0;
+    // Makes the backend ready; false when it cannot work at all. A backend that loads its
+    // library on first use is ready once isLoaded has said so.
+    virtual bool load() { return isLoaded(); }
     // Closes the listing and frees every cache.
     virtual void unload() = 0;
-    // Whether archives of this kind can be read: kind below 6 and the backend loaded.
-    virtual bool isTypeSupported(int kind) const = 0;
+    // Whether archives of this kind can be read: one of the six kinds and the backend loaded.
+    virtual bool isTypeSupported(int kind) const
+    {
+        return kind >= 0 && kind < kArchiveKindCount && isLoaded();
+    }
     virtual bool isLoaded() const = 0;
     // Why the backend could not be made ready; empty while it is loaded or not yet tried.
     virtual std::string loadError() const = 0;

@@ -213,20 +213,10 @@ LibarchiveBackend::~LibarchiveBackend()
     unload();
 }
 
-bool LibarchiveBackend::load()
-{
-    return isLoaded();
-}
-
 void LibarchiveBackend::unload()
 {
     closeArchive();
     clearAllCaches();
-}
-
-bool LibarchiveBackend::isTypeSupported(int kind) const
-{
-    return kind >= 0 && kind < kArchiveKindCount && isLoaded();
 }
 
 bool LibarchiveBackend::isLoaded() const

@@ -69,9 +69,7 @@ public:
     // archive fails as it does for an archive that cannot be opened. unload() closes the listing
     // and frees the caches; the backend stays usable. unload(), closeArchive and the cache
     // clearing calls never load libarchive, so a run without archives does not.
-    bool load() override;
     void unload() override;
-    bool isTypeSupported(int kind) const override;
     bool isLoaded() const override;
     std::string loadError() const override;
 

@@ -617,20 +617,10 @@ const SevenZipApi* SevenZipBackend::api() const
     return sevenZip(m_libraryPath);
 }
 
-bool SevenZipBackend::load()
-{
-    return isLoaded();
-}
-
 void SevenZipBackend::unload()
 {
     closeArchive();
     clearAllCaches();
-}
-
-bool SevenZipBackend::isTypeSupported(int kind) const
-{
-    return kind >= 0 && kind < kArchiveKindCount && isLoaded();
 }
 
 bool SevenZipBackend::isLoaded() const

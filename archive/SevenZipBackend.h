@@ -53,9 +53,7 @@ public:
     SevenZipBackend(const SevenZipBackend&) = delete;
     SevenZipBackend& operator=(const SevenZipBackend&) = delete;
 
-    bool load() override;
     void unload() override;
-    bool isTypeSupported(int kind) const override;
     bool isLoaded() const override;
     std::string loadError() const override;
 
