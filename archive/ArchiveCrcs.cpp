@@ -376,7 +376,7 @@ MemberCrcs readZipCrcs(int fd)
         }
         const std::string path = memberPathFromArchive(kArchiveZip, name);
         if (localZipCrc(fd, localOffset + shift, packed) == crc) {
-            found.add(path, unpacked, crc);
+            found.add(path, unpacked, crc, localOffset + shift);
         } else {
             found.add(path, unpacked, crc);
             found.add(path, unpacked, ~crc); // the headers disagree: no CRC for this path
@@ -1133,9 +1133,12 @@ MemberCrcs read7zCrcs(int fd)
 
 } // namespace
 
-void MemberCrcs::add(const std::string& path, uint64_t size, uint32_t crc)
+void MemberCrcs::add(const std::string& path,
+                     uint64_t size,
+                     uint32_t crc,
+                     std::optional<uint64_t> localHeader)
 {
-    auto [it, inserted] = m_entries.emplace(path, Entry{size, crc, false});
+    auto [it, inserted] = m_entries.emplace(path, Entry{size, crc, false, localHeader});
     if (!inserted && (it->second.size != size || it->second.crc != crc)) {
         it->second.ambiguous = true;
     }
@@ -1148,6 +1151,15 @@ std::optional<uint32_t> MemberCrcs::find(const std::string& path, uint64_t size)
         return std::nullopt;
     }
     return it->second.crc;
+}
+
+std::optional<MemberCrcs::Location> MemberCrcs::location(const std::string& path) const
+{
+    auto it = m_entries.find(path);
+    if (it == m_entries.end() || it->second.ambiguous || !it->second.localHeader) {
+        return std::nullopt;
+    }
+    return Location{*it->second.localHeader, it->second.size, it->second.crc};
 }
 
 MemberCrcs readMemberCrcs(int kind, int fd)

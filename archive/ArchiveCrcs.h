@@ -18,9 +18,23 @@ class MemberCrcs
 public:
     // Records a member's CRC under its member path (as memberPathFromArchive makes it). A path
     // recorded twice with different sizes or CRCs is ambiguous and gives no CRC.
-    void add(const std::string& path, uint64_t size, uint32_t crc);
+    // A zip member also records where its local header begins in the file.
+    void add(const std::string& path,
+             uint64_t size,
+             uint32_t crc,
+             std::optional<uint64_t> localHeader = std::nullopt);
     // The CRC recorded for the path, when its recorded size is `size`.
     std::optional<uint32_t> find(const std::string& path, uint64_t size) const;
+
+    // Where a zip member's local header begins, with its size and CRC; none for a path that is
+    // not recorded, is ambiguous, or has no local header recorded.
+    struct Location
+    {
+        uint64_t localHeader;
+        uint64_t size;
+        uint32_t crc;
+    };
+    std::optional<Location> location(const std::string& path) const;
     bool empty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
 
@@ -30,6 +44,7 @@ private:
         uint64_t size;
         uint32_t crc;
         bool ambiguous;
+        std::optional<uint64_t> localHeader;
     };
     std::unordered_map<std::string, Entry> m_entries;
 };

@@ -41,6 +41,7 @@ namespace vesk {
     X(archive_read_support_format_raw)                                                             \
     X(archive_read_support_format_tar)                                                             \
     X(archive_read_support_format_zip)                                                             \
+    X(archive_read_support_format_zip_streamable)                                                  \
     X(archive_set_error)
 
 struct LibarchiveApi

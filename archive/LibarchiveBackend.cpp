@@ -413,10 +413,11 @@ uint64_t LibarchiveBackend::memoryLimit() const
 bool LibarchiveBackend::extract(OpenedArchive& arc,
                                 uint64_t listedSize,
                                 std::optional<uint32_t> recordedCrc,
-                                StoredBytes& out)
+                                StoredBytes& out,
+                                bool sizeFromListing)
 {
     ++m_extractions;
-    const bool sizeKnown = la().archive_entry_size_is_set(arc.entry) != 0;
+    const bool sizeKnown = sizeFromListing || la().archive_entry_size_is_set(arc.entry) != 0;
     MemberOutput output(listedSize, memoryLimit());
     uint32_t crc = 0;
     for (;;) {
@@ -607,6 +608,13 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
             }
         }
     }
+    if (kind == kArchiveZip) {
+        if (std::optional<StoredBytes> bytes = zipMemberAt(archivePath, key.second)) {
+            m_memoryInUse += bytes->memoryUsed();
+            auto stored = m_memberCache.emplace(std::move(key), std::move(*bytes)).first;
+            return stored->second.reader();
+        }
+    }
     const bool fromStart = !arc;
     if (fromStart) {
         arc = openByKind(kind, archivePath);
@@ -644,6 +652,44 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
     }
 }
 
+std::optional<StoredBytes> LibarchiveBackend::zipMemberAt(const std::string& path,
+                                                          const std::string& member)
+{
+    const std::optional<MemberCrcs::Location> at = recordedCrcs(kArchiveZip, path).location(member);
+    if (!at) {
+        return std::nullopt;
+    }
+    Result<std::unique_ptr<ArchiveInput>> file = ArchiveInput::openFile(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    (*file)->startAt(at->localHeader);
+    auto arc = std::make_unique<OpenedArchive>();
+    arc->input = std::move(*file);
+    arc->reader.reset(la().archive_read_new());
+    if (!arc->reader) {
+        return std::nullopt;
+    }
+    // From a local header on, the zip is read as a stream: that header's member comes first.
+    la().archive_read_support_format_zip_streamable(arc->reader.get());
+    if (arc->input->attachTo(arc->reader.get()) != ARCHIVE_OK) {
+        return std::nullopt;
+    }
+    arc->advance();
+    arc->delivered = true;
+    std::optional<ArchiveItem> item =
+        headerRead(arc->status) ? itemOf(kArchiveZip, arc->entry) : std::nullopt;
+    if (!item || item->path != member) {
+        return std::nullopt;
+    }
+    // The central directory's size and CRC, which the listing gave too, must hold.
+    StoredBytes bytes;
+    if (!extract(*arc, at->size, at->crc, bytes, true) || bytes.length() != at->size) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 std::unique_ptr<LibarchiveBackend::OpenedArchive>
 LibarchiveBackend::openTarAt(const std::string& path, int64_t offset)
 {
@@ -666,7 +712,6 @@ void LibarchiveBackend::clearMemberCache()
         m_memoryInUse -= bytes.memoryUsed();
     }
     m_memberCache.clear();
-    m_crcCache.clear();
 }
 
 void LibarchiveBackend::clearAllCaches()
@@ -679,6 +724,7 @@ void LibarchiveBackend::clearAllCaches()
     }
     m_tarCache.clear();
     m_tarOffsets.clear();
+    m_crcCache.clear();
     for (const auto& [path, cursor] : m_solidCache) {
         for (const auto& [member, bytes] : cursor->members) {
             m_memoryInUse -= bytes.memoryUsed();

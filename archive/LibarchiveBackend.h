@@ -17,7 +17,8 @@
 // A tar member is read from where its header begins, as the listing (or an earlier search)
 // found it, so that taking the members of a large tar one by one does not read the headers
 // before each of them again and again. When the header there is not the member's (the file
-// changed), the member is searched for from the start.
+// changed), the member is searched for from the start. A zip member is read the same way from
+// its local header, where the central directory (ArchiveCrcs.h) says it begins.
 //
 // 7z and cab archives are read through from their start to reach a member (libarchive cannot
 // skip within them reliably, and a solid block must be decoded from its start anyway), so
@@ -110,11 +111,17 @@ public:
 private:
     std::unique_ptr<OpenedArchive> openByKind(int kind, const std::string& path);
     std::unique_ptr<OpenedArchive> openCompressedTar(const std::string& path, ArchiveInput& file);
+    // sizeFromListing: listedSize holds even when the header just read states no size.
     bool extract(OpenedArchive& arc,
                  uint64_t listedSize,
                  std::optional<uint32_t> recordedCrc,
-                 StoredBytes& out);
-    // The CRCs the archive records, read once per size group.
+                 StoredBytes& out,
+                 bool sizeFromListing = false);
+    // A zip member read from its local header, where the central directory says it begins;
+    // none when it is not recorded there or does not extract from there intact.
+    std::optional<StoredBytes> zipMemberAt(const std::string& path, const std::string& member);
+    // The CRCs the archive records (and where zip members begin), read once per run: a size
+    // group after another takes members of the same archives.
     const MemberCrcs& recordedCrcs(int kind, const std::string& path);
     uint64_t memoryLimit() const;
 

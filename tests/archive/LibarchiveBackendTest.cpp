@@ -514,6 +514,46 @@ TEST(LibarchiveBackendTest, TarMembersAreReadFromWhereTheListingFoundThem)
     }
 }
 
+// A zip member is read from its local header, where the central directory says it begins,
+// with no walk through the headers before it; a zip that changed since is searched from the
+// start.
+TEST(LibarchiveBackendTest, ZipMembersAreReadFromTheirLocalHeaders)
+{
+    ScopedTmpdir tmp;
+    TempTree tree;
+    std::vector<WriteEntry> entries;
+    for (int i = 0; i < 90; ++i) {
+        WriteEntry entry{"d" + std::to_string(i % 4) + "/m" + std::to_string(i),
+                         std::string(static_cast<size_t>(i) * 53 % 3000, char('a' + i % 26))};
+        entry.sizeAtEnd = i % 3 == 0; // sizes and CRC in a data descriptor after the data
+        entries.push_back(entry);
+    }
+    const std::string zip = tree.path("many.zip");
+    for (const char* options : {"", "zip:compression=store"}) {
+        SCOPED_TRACE(*options ? options : "deflate");
+        writeArchive(zip, "zip", "", entries, options);
+        LibarchiveBackend backend;
+        std::vector<ArchiveItem> items;
+        ASSERT_TRUE(listArchive(backend, kArchiveZip, zip, items));
+        ASSERT_EQ(items.size(), entries.size());
+        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, entry->path), entry->data);
+        }
+        EXPECT_EQ(backend.memberHeaderReadCount(), 0u);
+        backend.clearMemberCache();
+
+        // The same members in another order: the recorded places are wrong now.
+        std::vector<WriteEntry> reordered(entries.rbegin(), entries.rend());
+        writeArchive(zip, "zip", "", reordered, options);
+        for (size_t i = 0; i < entries.size(); i += 11) {
+            EXPECT_EQ(memberBytes(backend, kArchiveZip, zip, entries[i].path), entries[i].data);
+        }
+        EXPECT_GT(backend.memberHeaderReadCount(), 0u);
+        backend.clearAllCaches();
+    }
+    EXPECT_TRUE(tempFilesIn(tmp.path()).empty());
+}
+
 // Only gzip, bzip2 and xz around a tar count; a plain tar is read in place.
 TEST(LibarchiveBackendTest, Kind4OpensTarAndCompressedTarOnly)
 {
