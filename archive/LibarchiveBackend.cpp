@@ -7,9 +7,9 @@
 #include "base/ByteReader.h"
 #include "base/Crc32.h"
 #include "base/Paths.h"
+#include "base/ThreadLocale.h"
 #include "model/FileEntry.h"
 
-#include <locale.h>
 
 #include <unordered_set>
 
@@ -36,28 +36,7 @@ using ArchiveReader = std::unique_ptr<archive, ArchiveReadFree>;
 
 // libarchive converts names through the thread's locale. Within the backend the thread uses
 // UTF-8, whatever the program's locale, so names come out the same in every environment.
-class ScopedUtf8Locale
-{
-public:
-    ScopedUtf8Locale()
-    {
-        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
-        if (utf8) {
-            m_previous = ::uselocale(utf8);
-        }
-    }
-    ~ScopedUtf8Locale()
-    {
-        if (m_previous) {
-            ::uselocale(m_previous);
-        }
-    }
-    ScopedUtf8Locale(const ScopedUtf8Locale&) = delete;
-    ScopedUtf8Locale& operator=(const ScopedUtf8Locale&) = delete;
-
-private:
-    locale_t m_previous = nullptr;
-};
+constexpr CtypeLocale kNameLocale = CtypeLocale::Utf8;
 
 void enableFormats(archive* a, int kind)
 {
@@ -309,14 +288,14 @@ LibarchiveBackend::openCompressedTar(const std::string& path, ArchiveInput& file
 
 bool LibarchiveBackend::canOpen(int kind, const std::string& path)
 {
-    ScopedUtf8Locale utf8;
+    ScopedCtypeLocale utf8(kNameLocale);
     return openByKind(kind, path) != nullptr;
 }
 
 bool LibarchiveBackend::openArchive(int kind, const std::string& path)
 {
     closeArchive();
-    ScopedUtf8Locale utf8;
+    ScopedCtypeLocale utf8(kNameLocale);
     std::unique_ptr<OpenedArchive> arc = openByKind(kind, path);
     if (!arc) {
         return false;
@@ -338,7 +317,7 @@ bool LibarchiveBackend::firstItem(ArchiveItem& item)
     OpenedArchive& arc = *m_listing->arc;
     if (arc.delivered || m_listing->ended || !m_listing->seen.empty()) {
         // The listing has moved on: start it again from a new open.
-        ScopedUtf8Locale utf8;
+        ScopedCtypeLocale utf8(kNameLocale);
         std::unique_ptr<OpenedArchive> again = openByKind(m_listing->kind, m_listing->path);
         if (!again) {
             closeArchive();
@@ -357,7 +336,7 @@ bool LibarchiveBackend::nextItem(ArchiveItem& item)
     if (!m_listing || m_listing->ended) {
         return false;
     }
-    ScopedUtf8Locale utf8;
+    ScopedCtypeLocale utf8(kNameLocale);
     OpenedArchive& arc = *m_listing->arc;
     for (;;) {
         if (arc.delivered) {
@@ -485,7 +464,7 @@ const StoredBytes* LibarchiveBackend::solidAdvance(const std::string& archivePat
     if (cursor.ended) {
         return nullptr;
     }
-    ScopedUtf8Locale utf8;
+    ScopedCtypeLocale utf8(kNameLocale);
     if (!cursor.arc) {
         cursor.arc = openByKind(cursor.kind, archivePath);
         if (!cursor.arc) {
@@ -591,7 +570,7 @@ std::unique_ptr<ByteReader> LibarchiveBackend::openMemberReader(int kind,
     if (auto cached = m_memberCache.find(key); cached != m_memberCache.end()) {
         return cached->second.reader();
     }
-    ScopedUtf8Locale utf8;
+    ScopedCtypeLocale utf8(kNameLocale);
     // A tar member whose header was passed before is read from there; any other member is
     // found by reading the headers from the start, noting where each file's header begins.
     std::unique_ptr<OpenedArchive> arc;

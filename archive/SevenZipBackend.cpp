@@ -6,9 +6,9 @@
 #include "base/ByteReader.h"
 #include "base/Crc32.h"
 #include "base/Paths.h"
+#include "base/ThreadLocale.h"
 #include "model/FileEntry.h"
 
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,34 +26,13 @@ using namespace sevenzip;
 
 namespace {
 
-// How far into a file a handler looks for an archive behind a self-extracting stub.
-constexpr uint64_t kStubWindow = 8u << 20;
-
 // The library turns legacy 8-bit names into text through the thread's locale. In the C locale
 // every byte comes back as one code unit of the same value, so the name's bytes can be decoded
 // here exactly as the libarchive backend decodes them.
-class ScopedCLocale
-{
-public:
-    ScopedCLocale()
-    {
-        static const locale_t c = ::newlocale(LC_CTYPE_MASK, "C", locale_t(nullptr));
-        if (c) {
-            m_previous = ::uselocale(c);
-        }
-    }
-    ~ScopedCLocale()
-    {
-        if (m_previous) {
-            ::uselocale(m_previous);
-        }
-    }
-    ScopedCLocale(const ScopedCLocale&) = delete;
-    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+constexpr CtypeLocale kNameLocale = CtypeLocale::C;
 
-private:
-    locale_t m_previous = nullptr;
-};
+// How far into a file a handler looks for an archive behind a self-extracting stub.
+constexpr uint64_t kStubWindow = 8u << 20;
 
 // Reference counting and QueryInterface for the objects the library is handed. An object
 // starts with one reference, its creator's, and deletes itself when the last one goes.
@@ -403,7 +382,7 @@ std::string unitsToBytes(const std::wstring& units)
 // - 7z and RAR5 store Unicode names, and the tar handler decodes UTF-8 with the escapes above:
 //   the text, with the escaped bytes, is the name.
 // - Legacy 8-bit names (zip without the UTF-8 flag, RAR4, cab, lzh) come one unit per byte
-//   (see ScopedCLocale). A name of these kinds whose units are all at most 0xFF is taken as
+//   (see kNameLocale). A name of these kinds whose units are all at most 0xFF is taken as
 //   bytes: valid UTF-8 stays, and code page 932 is decoded, after the library's change of "\"
 //   into "/" is undone where "\" was the second byte of a character. A name that is neither
 //   was a Unicode name holding only Latin-1 letters (as "café" in a zip with the UTF-8 flag):
@@ -649,7 +628,7 @@ std::unique_ptr<SevenZipBackend::OpenedArchive> SevenZipBackend::openByKind(int 
         return nullptr;
     }
     auto arc = std::make_unique<OpenedArchive>(kind, std::move(*file));
-    ScopedCLocale names;
+    ScopedCtypeLocale names(kNameLocale);
     const uint64_t window = kind == kArchiveTar ? 0 : kStubWindow;
     arc->handler = openWith(*api(), handlersOf(kind), *arc->stream, window, arc->format);
     if (!arc->handler) {
@@ -701,7 +680,7 @@ SevenZipBackend::openCompressedTar(const std::string& path)
         return nullptr;
     }
     auto arc = std::make_unique<OpenedArchive>(kArchiveTar, std::move(copy));
-    ScopedCLocale names;
+    ScopedCtypeLocale names(kNameLocale);
     arc->handler = openWith(*api(), {Handler::Tar}, *arc->stream, 0, arc->format);
     if (!arc->handler) {
         return nullptr;
