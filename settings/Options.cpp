@@ -50,6 +50,11 @@ int zoomForClientWidth(int width)
     return static_cast<int>(std::min<int64_t>(int64_t{width} * 100 / kBaseClientWidth, 200));
 }
 
+int clientWidthForZoom(int zoom)
+{
+    return static_cast<int>((int64_t{kBaseClientWidth} * zoom + 99) / 100);
+}
+
 int zoomedLength(int length, int zoom)
 {
     return static_cast<int>((int64_t{length} * zoom + 50) / 100);

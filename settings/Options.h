@@ -121,6 +121,10 @@ std::string defaultTreeFolder();
 // The zoom, in percent, that a saved client width gives: 100 below 461 pixels, else
 // width * 100 / 461 truncated, at most 200.
 int zoomForClientWidth(int width);
+// The client width stored for a zoom: the smallest width that zoomForClientWidth turns back
+// into that zoom, so that saving and loading never moves the zoom (a rounded width could read
+// back one percent smaller, and the window would shrink at every start).
+int clientWidthForZoom(int zoom);
 // A length of the zoom-100 layout at `zoom` percent, rounded to the nearest pixel.
 int zoomedLength(int length, int zoom);
 

@@ -244,7 +244,7 @@ void readOptions(const SectionReader& in,
     o.progressWindowHeight = positive(in, "ShoriWinHeight", o.progressWindowHeight);
     o.progressWindowWidth = positive(in, "ShoriWinWidth", o.progressWindowWidth);
     o.ZoomPercent = zoomForClientWidth(in.integer("MainWinWidth", o.MainWinWidth));
-    o.MainWinWidth = zoomedLength(kBaseClientWidth, o.ZoomPercent);
+    o.MainWinWidth = clientWidthForZoom(o.ZoomPercent);
     o.MainWinHeight = zoomedLength(kBaseClientHeight, o.ZoomPercent);
     for (size_t i = 0; i < o.progressWindowColumnWidths.size(); ++i) {
         int& width = o.progressWindowColumnWidths[i];

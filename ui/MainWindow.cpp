@@ -1066,7 +1066,7 @@ bool MainWindow::saveSettings(const std::string& path)
     Options saved = m_options;
     m_progressWindow->storeLayout(saved);
     saved.ZoomPercent = m_zoom;
-    saved.MainWinWidth = scaled(kBaseClientWidth, m_zoom);
+    saved.MainWinWidth = clientWidthForZoom(m_zoom);
     saved.MainWinHeight = scaled(kBaseClientHeight, m_zoom);
     const Status status = vesk::saveSettings(saved, path);
     if (!status) {

@@ -371,6 +371,7 @@ TEST(SettingsFileTest, MainWinWidthGivesTheZoom)
         {"400", 100, 461, 350},
         {"461", 100, 461, 350},
         {"691", 149, 687, 522},
+        {"593", 128, 591, 448}, // 590 would read back as 127
         {"922", 200, 922, 700},
         {"5000", 200, 922, 700},
         {"-3", 100, 461, 350},
@@ -385,6 +386,22 @@ TEST(SettingsFileTest, MainWinWidthGivesTheZoom)
         EXPECT_EQ(o.ZoomPercent, c.zoom) << c.value;
         EXPECT_EQ(o.MainWinWidth, c.width) << c.value;
         EXPECT_EQ(o.MainWinHeight, c.height) << c.value;
+    }
+}
+
+// Saving and loading again keeps every zoom: the window never shrinks from start to start.
+TEST(SettingsFileTest, EveryZoomSurvivesASaveAndALoad)
+{
+    TempTree tree;
+    for (int zoom = 100; zoom <= 200; ++zoom) {
+        Options o;
+        o.ZoomPercent = zoom;
+        o.MainWinWidth = clientWidthForZoom(zoom);
+        ASSERT_TRUE(saveSettings(o, tree.path("z.vsk")).ok());
+        Options loaded;
+        ASSERT_TRUE(load(loaded, tree.path("z.vsk")).ok());
+        EXPECT_EQ(loaded.ZoomPercent, zoom);
+        EXPECT_EQ(loaded.MainWinWidth, o.MainWinWidth) << zoom;
     }
 }
 
