@@ -18,7 +18,6 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
-#include <unordered_set>
 
 namespace vesk {
 
