@@ -1,5 +1,6 @@
 #include "base/ByteReader.h"
 
+#include "base/FolderHandles.h"
 #include "base/Paths.h"
 
 #include <fcntl.h>
@@ -87,12 +88,27 @@ FileReader::~FileReader()
     close();
 }
 
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; adopt() then turns it away
+// like every other file that is not a regular one.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+
 bool FileReader::open(const std::string& path)
 {
     close();
-    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; the fstat below then turns
-    // it away like every other file that is not a regular one.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    return adopt(::open(path.c_str(), kReadFlags));
+}
+
+bool FileReader::open(const FolderHandles& folders,
+                      uint32_t folder,
+                      const std::string& path,
+                      size_t dirLength)
+{
+    close();
+    return adopt(folders.open(folder, path, dirLength, kReadFlags));
+}
+
+bool FileReader::adopt(int fd)
+{
     if (fd < 0) {
         return false;
     }

@@ -15,6 +15,8 @@ struct stat;
 
 namespace vesk {
 
+class FolderHandles;
+
 // What fstat tells about an opened file: enough to notice later that the file at a path is no
 // longer the one that was read.
 struct FileIdentity
@@ -66,6 +68,10 @@ public:
     // is anything but a regular file (a FIFO is never opened, so no open can hang). Returns
     // whether the file is now open and owned.
     bool open(const std::string& path);
+    // The same, with the path opened through FolderHandles::open (relative to the handle of
+    // `folder`, whose path is the first `dirLength` bytes of `path`).
+    bool
+    open(const FolderHandles& folders, uint32_t folder, const std::string& path, size_t dirLength);
 
     // Closes what is open, then reads from `fd`; with `owned` the reader closes it later.
     void attach(int fd, bool owned);
@@ -82,6 +88,9 @@ public:
     [[nodiscard]] Result<FileIdentity> identity() const;
 
 private:
+    // Takes an opened descriptor (or -1 with errno) when it is a regular file.
+    bool adopt(int fd);
+
     int m_handle = -1;
     bool m_owned = false;
     bool m_identityKnown = false;

@@ -9,13 +9,16 @@
 
 namespace vesk {
 
-ChecksumsAhead::Helper::Helper(int64_t localOffset, const StopToken& stop)
+ChecksumsAhead::Helper::Helper(const ScanRecord& scanned, const StopToken& stop)
 {
-    record.setLocalOffset(localOffset);
+    record.setLocalOffset(scanned.localOffset());
+    record.setFolderHandles(scanned.folderHandles());
     checksums.setStopToken(stop);
 }
 
-ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers)
+ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups,
+                               const ScanRecord& scanned,
+                               unsigned helpers)
     : m_groups(std::move(groups))
 {
     for (size_t g = 0; g < m_groups.size(); ++g) {
@@ -31,7 +34,7 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
         return; // the walk does a single task as fast by itself
     }
     for (unsigned i = 0; i < helpers; ++i) {
-        m_helpers.push_back(std::make_unique<Helper>(localOffset, m_stop));
+        m_helpers.push_back(std::make_unique<Helper>(scanned, m_stop));
     }
     for (auto& helper : m_helpers) {
         try {
@@ -41,7 +44,7 @@ ChecksumsAhead::ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, u
         }
     }
     if (helpers > 0) {
-        m_walkHelper = std::make_unique<Helper>(localOffset, m_stop);
+        m_walkHelper = std::make_unique<Helper>(scanned, m_stop);
     }
 }
 

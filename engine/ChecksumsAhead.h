@@ -45,9 +45,10 @@ public:
     };
 
     // Starts `helpers` threads on the groups, in walk order. Their records check Modified with
-    // localOffset, as the scan computed it. With no helpers nothing runs ahead and reach() prepares
-    // each group itself.
-    ChecksumsAhead(std::vector<Group> groups, int64_t localOffset, unsigned helpers);
+    // the local offset of `scanned` (the walk's record), as the scan computed it, and open files
+    // through its folder handles. With no helpers nothing runs ahead and reach() prepares each
+    // group itself.
+    ChecksumsAhead(std::vector<Group> groups, const ScanRecord& scanned, unsigned helpers);
     // Stops the helpers (cancelling their current group) and waits for them.
     ~ChecksumsAhead();
     ChecksumsAhead(const ChecksumsAhead&) = delete;
@@ -110,7 +111,7 @@ private:
     // checksums, which keep no heads.
     struct Helper
     {
-        Helper(int64_t localOffset, const StopToken& stop);
+        Helper(const ScanRecord& scanned, const StopToken& stop);
         ScanRecord record;
         Checksums checksums{record};
     };

@@ -212,6 +212,9 @@ void CompareEngine::runJob()
     m_worker.setIncludeSfx(job.arcIncludeSfx);
     m_worker.setWholeArchives(searchSource && searchDest && !job.arcMembersIndividually);
     m_worker.record().setLocalOffset(localUtcOffset(LocalClock::now()));
+    m_worker.folderHandles().clear();
+    m_worker.record().setFolderHandles(shortcuts.folderHandles ? &m_worker.folderHandles()
+                                                               : nullptr);
 
     // 3-4. Scanning the source starts now.
     m_phase = kPhaseScanningSource;
@@ -321,6 +324,9 @@ void CompareEngine::finishRun(LocalClock::time_point start, bool searched)
     // 17. Every temporary file of the run goes, however it ended.
     cleanUpTemporaryFiles();
     m_workFolders = {};
+    // The folder handles go too, so no folder of the run stays open (a disk could not be
+    // unmounted); a later read opens again what it needs.
+    m_worker.folderHandles().clear();
 
     // 18. Offer to remove destination folders left empty.
     // Never a folder the user named as a root of either side.

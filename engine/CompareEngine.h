@@ -51,6 +51,8 @@ struct PairingShortcuts
     // With one set of folders and no archives, the destination side is copied group by group
     // as the walk reaches each group instead of as a whole before the walk.
     bool copyGroupByGroup = true;
+    // Files are opened relative to a kept handle of their folder, not by their full path.
+    bool folderHandles = true;
 };
 
 // A size both lists hold, with the group of each list. The copies of the groups are taken when

@@ -194,8 +194,7 @@ std::unique_ptr<ChecksumsAhead> PairingContext::checksumsAhead()
     const int wanted = shortcuts().checksumHelpers;
     const unsigned helpers =
         wanted >= 0 ? static_cast<unsigned>(wanted) : ChecksumsAhead::helpersForThisMachine();
-    return std::make_unique<ChecksumsAhead>(
-        std::move(groups), m_engine.m_worker.record().localOffset(), helpers);
+    return std::make_unique<ChecksumsAhead>(std::move(groups), m_engine.m_worker.record(), helpers);
 }
 
 void PairingContext::reportLeftOut(const CommonGroup& group)

@@ -57,7 +57,7 @@ Checksums::readFailureOf(const FileReader& reader, const FileEntry& entry, uint6
 
 bool Checksums::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.open(entry.path)) {
+    if (!m_record.openFile(reader, entry)) {
         leavePairing(entry, ContentComparer::openFailureReason(errno));
         return false;
     }

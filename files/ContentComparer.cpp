@@ -401,7 +401,7 @@ int8_t ContentComparer::openFailureReason(int error)
 
 bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64_t size)
 {
-    if (!reader.open(entry.path)) {
+    if (!m_record.openFile(reader, entry)) {
         leavePairing(entry, openFailureReason(errno), true);
         return false;
     }

@@ -6,6 +6,7 @@
 // engine gives it the side's ScanSettings before each scan. It reports to the user only
 // through its host.
 
+#include "base/FolderHandles.h"
 #include "base/StopToken.h"
 #include "files/Checksums.h"
 #include "files/ContentComparer.h"
@@ -98,6 +99,9 @@ public:
     ScanRecord& record() { return m_record; }
     const ScanRecord& record() const { return m_record; }
     SafeDeleter& deleter() { return m_deleter; }
+    // Handles of the folders the run reads files from; the record opens files through them
+    // once they are set on it (ScanRecord::setFolderHandles).
+    FolderHandles& folderHandles() { return m_folders; }
 
     // The comparer of contents, with the compare buffer and its head pool.
     ContentComparer& comparer() { return m_comparer; }
@@ -166,13 +170,20 @@ private:
         Cancelled,
         Done
     };
+    // A folder waiting to be read, with the number of its parent's handle (0 for none).
+    struct PendingFolder
+    {
+        std::string path;
+        uint32_t parent = 0;
+    };
     TreeScan scanTree(const std::string& folder, FileList& list);
-    bool scanOneFolder(const std::string& folder,
+    bool scanOneFolder(const PendingFolder& folder,
                        bool isRoot,
                        FileList& list,
-                       std::vector<std::string>& pending);
+                       std::vector<PendingFolder>& pending);
     void logLine(const std::string& text);
 
+    FolderHandles m_folders;
     ScanRecord m_record;
     SafeDeleter m_deleter{m_record};
     ContentComparer m_comparer{m_record};

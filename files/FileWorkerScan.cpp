@@ -82,33 +82,39 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
     if (m_stop->requested()) {
         return TreeScan::Cancelled;
     }
-    std::vector<std::string> pending;
-    if (!scanOneFolder(folder, true, list, pending)) {
+    std::vector<PendingFolder> pending;
+    if (!scanOneFolder(PendingFolder{folder, 0}, true, list, pending)) {
         return m_stop->requested() ? TreeScan::Cancelled : TreeScan::RootNotListed;
     }
     while (!pending.empty()) {
         if (m_stop->requested()) {
             return TreeScan::Cancelled;
         }
-        std::string next = std::move(pending.back());
+        PendingFolder next = std::move(pending.back());
         pending.pop_back();
         scanOneFolder(next, false, list, pending);
     }
     return m_stop->requested() ? TreeScan::Cancelled : TreeScan::Done;
 }
 
-bool FileWorker::scanOneFolder(const std::string& folder,
+bool FileWorker::scanOneFolder(const PendingFolder& pendingFolder,
                                bool isRoot,
                                FileList& list,
-                               std::vector<std::string>& pending)
+                               std::vector<PendingFolder>& pending)
 {
+    const std::string& folder = pendingFolder.path;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
     std::string openPath = folder;
     if (!isRoot && openPath.size() > 1 && openPath.back() == '/') {
         // A trailing "/" would make the kernel follow a link despite O_NOFOLLOW.
         openPath.pop_back();
     }
-    const int fd = ::open(openPath.c_str(), flags);
+    // A subfolder is opened through its parent's handle when the run keeps folder handles,
+    // so the kernel looks up one name instead of the whole path.
+    FolderHandles* handles = m_record.folderHandles();
+    const int fd =
+        handles ? handles->open(pendingFolder.parent, openPath, openPath.rfind('/') + 1, flags)
+                : ::open(openPath.c_str(), flags);
     if (fd < 0) {
         const int error = errno;
         if (isRoot) {
@@ -118,6 +124,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         }
         return false;
     }
+    // The folder's own handle, for its files and subfolders.
+    const uint32_t folderNumber = handles ? handles->keep(fd) : 0;
     UniqueDir dir(fdopendir(fd));
     if (!dir) {
         const int error = errno;
@@ -182,8 +190,8 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         }
         if (isDir) {
             if (m_scan.includeSubfolders) {
-                pending.push_back(folder);
-                pending.back().append(name).push_back('/');
+                pending.push_back(PendingFolder{folder, folderNumber});
+                pending.back().path.append(name).push_back('/');
             }
             continue;
         }
@@ -217,6 +225,7 @@ bool FileWorker::scanOneFolder(const std::string& folder,
         entry.archiveKind = kPlainFile;
         entry.dirLength = m_currentDirLength;
         entry.rootLength = m_currentRootLength;
+        entry.folderNumber = folderNumber;
         entry.modified = modified;
         entry.device = st.st_dev;
         entry.inode = st.st_ino;

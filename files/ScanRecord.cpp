@@ -2,6 +2,8 @@
 
 #include "base/ByteReader.h"
 
+#include <algorithm>
+
 namespace vesk {
 
 bool ScanRecord::unchangedSinceScan(const FileEntry& entry,
@@ -22,6 +24,17 @@ bool ScanRecord::identityAsScanned(const FileEntry& entry, FileIdentity id, uint
         id.size = size;
     }
     return unchangedSinceScan(entry, id, size);
+}
+
+bool ScanRecord::openFile(FileReader& reader, const FileEntry& entry) const
+{
+    if (!m_folders) {
+        return reader.open(entry.path);
+    }
+    return reader.open(*m_folders,
+                       entry.folderNumber,
+                       entry.path,
+                       static_cast<size_t>(std::max(entry.dirLength, 0)));
 }
 
 bool ScanRecord::openedAsScanned(const FileReader& reader,

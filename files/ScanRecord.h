@@ -6,7 +6,8 @@
 // comparing and deleting all ask it whether a file is still the one scanned.
 //
 // One record belongs to one thread: the worker of the pairing walk writes it (scans, its own
-// deletions); a helper thread gets a record of its own holding only the offset.
+// deletions); a helper thread gets a record of its own holding only the offset and the folder
+// handles, which are shared.
 
 #include "model/FileEntry.h"
 #include "model/TimeText.h"
@@ -18,6 +19,7 @@
 namespace vesk {
 
 class FileReader;
+class FolderHandles;
 struct FileIdentity;
 
 class ScanRecord
@@ -29,6 +31,14 @@ public:
     // run, so a daylight-saving switch between the two scans cannot make unchanged files look
     // changed.
     void setLocalOffset(int64_t seconds) { m_localOffset = seconds; }
+
+    // The folder handles plain files are opened through (owned elsewhere, shared between
+    // threads), or none: then each file is opened by its full path.
+    void setFolderHandles(FolderHandles* folders) { m_folders = folders; }
+    FolderHandles* folderHandles() const { return m_folders; }
+    // Opens the plain file of the entry for reading (FileReader::open's rules); false with
+    // errno set when it cannot.
+    bool openFile(FileReader& reader, const FileEntry& entry) const;
 
     // Whether a file read now as `id` is still the one the entry was scanned from, with `size`
     // bytes: device, inode, size, modification time (converted with localOffset) and
@@ -78,6 +88,7 @@ public:
 private:
     // Local time offset used to compute Modified; the current one until the engine fixes it.
     int64_t m_localOffset = localUtcOffset(LocalClock::now());
+    FolderHandles* m_folders = nullptr;
     // Status-change times the run caused itself, by identity (see noteOwnChange).
     std::unordered_map<IdentityKey, uint64_t, IdentityHash> m_ownChanges;
     std::unordered_map<std::string, ArchiveListing> m_archiveListings;

@@ -195,13 +195,19 @@ struct FileEntry
     FileEntry* next = nullptr;                  // next entry of the same size group
     int32_t dirLength = 0;  // bytes of path that form its folder, trailing "/" included
     int32_t rootLength = 0; // bytes of the search root (with its trailing "/") at the start
+    // The number of the entry's folder in the run's FolderHandles, which opens the file
+    // relative to the folder; 0 for none (the file is opened by its full path).
+    uint32_t folderNumber = 0;
     uint32_t headCrc = 0;
     uint32_t fullCrc = 0;
-    bool matched = false;
-    bool active = true;
-    bool headCrcValid = false;
-    bool fullCrcValid = false;
-    bool crcFromArchive = false;
+    // One byte for the five flags keeps the record within its size. An entry is written by one
+    // thread at a time (a checksum helper only in the groups it claimed), so flags sharing a
+    // byte are never written at once.
+    bool matched : 1 = false;
+    bool active : 1 = true;
+    bool headCrcValid : 1 = false;
+    bool fullCrcValid : 1 = false;
+    bool crcFromArchive : 1 = false;
     // Why the entry left the pairing after reading its file failed (ContentComparer::kLeft...), or
     // 0 while it has not.
     int8_t leftOut = 0;

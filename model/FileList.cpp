@@ -200,6 +200,7 @@ FileEntry& FileList::appendCopy(uint64_t sizeKey, const FileEntry& entry)
     e->archiveKind = entry.archiveKind;
     e->dirLength = entry.dirLength;
     e->rootLength = entry.rootLength;
+    e->folderNumber = entry.folderNumber;
     e->headCrc = entry.headCrc;
     e->fullCrc = entry.fullCrc;
     e->headCrcValid = entry.headCrcValid;

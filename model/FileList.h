@@ -109,8 +109,8 @@ public:
     // Adds a copy of an entry of another list, for the same-options destination list built from
     // the source's active entries group by group. The copy goes in front of the entries of its
     // group (so each copied group is in the reverse order of the source group). It takes path,
-    // memberPath, modified, device, inode, archiveKind, dirLength, rootLength, headCrc, fullCrc
-    // and the three CRC flags; matched false, active true, headCache null, no knownEqual. A
+    // memberPath, modified, device, inode, archiveKind, dirLength, rootLength, folderNumber,
+    // headCrc, fullCrc and the three CRC flags; matched false, active true, headCache null, no knownEqual. A
     // whole archive's copy gets a new MemberList with copies of the members still pending and
     // counts as that many. Keys normally arrive in ascending order; one that does not still
     // finds its group in key order.

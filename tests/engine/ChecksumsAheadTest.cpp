@@ -111,7 +111,7 @@ TEST(ChecksumsAheadTest, HelpersComputeWhatTheWalkComputesAlone)
         Sides sides;
         scan(tree, walk, sides);
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
-        ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
+        ChecksumsAhead ahead(groups, walk.record(), helpers);
         for (size_t i = 0; i < ahead.size(); ++i) {
             ahead.reach(i, walk.checksums());
             // Once reached, the group is complete whoever prepared it.
@@ -134,7 +134,7 @@ TEST(ChecksumsAheadTest, AStopRequestEndsTheWaitAndTheHelpers)
         const std::vector<ChecksumsAhead::Group> groups = groupsOf(sides);
         walk.stopToken().request();
         {
-            ChecksumsAhead ahead(groups, walk.record().localOffset(), helpers);
+            ChecksumsAhead ahead(groups, walk.record(), helpers);
             for (size_t i = 0; i < ahead.size(); ++i) {
                 ahead.reach(i, walk.checksums()); // must return, whoever holds the group
             }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 
 namespace vesk {
@@ -135,6 +137,43 @@ TEST_F(CompareEngineTest, SameOptionsPairsTheSourceListWithoutASecondScan)
 
     // The destination side is the source list: no second copy of it is left behind.
     EXPECT_LE(engine.destList().total(), 2);
+}
+
+// The number of descriptors the process has open.
+size_t openDescriptors()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(CompareEngineTest, FoldersAreKeptOpenForTheRunOnly)
+{
+    tree.file("src/x/a", "same").file("src/x/y/b", "same").file("src/c", "diff");
+    tree.file("dst/x/a", "same").file("dst/z/d", "other");
+    engine.job().sourceFolders = {tree.dir("src")};
+    engine.job().destFolders = {tree.dir("dst")};
+    engine.job().includeSubfolders = {true, true};
+    size_t keptWhileComparing = 0;
+    host.onPublish = [&] {
+        if (engine.phase() == kPhaseComparing) {
+            keptWhileComparing =
+                std::max(keptWhileComparing, engine.worker().folderHandles().folderCount());
+        }
+    };
+    const size_t before = openDescriptors();
+
+    run();
+
+    // Both trees' folders: src, src/x, src/x/y, dst, dst/x, dst/z.
+    EXPECT_EQ(keptWhileComparing, 6u);
+    EXPECT_EQ(host.pairs.size(), 2u);
+    // Nothing stays open once the run is over (a disk of the run could not be unmounted).
+    EXPECT_EQ(engine.worker().folderHandles().folderCount(), 0u);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(CompareEngineTest, CountComparisonsMultipliesGroupsOfEqualSize)

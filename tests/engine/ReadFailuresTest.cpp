@@ -50,6 +50,7 @@ const Variant kVariants[] = {
     {"no checksums", with([](PairingShortcuts& s) { s.checksums = false; })},
     {"no helper threads", with([](PairingShortcuts& s) { s.checksumHelpers = 0; })},
     {"whole copy of one set", with([](PairingShortcuts& s) { s.copyGroupByGroup = false; })},
+    {"full paths", with([](PairingShortcuts& s) { s.folderHandles = false; })},
 };
 
 class ReadFailures : public ::testing::TestWithParam<Variant>

@@ -1,0 +1,92 @@
+#include "base/FolderHandles.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace vesk {
+
+FolderHandles::FolderHandles()
+    : FolderHandles(defaultCapacity())
+{}
+
+FolderHandles::FolderHandles(size_t capacity)
+    : m_capacity(std::min<size_t>(capacity, kIndexMask))
+{}
+
+FolderHandles::~FolderHandles()
+{
+    clear();
+}
+
+size_t FolderHandles::defaultCapacity()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return 0;
+    }
+    const size_t soft =
+        limit.rlim_cur == RLIM_INFINITY ? size_t{kIndexMask} : static_cast<size_t>(limit.rlim_cur);
+    const size_t spare = std::clamp<size_t>(soft / 4, 256, 1024);
+    return soft > spare ? soft - spare : 0;
+}
+
+void FolderHandles::raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return;
+    }
+    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 20);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+uint32_t FolderHandles::keep(int fd)
+{
+    if (m_fds.size() >= m_capacity) {
+        return 0;
+    }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return 0;
+    }
+    m_fds.push_back(copy);
+    return (m_generation << kIndexBits) | static_cast<uint32_t>(m_fds.size());
+}
+
+int FolderHandles::handleOf(uint32_t folder) const
+{
+    const uint32_t index = folder & kIndexMask;
+    if ((folder >> kIndexBits) != m_generation || index == 0 || index > m_fds.size()) {
+        return -1;
+    }
+    return m_fds[index - 1];
+}
+
+int FolderHandles::open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const
+{
+    const int handle = handleOf(folder);
+    if (handle >= 0 && dirLength > 0 && dirLength < path.size() && path.size() < PATH_MAX
+        && path[dirLength - 1] == '/') {
+        return ::openat(handle, path.c_str() + dirLength, flags);
+    }
+    return ::open(path.c_str(), flags);
+}
+
+void FolderHandles::clear()
+{
+    for (const int fd : m_fds) {
+        ::close(fd);
+    }
+    m_fds.clear();
+    m_fds.shrink_to_fit();
+    m_generation = m_generation == 255 ? 1 : m_generation + 1;
+}
+
+} // namespace vesk
