@@ -81,6 +81,23 @@ Result<FileIdentity> pathIdentity(const std::string& path)
     return identityFromStat(st);
 }
 
+Result<FileIdentity> pathIdentity(const FolderHandles& folders,
+                                  uint32_t folder,
+                                  const std::string& path,
+                                  size_t dirLength)
+{
+    struct stat st
+    {
+    };
+    if (folders.lstat(folder, path, dirLength, st) != 0) {
+        return errnoError(path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Error{EINVAL, path};
+    }
+    return identityFromStat(st);
+}
+
 // --- FileReader ---
 
 FileReader::~FileReader()

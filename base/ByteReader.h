@@ -39,6 +39,11 @@ uint64_t statusChangeTime(const struct stat& st);
 // The identity of the regular file at `path`, without following a symbolic link; an error for
 // anything else.
 [[nodiscard]] Result<FileIdentity> pathIdentity(const std::string& path);
+// The same, with the path looked up by FolderHandles::lstat.
+[[nodiscard]] Result<FileIdentity> pathIdentity(const FolderHandles& folders,
+                                                uint32_t folder,
+                                                const std::string& path,
+                                                size_t dirLength);
 
 class ByteReader
 {

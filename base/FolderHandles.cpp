@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,14 +70,31 @@ int FolderHandles::handleOf(uint32_t folder) const
     return m_fds[index - 1];
 }
 
-int FolderHandles::open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const
+int FolderHandles::handleFor(uint32_t folder, const std::string& path, size_t dirLength) const
 {
     const int handle = handleOf(folder);
     if (handle >= 0 && dirLength > 0 && dirLength < path.size() && path.size() < PATH_MAX
         && path[dirLength - 1] == '/') {
-        return ::openat(handle, path.c_str() + dirLength, flags);
+        return handle;
     }
-    return ::open(path.c_str(), flags);
+    return -1;
+}
+
+int FolderHandles::open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const
+{
+    const int handle = handleFor(folder, path, dirLength);
+    return handle >= 0 ? ::openat(handle, path.c_str() + dirLength, flags)
+                       : ::open(path.c_str(), flags);
+}
+
+int FolderHandles::lstat(uint32_t folder,
+                         const std::string& path,
+                         size_t dirLength,
+                         struct stat& st) const
+{
+    const int handle = handleFor(folder, path, dirLength);
+    return handle >= 0 ? ::fstatat(handle, path.c_str() + dirLength, &st, AT_SYMLINK_NOFOLLOW)
+                       : ::lstat(path.c_str(), &st);
 }
 
 void FolderHandles::clear()

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace vesk {
 
 class FolderHandles
@@ -45,6 +47,10 @@ public:
     // always was. Returns the descriptor or -1 with errno.
     int open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const;
 
+    // lstat(2) of `path` by the same rule as open(): relative to the folder's handle when it has
+    // one. Returns 0, or -1 with errno.
+    int lstat(uint32_t folder, const std::string& path, size_t dirLength, struct stat& st) const;
+
     // Closes every handle; the numbers handed out so far name no folder from now on.
     void clear();
 
@@ -62,6 +68,8 @@ private:
 
     // The handle of a folder number, or -1.
     int handleOf(uint32_t folder) const;
+    // The handle to go through for `path`, or -1 when the whole path is to be used.
+    int handleFor(uint32_t folder, const std::string& path, size_t dirLength) const;
 
     std::vector<int> m_fds; // by folder number's index less one
     size_t m_capacity;

@@ -12,7 +12,9 @@
 // and inputs that end early are different, so the two readers can never drift apart.
 //
 // A plain file is compared only while it is still the file that was scanned: same device,
-// inode, size and modification time, checked when it is opened and again after it was read. A
+// inode, size, modification and status-change time, checked when it is opened and again after
+// it was read. A file no longer than a head whose head is cached is compared from the cache; it
+// is then only looked at (lstat through its folder) for the same check. A
 // file replaced or rewritten since then is reported as different, because a deletion may follow
 // an "identical" answer. Such a file, and one that cannot be read, leaves the pairing with one
 // log line: it would fail the same way against every other file of its group.
@@ -412,6 +414,20 @@ bool ContentComparer::openAsScanned(FileReader& reader, FileEntry& entry, uint64
     return true;
 }
 
+bool ContentComparer::cachedAsScanned(FileEntry& entry, uint64_t size)
+{
+    const Result<FileIdentity> id = m_record.currentIdentity(entry);
+    if (!id) {
+        leavePairing(entry, openFailureReason(id.error().code), true);
+        return false;
+    }
+    if (!m_record.unchangedSinceScan(entry, *id, size)) {
+        leavePairing(entry, kLeftChanged, true);
+        return false;
+    }
+    return true;
+}
+
 bool ContentComparer::stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size)
 {
     const Result<FileIdentity> id = fileIdentity(reader.handle());
@@ -439,21 +455,33 @@ bool ContentComparer::comparePlainFiles(FileEntry& entry1, FileEntry& entry2, ui
     if (size == 0) {
         return emptyAsScanned(entry1) && emptyAsScanned(entry2);
     }
+    // A file whole in its cached head (read after the scan, from the file the scan saw) is not
+    // opened. While its identity, status-change time included, is still the scanned one it has
+    // not been written since, so the cached bytes are its bytes: a look at the file replaces
+    // opening and reading it.
+    const bool whole = headSizeOf(size) == size && size <= m_headSize;
+    const bool cached1 = whole && usableHead(entry1.headCache, &entry1.headCache);
+    const bool cached2 = whole && usableHead(entry2.headCache, &entry2.headCache);
     FileReader r1;
-    if (!openAsScanned(r1, entry1, size)) {
+    if (cached1 ? !cachedAsScanned(entry1, size) : !openAsScanned(r1, entry1, size)) {
         return false;
     }
     FileReader r2;
-    if (!openAsScanned(r2, entry2, size)) {
+    if (cached2 ? !cachedAsScanned(entry2, size) : !openAsScanned(r2, entry2, size)) {
         return false;
     }
-    hintSequential(r1, size);
-    hintSequential(r2, size);
-    const CompareOutcome outcome = compareReaders({.first = {&r1, entry1.headCache, entry1},
-                                                   .second = {&r2, entry2.headCache, entry2},
-                                                   .size = size,
-                                                   .useSpare = true,
-                                                   .allowParallel = true});
+    if (!cached1) {
+        hintSequential(r1, size);
+    }
+    if (!cached2) {
+        hintSequential(r2, size);
+    }
+    const CompareOutcome outcome =
+        compareReaders({.first = {cached1 ? nullptr : &r1, entry1.headCache, entry1},
+                        .second = {cached2 ? nullptr : &r2, entry2.headCache, entry2},
+                        .size = size,
+                        .useSpare = true,
+                        .allowParallel = true});
     if (outcome == CompareOutcome::FirstUnreadable || outcome == CompareOutcome::SecondUnreadable) {
         // Logged by compareReaders.
         leavePairing(
@@ -462,8 +490,8 @@ bool ContentComparer::comparePlainFiles(FileEntry& entry1, FileEntry& entry2, ui
     }
     const bool same = outcome == CompareOutcome::Identical;
     // Written to or cut short while it was read: not the file scanned, whatever was read.
-    const bool unchanged1 = stillAsOpened(r1, entry1, size);
-    const bool unchanged2 = stillAsOpened(r2, entry2, size);
+    const bool unchanged1 = cached1 || stillAsOpened(r1, entry1, size);
+    const bool unchanged2 = cached2 || stillAsOpened(r2, entry2, size);
     return same && unchanged1 && unchanged2;
 }
 

@@ -143,6 +143,10 @@ public:
     // After reading through `reader`: true while its file is still as scanned; otherwise the
     // entry leaves the pairing as changed and is logged.
     bool stillAsOpened(const FileReader& reader, FileEntry& entry, uint64_t size);
+    // For a file compared from its cached head: true while the file (looked at, not opened) is
+    // still as scanned; otherwise the entry leaves the pairing, as after a failed open, and is
+    // logged.
+    bool cachedAsScanned(FileEntry& entry, uint64_t size);
     // Why opening the entry's path failed with `error`: it changed, or it could not be read.
     static int8_t openFailureReason(int error);
 

@@ -37,6 +37,17 @@ bool ScanRecord::openFile(FileReader& reader, const FileEntry& entry) const
                        static_cast<size_t>(std::max(entry.dirLength, 0)));
 }
 
+Result<FileIdentity> ScanRecord::currentIdentity(const FileEntry& entry) const
+{
+    if (!m_folders) {
+        return pathIdentity(entry.path);
+    }
+    return pathIdentity(*m_folders,
+                        entry.folderNumber,
+                        entry.path,
+                        static_cast<size_t>(std::max(entry.dirLength, 0)));
+}
+
 bool ScanRecord::openedAsScanned(const FileReader& reader,
                                  const FileEntry& entry,
                                  uint64_t size) const

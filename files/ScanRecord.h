@@ -9,6 +9,7 @@
 // deletions); a helper thread gets a record of its own holding only the offset and the folder
 // handles, which are shared.
 
+#include "base/Result.h"
 #include "model/FileEntry.h"
 #include "model/TimeText.h"
 
@@ -39,6 +40,9 @@ public:
     // Opens the plain file of the entry for reading (FileReader::open's rules); false with
     // errno set when it cannot.
     bool openFile(FileReader& reader, const FileEntry& entry) const;
+    // The identity of the plain file of the entry as it is now, looked up as openFile opens it;
+    // an error for a file gone or no longer a regular file.
+    [[nodiscard]] Result<FileIdentity> currentIdentity(const FileEntry& entry) const;
 
     // Whether a file read now as `id` is still the one the entry was scanned from, with `size`
     // bytes: device, inode, size, modification time (converted with localOffset) and

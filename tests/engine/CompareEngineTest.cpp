@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -157,11 +156,10 @@ TEST_F(CompareEngineTest, FoldersAreKeptOpenForTheRunOnly)
     engine.job().sourceFolders = {tree.dir("src")};
     engine.job().destFolders = {tree.dir("dst")};
     engine.job().includeSubfolders = {true, true};
-    size_t keptWhileComparing = 0;
-    host.onPublish = [&] {
-        if (engine.phase() == kPhaseComparing) {
-            keptWhileComparing =
-                std::max(keptWhileComparing, engine.worker().folderHandles().folderCount());
+    size_t keptAfterScans = 0;
+    host.onScanCount = [&](int32_t count) {
+        if (engine.phase() == kPhaseScanningDestination && count == 2) {
+            keptAfterScans = engine.worker().folderHandles().folderCount();
         }
     };
     const size_t before = openDescriptors();
@@ -169,7 +167,7 @@ TEST_F(CompareEngineTest, FoldersAreKeptOpenForTheRunOnly)
     run();
 
     // Both trees' folders: src, src/x, src/x/y, dst, dst/x, dst/z.
-    EXPECT_EQ(keptWhileComparing, 6u);
+    EXPECT_EQ(keptAfterScans, 6u);
     EXPECT_EQ(host.pairs.size(), 2u);
     // Nothing stays open once the run is over (a disk of the run could not be unmounted).
     EXPECT_EQ(engine.worker().folderHandles().folderCount(), 0u);

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +289,79 @@ TEST_F(ChecksumsTest, FullCrcWithoutCachedHeadAndCancel)
     worker.stopToken().request();
     worker.checksums().prepareChecksums(&source, &dest, 300000);
     EXPECT_FALSE(dst("b").headCrcValid);
+}
+
+// Files no longer than a head are compared from the heads the checksums cached. Each file is
+// only looked at, so what it may have become since its head was read must still be seen.
+TEST_F(ChecksumsTest, FilesWholeInTheirHeadsAreComparedFromTheCacheOnlyWhileUnchanged)
+{
+    constexpr uint64_t kSmall = 1500;
+    const std::string data = pattern(kSmall, 8);
+    struct Case
+    {
+        const char* name;
+        std::function<void(TempTree&)> change; // done to dst/b once its head is cached
+        bool same;
+        int8_t leftOut; // of dst/b
+    };
+    // The old modification time put back, so only the status-change time tells.
+    auto rewrite = [](const std::string& bytes) {
+        return [bytes](TempTree& t) {
+            struct stat before
+            {
+            };
+            ASSERT_EQ(::stat(t.path("dst/b").c_str(), &before), 0);
+            t.file("dst/b", bytes);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, t.path("dst/b").c_str(), times, 0), 0);
+        };
+    };
+    const Case cases[] = {
+        {"unchanged", [](TempTree&) {}, true, 0},
+        {"other bytes, old time",
+         rewrite(pattern(kSmall, 9)),
+         false,
+         ContentComparer::kLeftChanged},
+        {"same bytes written again", rewrite(data), false, ContentComparer::kLeftChanged},
+        {"removed",
+         [](TempTree& t) { std::remove(t.path("dst/b").c_str()); },
+         false,
+         ContentComparer::kLeftUnreadable},
+        {"a link in its place",
+         [](TempTree& t) {
+             std::remove(t.path("dst/b").c_str());
+             t.symlink("dst/b", "../src/a");
+         },
+         false,
+         ContentComparer::kLeftChanged},
+    };
+    for (const bool handles : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (handles ? ", folder handles" : ", full paths"));
+            TempTree t;
+            t.file("src/a", data).file("dst/b", data);
+            FileWorker w;
+            w.setScanSettings(ScanSettings{.sizeMin = 0});
+            w.record().setFolderHandles(handles ? &w.folderHandles() : nullptr);
+            FileList from;
+            FileList to;
+            w.scanFolders({t.dir("src")}, from);
+            w.scanFolders({t.dir("dst")}, to);
+            ASSERT_TRUE(w.comparer().allocateBuffer(1048576));
+            w.comparer().prepareGroup(kSmall, 2);
+            w.checksums().prepareChecksums(&from, &to, kSmall);
+            FileEntry& a = *from.findGroup(kSmall)->first;
+            FileEntry& b = *to.findGroup(kSmall)->first;
+            ASSERT_NE(a.headCache, nullptr);
+            ASSERT_NE(b.headCache, nullptr);
+            EXPECT_EQ(handles, b.folderNumber != 0);
+            c.change(t);
+
+            EXPECT_EQ(w.comparer().comparePlainFiles(a, b, kSmall), c.same);
+            EXPECT_EQ(b.leftOut, c.leftOut);
+            EXPECT_EQ(a.leftOut, 0);
+        }
+    }
 }
 
 // --- Pure tests ---
