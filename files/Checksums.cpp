@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 namespace vesk {
@@ -102,20 +103,28 @@ void Checksums::computeHeadCrc(FileEntry* entry, uint64_t size)
             keep = false;
         }
     }
+    // A small file is read whole at once into the CRC buffer (one read instead of two), its
+    // head then copied to where heads go; any other file is read up to its head.
+    const bool whole = size > kHeadMax && size <= kWholeReadMax && crcBuffer();
+    uint8_t* const target = whole ? m_crcBuffer.get() : buffer;
+    const uint32_t want = whole ? static_cast<uint32_t>(size) : head;
     uint32_t got = 0;
-    while (got < head) {
+    while (got < want) {
         int32_t n = 0;
-        if (!reader.read(buffer + got, head - got, n) || n <= 0) {
+        if (!reader.read(target + got, want - got, n) || n <= 0) {
             break;
         }
         got += static_cast<uint32_t>(n);
     }
-    if (got < head) {
+    if (got < want) {
         if (entry->headCache == buffer) {
             entry->headCache = nullptr; // partly overwritten
         }
         leavePairing(*entry, readFailureOf(reader, *entry, size));
         return;
+    }
+    if (whole) {
+        std::memcpy(buffer, target, head);
     }
     entry->headCrc = crc32(buffer, head);
     entry->headCrcValid = true;
@@ -127,10 +136,16 @@ void Checksums::computeHeadCrc(FileEntry* entry, uint64_t size)
         entry->fullCrcValid = true;
         return;
     }
+    if (whole) {
+        entry->fullCrc = crc32Update(entry->headCrc, target + head, size - head);
+        entry->fullCrcValid = true;
+        return;
+    }
     if (size > kWholeReadMax) {
         return;
     }
-    // A small file: the rest is read now and the full CRC comes with the head.
+    // A small file without the CRC buffer: the rest is read now and the full CRC comes with
+    // the head.
     uint32_t crc = entry->headCrc;
     if (crcToEnd(reader, crc, head, size)) {
         entry->fullCrc = crc;
