@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace vesk {
@@ -75,15 +76,47 @@ std::string csvLine(const SamePair& pair)
            + csvField(fileTimeText(pair.keepTime)) + "\"\r\n";
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+uint64_t wordAt(std::string_view bytes, size_t pos)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + pos, sizeof word);
+    return word;
+}
+
+// Whether any byte of the word is below n (n at most 0x80).
+constexpr bool anyBelow(uint64_t word, uint64_t n)
+{
+    return ((word - kOnes * n) & ~word & kHighs) != 0;
+}
+
+// Whether any of the eight bytes is one appendJsonString escapes or checks: a control
+// character (below 0x20, or DEL), '"', '\\' or a byte of 0x80 and above.
+constexpr bool needsCare(uint64_t word)
+{
+    return (word & kHighs) != 0 || anyBelow(word, 0x20) || anyBelow(word ^ (kOnes * '"'), 1)
+           || anyBelow(word ^ (kOnes * '\\'), 1) || anyBelow(word ^ (kOnes * 0x7F), 1);
+}
+
+} // namespace
+
 void appendJsonString(std::string& out, std::string_view bytes)
 {
     out.reserve(out.size() + bytes.size() + 2);
     out += '"';
-    // Most paths need no escape at all: copy the plain ASCII run at once.
+    // Most paths need no escape at all: copy the plain ASCII run at once, found eight bytes at
+    // a time.
     size_t pos = 0;
+    while (pos + 8 <= bytes.size() && !needsCare(wordAt(bytes, pos))) {
+        pos += 8;
+    }
     while (pos < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[pos]);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') {
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
             break;
         }
         ++pos;
@@ -287,7 +320,13 @@ void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit
         }
     }
     out += "],\"unmatched\":[";
+    // The paths lie all over the heap, and waiting for each to come from memory was most of the
+    // cost of a long list: ask for the ones a few steps ahead early.
+    constexpr size_t kAhead = 16;
     for (size_t i = 0; i < unmatched.size(); ++i) {
+        if (i + kAhead < unmatched.size()) {
+            __builtin_prefetch(unmatched[i + kAhead].data());
+        }
         if (i != 0) {
             out += ',';
         }

@@ -40,6 +40,40 @@ TEST(ResultFilesTest, JsonStringsEscapeAndKeepInvalidBytes)
     }
 }
 
+// The plain-ASCII part is found eight bytes at a time: a byte that needs care is escaped or
+// checked wherever it stands, in a word or in the tail, first or last.
+TEST(ResultFilesTest, JsonStringsEscapeAtEveryPosition)
+{
+    struct Special
+    {
+        std::string bytes;
+        std::string expected;
+    };
+    const Special specials[] = {
+        {"\"", R"(\")"},
+        {"\\", R"(\\)"},
+        {"\n", R"(\n)"},
+        {std::string("\0", 1), R"(\u0000)"},
+        {"\x1f", R"(\u001f)"},
+        {"\x7f", R"(\u007f)"},
+        {" ", " "},
+        {"~", "~"},
+        {"é", "é"},
+        {"\xFF", R"(\udcff)"},
+    };
+    for (const Special& special : specials) {
+        for (size_t length : {1u, 7u, 8u, 9u, 16u, 23u}) {
+            for (size_t at = 0; at < length; ++at) {
+                const std::string before(at, 'a');
+                const std::string after(length - at - 1, 'b');
+                EXPECT_EQ(jsonString(before + special.bytes + after),
+                          "\"" + before + special.expected + after + "\"")
+                    << special.expected << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 // Entries as a scan makes them: a plain file, or a member of an archive.
 FileEntry plainEntry(const std::string& path)
 {
