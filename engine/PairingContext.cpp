@@ -186,7 +186,13 @@ std::unique_ptr<ChecksumsAhead> PairingContext::checksumsAhead()
     // group will be a copy of the source group: preparing the source group as both sides gives
     // the copies' checksums and the same full-CRC decisions.
     std::vector<ChecksumsAhead::Group> groups;
+    const bool mirrored = m_engine.m_destMirrorsSource;
     m_engine.forEachCommonGroup([&](const CommonGroup& group) {
+        // The walk passes over a mirrored group of one file without reading it (decided by the
+        // count alone, so the entry itself is not touched: most groups of a big tree are such).
+        if (mirrored && group.source.count < 2) {
+            return;
+        }
         if (!oneFileOnly(group.source.first, group.dest.first)) {
             groups.push_back({group.source.first, group.dest.first, group.size});
         }

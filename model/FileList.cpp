@@ -2,13 +2,17 @@
 //
 // - entries in chunks of growing size (up to kMaxChunk entries) that never move, so a
 //   FileEntry* handed out stays valid until clear() and adding costs no allocation per entry;
-// - groups in an open-addressing hash table on the key, each group heading a singly linked
-//   chain of its entries (newest first, through FileEntry::Next);
-// - the key order of the groups as a vector of table slots. Groups created with a key above
-//   every key so far (ascending input) go straight to its end; any other new group waits at the
-//   end until a walk needs the order, when the waiting ones are sorted and merged in at once.
+// - the groups in one array, each heading a singly linked chain of its entries (newest first,
+//   through FileEntry::next). The array is kept in key order: a group created with a key above
+//   every key so far (ascending input) goes straight to its end; any other new group waits at
+//   the end until a walk needs the order, when the waiting ones are sorted and merged in at
+//   once. A walk then reads the groups in the order they lie in memory: a scan of a million
+//   files makes hundreds of thousands of groups, and a walk through a hash table in key order
+//   would miss the cache at every group;
+// - a hash index on the key over the array (open addressing), through which an addition finds
+//   its group. Sorting moves the groups, so the index is built again when next needed.
 //
-// A walk (GroupIterator) stands on a position in the key order and remembers the key there. When
+// A walk (GroupIterator) stands on a position in the array and remembers the key there. When
 // groups were created since it last looked (m_generation moved), it finds its place again by
 // key, so a walk that continues after additions visits the groups whose keys lie beyond its
 // group, new ones included.
@@ -26,6 +30,11 @@ namespace {
 constexpr size_t kFirstChunk = 64;
 constexpr size_t kMaxChunk = 4096;
 constexpr size_t kFirstSlots = 64;
+
+bool keyBelow(const SizeGroup& group, uint64_t key)
+{
+    return group.size < key;
+}
 
 uint64_t mixKey(uint64_t key)
 {
@@ -59,7 +68,8 @@ void FileList::clear()
 {
     // Groups first: they point into the chunks.
     m_groups = std::vector<SizeGroup>();
-    m_order = std::vector<uint32_t>();
+    m_index = std::vector<IndexSlot>();
+    m_indexStale = false;
     m_sortedCount = 0;
     m_chunks = std::vector<std::unique_ptr<FileEntry[]>>();
     m_chunkUsed = 0;
@@ -82,83 +92,88 @@ FileEntry* FileList::allocateEntry()
     return &m_chunks.back()[m_chunkUsed++];
 }
 
-void FileList::growTable()
+void FileList::rebuildIndex(size_t slots)
 {
-    const size_t size = m_groups.empty() ? kFirstSlots : m_groups.size() * 2;
-    std::vector<SizeGroup> table(size);
-    const size_t mask = size - 1;
-    // Moving the groups in key order keeps m_order (and the walks' positions) valid with the
-    // new slots.
-    for (uint32_t& slot : m_order) {
-        size_t i = mixKey(m_groups[slot].size) & mask;
-        while (table[i].first) {
+    m_index.assign(slots, IndexSlot{});
+    const size_t mask = slots - 1;
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        const uint64_t hash = mixKey(m_groups[g].size);
+        size_t i = hash & mask;
+        while (m_index[i].group != 0) {
             i = (i + 1) & mask;
         }
-        table[i] = m_groups[slot];
-        slot = static_cast<uint32_t>(i);
+        m_index[i] = IndexSlot{static_cast<uint32_t>(g + 1), static_cast<uint32_t>(hash >> 32)};
     }
-    m_groups = std::move(table);
+    m_indexStale = false;
 }
 
 uint32_t FileList::groupFor(uint64_t sizeKey)
 {
-    if ((m_order.size() + 1) * 2 > m_groups.size()) {
-        growTable();
+    if ((m_groups.size() + 1) * 2 > m_index.size()) {
+        rebuildIndex(m_index.empty() ? kFirstSlots : m_index.size() * 2);
+    } else if (m_indexStale) {
+        rebuildIndex(m_index.size());
     }
-    const size_t mask = m_groups.size() - 1;
-    size_t i = mixKey(sizeKey) & mask;
-    while (m_groups[i].first) {
-        if (m_groups[i].size == sizeKey) {
-            return static_cast<uint32_t>(i);
+    const uint64_t hash = mixKey(sizeKey);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = m_index.size() - 1;
+    size_t i = hash & mask;
+    for (; m_index[i].group != 0; i = (i + 1) & mask) {
+        if (m_index[i].tag == tag && m_groups[m_index[i].group - 1].size == sizeKey) {
+            return m_index[i].group - 1;
         }
-        i = (i + 1) & mask;
     }
 
-    const auto g = static_cast<uint32_t>(i);
-    m_groups[g] = SizeGroup{sizeKey, 0, nullptr};
-    const bool inOrder = m_sortedCount == m_order.size()
-                         && (m_order.empty() || sizeKey > m_groups[m_order.back()].size);
-    m_order.push_back(g);
+    const auto g = static_cast<uint32_t>(m_groups.size());
+    const bool inOrder = m_sortedCount == m_groups.size()
+                         && (m_groups.empty() || sizeKey > m_groups.back().size);
+    m_groups.push_back(SizeGroup{sizeKey, 0, nullptr});
+    m_index[i] = IndexSlot{g + 1, tag};
     ++m_generation;
     if (inOrder) {
-        m_sortedCount = m_order.size();
+        m_sortedCount = m_groups.size();
     }
     return g;
 }
 
 void FileList::ensureOrder()
 {
-    if (m_sortedCount == m_order.size()) {
+    if (m_sortedCount == m_groups.size()) {
         return;
     }
-    const auto byKey = [this](uint32_t a, uint32_t b) {
-        return m_groups[a].size < m_groups[b].size;
-    };
-    const auto middle = m_order.begin() + static_cast<std::ptrdiff_t>(m_sortedCount);
-    std::sort(middle, m_order.end(), byKey);
-    std::inplace_merge(m_order.begin(), middle, m_order.end(), byKey);
-    m_sortedCount = m_order.size();
+    const auto byKey = [](const SizeGroup& a, const SizeGroup& b) { return a.size < b.size; };
+    const auto middle = m_groups.begin() + static_cast<std::ptrdiff_t>(m_sortedCount);
+    std::sort(middle, m_groups.end(), byKey);
+    std::inplace_merge(m_groups.begin(), middle, m_groups.end(), byKey);
+    m_sortedCount = m_groups.size();
+    // Most lists are not added to once walked: the index waits until an addition needs it.
+    m_indexStale = true;
 }
 
-size_t FileList::positionAfter(uint64_t sizeKey)
+size_t FileList::positionOf(uint64_t sizeKey)
 {
     ensureOrder();
-    const auto it =
-        std::upper_bound(m_order.begin(), m_order.end(), sizeKey, [this](uint64_t k, uint32_t g) {
-            return k < m_groups[g].size;
-        });
-    return static_cast<size_t>(it - m_order.begin());
+    return static_cast<size_t>(
+        std::lower_bound(m_groups.begin(), m_groups.end(), sizeKey, keyBelow) - m_groups.begin());
 }
 
 const SizeGroup* FileList::findGroup(uint64_t sizeKey) const
 {
-    if (m_groups.empty()) {
+    if (m_indexStale) {
+        // Stale only after sorting, so every group is in key order.
+        const auto it = std::lower_bound(m_groups.begin(), m_groups.end(), sizeKey, keyBelow);
+        return it != m_groups.end() && it->size == sizeKey ? &*it : nullptr;
+    }
+    if (m_index.empty()) {
         return nullptr;
     }
-    const size_t mask = m_groups.size() - 1;
-    for (size_t i = mixKey(sizeKey) & mask; m_groups[i].first; i = (i + 1) & mask) {
-        if (m_groups[i].size == sizeKey) {
-            return &m_groups[i];
+    const uint64_t hash = mixKey(sizeKey);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hash & mask; m_index[i].group != 0; i = (i + 1) & mask) {
+        const SizeGroup& group = m_groups[m_index[i].group - 1];
+        if (m_index[i].tag == tag && group.size == sizeKey) {
+            return &group;
         }
     }
     return nullptr;
@@ -237,8 +252,18 @@ FileList::GroupIterator::GroupIterator(FileList* list)
 {
     m_list->ensureOrder();
     m_generation = m_list->m_generation;
-    if (!m_list->m_order.empty()) {
-        m_size = (**this).size;
+    m_ended = m_list->m_groups.empty();
+    if (!m_ended) {
+        m_size = m_list->m_groups.front().size;
+    }
+}
+
+void FileList::GroupIterator::settle() const
+{
+    m_generation = m_list->m_generation;
+    if (!m_ended) {
+        m_position = m_list->positionOf(m_size);
+        m_ended = m_position >= m_list->m_groups.size();
     }
 }
 
@@ -246,13 +271,19 @@ FileList::GroupIterator& FileList::GroupIterator::operator++()
 {
     if (m_generation != m_list->m_generation) {
         // Groups were created (or the list cleared) since: go on after this group's key.
-        m_position = m_list->positionAfter(m_size);
-        m_generation = m_list->m_generation;
+        settle();
+        if (m_ended) {
+            return *this;
+        }
+        if (m_list->m_groups[m_position].size == m_size) {
+            ++m_position;
+        }
     } else {
         ++m_position;
     }
-    if (m_position < m_list->m_order.size()) {
-        m_size = (**this).size;
+    m_ended = m_position >= m_list->m_groups.size();
+    if (!m_ended) {
+        m_size = m_list->m_groups[m_position].size;
     }
     return *this;
 }
@@ -317,8 +348,8 @@ void FileList::buildArchiveIndex()
     ensureOrder();
     auto index = std::make_unique<ArchiveIndex>();
     index->entries.reserve(static_cast<size_t>(std::max(m_total, 0)));
-    for (uint32_t g : m_order) {
-        for (FileEntry* e = m_groups[g].first; e; e = e->next) {
+    for (const SizeGroup& group : m_groups) {
+        for (FileEntry* e = group.first; e; e = e->next) {
             index->entries.push_back(e);
         }
     }

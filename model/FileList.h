@@ -131,7 +131,8 @@ public:
     Range<GroupIterator> groupsBySize();
     // Every active entry, group by group in key order (the same rule for additions).
     Range<ActiveEntryIterator> activeEntries();
-    // The group of sizeKey, or nullptr. Valid until the next addition or clear().
+    // The group of sizeKey, or nullptr. Valid until the next addition, the start of a walk
+    // (which may put groups in order) or clear().
     const SizeGroup* findGroup(uint64_t sizeKey) const;
 
     // Next archive all of whose active entries are matched (destination-archive mode). The
@@ -143,18 +144,19 @@ public:
     bool nextFullyMatchedArchive(std::string& archivePath);
 
     int32_t total() const { return m_total; }
-    size_t groupCount() const { return m_order.size(); }
+    size_t groupCount() const { return m_groups.size(); }
 
 private:
     FileEntry* allocateEntry();
-    // Table slot of the group of sizeKey, created (count 0) when missing; the caller puts an
-    // entry in a new group at once, since a slot with no first is free.
+    // Index in m_groups of the group of sizeKey, created (count 0, no entry) when missing.
     uint32_t groupFor(uint64_t sizeKey);
-    void growTable();
-    // Merges groups created since the last walk into m_order.
+    // Builds the hash index afresh for the groups as they now lie, at least twice as many
+    // slots as groups.
+    void rebuildIndex(size_t slots);
+    // Puts the groups created since the last walk in their key order among the others.
     void ensureOrder();
-    // Position in m_order of the first group whose key is above sizeKey (ensureOrder first).
-    size_t positionAfter(uint64_t sizeKey);
+    // Index of the first group whose key is not below sizeKey (ensureOrder first).
+    size_t positionOf(uint64_t sizeKey);
     void buildArchiveIndex();
     // Drops the archive index after an addition, keeping its examined marks aside.
     void dropArchiveIndex();
@@ -164,13 +166,23 @@ private:
     size_t m_chunkUsed = 0;
     size_t m_chunkCapacity = 0;
 
-    // The groups themselves form an open-addressing hash table on the key (linear probing, at
-    // most half full), so finding a group and adding to it touch one place in memory.
+    // The groups side by side: the first m_sortedCount in ascending key order, the rest in the
+    // order they were created since, until a walk puts them in their place. A walk then reads
+    // the groups one after the other in memory, not all over a table.
     std::vector<SizeGroup> m_groups;
-    // Slots of all groups in ascending key order: the first m_sortedCount are in order, the
-    // rest were created since and are merged in when a walk needs the order.
-    std::vector<uint32_t> m_order;
     size_t m_sortedCount = 0;
+    // Hash index on the key (linear probing, at most half full): a slot holds the group's
+    // index + 1 (0 for a free slot) and 32 bits of the key's hash, so a probe that meets
+    // another key seldom reads its group. Sorting moves groups, so it leaves the index stale;
+    // the next lookup that may create a group builds it again, and findGroup searches the
+    // sorted groups meanwhile.
+    struct IndexSlot
+    {
+        uint32_t group = 0;
+        uint32_t tag = 0;
+    };
+    std::vector<IndexSlot> m_index;
+    bool m_indexStale = false;
     // Raised whenever a group is created or the list cleared, so a walk knows to find its
     // place again by key.
     uint64_t m_generation = 0;
@@ -201,19 +213,29 @@ public:
 
     GroupIterator() = default;
     explicit GroupIterator(FileList* list);
-    const SizeGroup& operator*() const { return m_list->m_groups[m_list->m_order[m_position]]; }
+    // A walk whose list gained groups since it last moved finds its group again by key first.
+    const SizeGroup& operator*() const
+    {
+        if (m_generation != m_list->m_generation) {
+            settle();
+        }
+        return m_list->m_groups[m_position];
+    }
     const SizeGroup* operator->() const { return &**this; }
     GroupIterator& operator++();
-    bool operator==(std::default_sentinel_t) const
-    {
-        return !m_list || m_position >= m_list->m_order.size();
-    }
+    // A walk that has passed the last group stays at the end, whatever is added after.
+    bool operator==(std::default_sentinel_t) const { return m_ended; }
 
 private:
+    // Back on the group of key m_size (or at the end, should the list have been cleared), with
+    // the list's groups in order.
+    void settle() const;
+
     FileList* m_list = nullptr;
-    size_t m_position = 0;
+    mutable size_t m_position = 0;
     uint64_t m_size = 0; // key of the group at m_position
-    uint64_t m_generation = 0;
+    mutable uint64_t m_generation = 0;
+    mutable bool m_ended = true;
 };
 
 // Walks every active entry of a list, group by group in key order.

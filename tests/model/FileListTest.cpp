@@ -258,6 +258,65 @@ TEST(FileListTest, WalksGoOnAfterAdditionsWithTheGroupsBeyondTheirPlace)
               (Groups{{5, {"e"}}, {10, {"a"}}, {20, {"f", "c"}}, {25, {"d"}}, {30, {"b"}}}));
 }
 
+TEST(FileListTest, AWalkKeepsItsGroupWhenAnotherWalkPutsNewGroupsInOrder)
+{
+    FileList list;
+    for (uint64_t key : {40, 10, 30}) {
+        list.add(key, plainEntry("k" + std::to_string(key)));
+    }
+    FileList::GroupIterator walk = list.groupsBySize().begin();
+    ++walk;
+    ASSERT_EQ(walk->size, 30u);
+    // Groups created out of order, then put in order by a second walk, move in memory: the
+    // first walk must still stand on its group and go on with the keys beyond it.
+    list.add(35, plainEntry("k35"));
+    list.add(20, plainEntry("k20"));
+    EXPECT_EQ(groupsOf(list).size(), 5u);
+    EXPECT_EQ(walk->size, 30u);
+    EXPECT_EQ(walk->first->path, "k30");
+    ++walk;
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->size, 35u);
+    ++walk;
+    ASSERT_FALSE(ended(walk));
+    EXPECT_EQ(walk->size, 40u);
+    ++walk;
+    EXPECT_TRUE(ended(walk));
+    // A walk that has ended stays ended.
+    list.add(50, plainEntry("k50"));
+    EXPECT_TRUE(ended(walk));
+}
+
+TEST(FileListTest, FindGroupAnswersBeforeAndAfterAWalkSortsTheGroups)
+{
+    FileList list;
+    std::vector<uint64_t> keys;
+    uint64_t seed = 3;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        keys.push_back(seed >> 20);
+        list.add(keys.back(), plainEntry("p" + std::to_string(i)));
+    }
+    const auto expectFound = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (uint64_t key : keys) {
+            const SizeGroup* group = list.findGroup(key);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->size, key);
+        }
+        EXPECT_EQ(list.findGroup(keys.front() + 1), nullptr);
+        EXPECT_EQ(list.findGroup(0), nullptr);
+    };
+    expectFound("before any walk");
+    EXPECT_EQ(groupsOf(list).size(), keys.size());
+    expectFound("after a walk put the groups in order");
+    // An addition to an existing group after the sort finds that group, not a new one.
+    list.add(keys[1234], plainEntry("again"));
+    EXPECT_EQ(list.groupCount(), keys.size());
+    EXPECT_EQ(list.findGroup(keys[1234])->first->path, "again");
+    expectFound("after an addition");
+}
+
 TEST(FileListTest, ActiveWalksSkipInactiveEntriesAndGroups)
 {
     FileList list;
