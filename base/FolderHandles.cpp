@@ -57,7 +57,15 @@ uint32_t FolderHandles::keep(int fd)
     if (copy < 0) {
         return 0;
     }
-    m_fds.push_back(copy);
+    return adopt(copy);
+}
+
+uint32_t FolderHandles::adopt(int fd)
+{
+    if (fd < 0 || m_fds.size() >= m_capacity) {
+        return 0;
+    }
+    m_fds.push_back(fd);
     return (m_generation << kIndexBits) | static_cast<uint32_t>(m_fds.size());
 }
 
@@ -95,6 +103,25 @@ int FolderHandles::lstat(uint32_t folder,
     const int handle = handleFor(folder, path, dirLength);
     return handle >= 0 ? ::fstatat(handle, path.c_str() + dirLength, &st, AT_SYMLINK_NOFOLLOW)
                        : ::lstat(path.c_str(), &st);
+}
+
+void FolderHandles::reserveDescriptors() const
+{
+    // A duplicate at the highest number wanted makes the table that large; it is closed at
+    // once, and the table does not shrink.
+    const size_t wanted = std::min(m_capacity, kReservedDescriptors);
+    if (wanted == 0) {
+        return;
+    }
+    const int probe = ::open("/", O_PATH | O_CLOEXEC);
+    if (probe < 0) {
+        return;
+    }
+    const int high = ::fcntl(probe, F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+    if (high >= 0) {
+        ::close(high);
+    }
+    ::close(probe);
 }
 
 void FolderHandles::clear()

@@ -13,8 +13,9 @@
 // Numbers carry the generation of the object: after clear() a number handed out before names
 // no folder, and opening with it opens the full path.
 //
-// keep() and clear() must not run while another thread opens through the object; open() may
-// run on several threads at once.
+// keep(), adopt() and clear() must not run while another thread opens through the object;
+// open() may run on several threads at once. A descriptor kept stays open (and may be used by
+// its value) until clear().
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
     // Keeps a duplicate of `fd`, an open descriptor of a folder the caller keeps, and returns
     // the folder's number; 0 (no folder) when there is no room or no descriptor to be had.
     uint32_t keep(int fd);
+    // Takes `fd`, an open descriptor of a folder, over and returns the folder's number; 0 when
+    // there is no room, and the descriptor stays the caller's.
+    uint32_t adopt(int fd);
 
     // Opens `path` with open(2)'s `flags`. With the number of the folder that holds it, whose
     // path is the first `dirLength` bytes of `path` ("/" at the end), the rest of the path is
@@ -53,6 +57,13 @@ public:
 
     // Closes every handle; the numbers handed out so far name no folder from now on.
     void clear();
+
+    // Grows the process's descriptor table now to hold as many descriptors as this object may
+    // keep (at most kReservedDescriptors), before handles are kept. In a process of several
+    // threads the kernel grows the table by doubling, and waits for an RCU grace period
+    // (milliseconds) at each growth; grown once, the table does not shrink.
+    void reserveDescriptors() const;
+    static constexpr size_t kReservedDescriptors = size_t{1} << 16;
 
     size_t folderCount() const { return m_fds.size(); }
     // The default capacity: the soft RLIMIT_NOFILE limit less a reserve of a quarter of it

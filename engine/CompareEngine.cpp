@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <thread>
 
 namespace vesk {
 
@@ -215,6 +216,16 @@ void CompareEngine::runJob()
     m_worker.folderHandles().clear();
     m_worker.record().setFolderHandles(shortcuts.folderHandles ? &m_worker.folderHandles()
                                                                : nullptr);
+    if (shortcuts.folderHandles) {
+        // The run is not the process's only thread: the table of descriptors the scan keeps
+        // open is grown now, at once, instead of by doubling, each growth waiting for the
+        // kernel's grace period.
+        m_worker.folderHandles().reserveDescriptors();
+    }
+    m_worker.setScanHelper(shortcuts.scanHelper > 0 ? FileWorker::ScanHelper::Always
+                           : shortcuts.scanHelper < 0 && std::thread::hardware_concurrency() > 1
+                               ? FileWorker::ScanHelper::WhenWorthIt
+                               : FileWorker::ScanHelper::Never);
 
     // 3-4. Scanning the source starts now.
     m_phase = kPhaseScanningSource;

@@ -53,6 +53,9 @@ struct PairingShortcuts
     bool copyGroupByGroup = true;
     // Files are opened relative to a kept handle of their folder, not by their full path.
     bool folderHandles = true;
+    // A helper thread lists subfolders ahead of the scan: -1 when the machine has a processor
+    // to spare and the folders hold enough names to pay for it, 0 never, 1 always.
+    int scanHelper = -1;
 };
 
 // A size both lists hold, with the group of each list. The copies of the groups are taken when

@@ -9,6 +9,7 @@
 #include "base/FolderHandles.h"
 #include "base/StopToken.h"
 #include "files/Checksums.h"
+#include "files/FolderLister.h"
 #include "files/ContentComparer.h"
 #include "files/SafeDeleter.h"
 #include "files/ScanRecord.h"
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,17 @@ public:
     void setIncludeSfx(bool include) { m_includeSfx = include; }
     void setIgnoreArchiveErrors(bool ignore) { m_ignoreArchiveErrors = ignore; }
     void setWholeArchives(bool whole) { m_wholeArchives = whole; }
+    // Whether a helper thread lists subfolders ahead of the scan: never (the default), while
+    // the folders hold enough names to pay for it, or always.
+    enum class ScanHelper
+    {
+        Never,
+        WhenWorthIt,
+        Always
+    };
+    void setScanHelper(ScanHelper helper) { m_scanHelper = helper; }
+    // How many folders of the last scanFolders or scanFolder call the helper listed.
+    size_t foldersListedAhead() const { return m_foldersListedAhead; }
 
     // Where log lines, questions and progress go; none by default.
     void setHost(IVeskHost* host)
@@ -157,30 +170,35 @@ public:
     // ---- end of archives ----
 
 private:
-    // One name of the folder being read: a slice of m_nameArena and its d_type.
-    struct DirectoryItem
-    {
-        uint32_t offset;
-        uint32_t length;
-        unsigned char type;
-    };
     enum class TreeScan
     {
         RootNotListed,
         Cancelled,
         Done
     };
-    // A folder waiting to be read, with the number of its parent's handle (0 for none).
+    // A folder waiting to be read: its path, its parent's kept handle (-1 for none), and its
+    // job when the helper was given it.
     struct PendingFolder
     {
         std::string path;
-        uint32_t parent = 0;
+        int parentHandle = -1;
+        std::shared_ptr<FolderLister::Job> job;
     };
+    // The helper is given folders once this many were listed, while they held at least this
+    // many names each on average.
+    static constexpr size_t kHelperAfterFolders = 8;
+    static constexpr size_t kHelperNamesPerFolder = 24;
     TreeScan scanTree(const std::string& folder, FileList& list);
-    bool scanOneFolder(const PendingFolder& folder,
-                       bool isRoot,
-                       FileList& list,
-                       std::vector<PendingFolder>& pending);
+    void startLister(std::optional<FolderLister>& lister, bool keepHandles);
+    // Adds what the listing of a folder holds: its files to the list, its subfolders to the
+    // pending ones (handed to the lister, when there is one, but for the one visited next).
+    // False when the folder could not be listed (a root is logged).
+    bool addFolder(const PendingFolder& folder,
+                   FolderListing listing,
+                   bool isRoot,
+                   FolderLister* lister,
+                   FileList& list,
+                   std::vector<PendingFolder>& pending);
     void logLine(const std::string& text);
 
     FolderHandles m_folders;
@@ -193,11 +211,11 @@ private:
     bool m_includeSfx = false;
     bool m_ignoreArchiveErrors = false;
     bool m_wholeArchives = false;
+    ScanHelper m_scanHelper = ScanHelper::Never;
+    size_t m_foldersListedAhead = 0;
     // Stamps written into each entry during a scan.
     int32_t m_currentDirLength = 0;
     int32_t m_currentRootLength = 0;
-    std::string m_nameArena; // names of the folder being read
-    std::vector<DirectoryItem> m_items;
 
     StopToken m_ownStop;
     StopToken* m_stop = &m_ownStop;

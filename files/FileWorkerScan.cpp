@@ -1,11 +1,12 @@
 // Folder scanning: a depth-first walk of each root folder that keeps the regular files passing
 // the side's masks and size range.
 //
-// Each folder is read completely and closed before its subfolders are visited, so one
-// directory stream is open at a time whatever the depth; the walk keeps an explicit stack of
-// folders still to visit (the last subfolder found is visited first), so deep trees cannot
-// exhaust the call stack. A folder's names are sorted byte-wise before use, which makes the
-// order of the lists independent of the file system's directory order.
+// Each folder is read completely (listFolder) before its subfolders are visited; the walk keeps
+// an explicit stack of folders still to visit (the last subfolder found is visited first), so
+// deep trees cannot exhaust the call stack. A folder's names are sorted byte-wise before use,
+// which makes the order of the lists independent of the file system's directory order. With
+// a FolderLister, a helper thread reads the other subfolders while the walk goes into the last
+// one; the walk still adds every folder in the same order, so the lists are the same.
 //
 // Symbolic links are never followed: entries are classified by the directory's d_type (or
 // fstatat without following links when the file system does not say) and subfolders are
@@ -19,6 +20,7 @@
 #include "base/ByteReader.h"
 #include "base/Paths.h"
 #include "files/FileWorker.h"
+#include "files/FolderLister.h"
 #include "model/IVeskHost.h"
 #include "model/Mask.h"
 #include "model/TimeText.h"
@@ -34,23 +36,9 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vesk {
-
-namespace {
-
-struct DirCloser
-{
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
-
-bool isHiddenName(std::string_view name)
-{
-    return !name.empty() && name.front() == '.';
-}
-
-} // namespace
 
 bool FileWorker::matchMaskList(std::string_view masks, std::string_view name)
 {
@@ -59,6 +47,7 @@ bool FileWorker::matchMaskList(std::string_view masks, std::string_view name)
 
 int FileWorker::scanFolders(const std::vector<std::string>& folders, FileList& list)
 {
+    m_foldersListedAhead = 0;
     int listed = 0;
     for (const std::string& root : folders) {
         m_currentRootLength = static_cast<int32_t>(root.size());
@@ -74,6 +63,7 @@ int FileWorker::scanFolders(const std::vector<std::string>& folders, FileList& l
 
 bool FileWorker::scanFolder(const std::string& folder, FileList& list)
 {
+    m_foldersListedAhead = 0;
     return scanTree(folder, list) == TreeScan::Done;
 }
 
@@ -82,8 +72,25 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
     if (m_stop->requested()) {
         return TreeScan::Cancelled;
     }
+    const bool keepHandles = m_record.folderHandles() != nullptr;
     std::vector<PendingFolder> pending;
-    if (!scanOneFolder(PendingFolder{folder, 0}, true, list, pending)) {
+    PendingFolder root{folder, -1, nullptr};
+    FolderListing rootListing = listFolder(m_scan, folder, true, -1, keepHandles, *m_stop);
+    size_t foldersListed = 1;
+    size_t namesListed = rootListing.items.size();
+    // The helper reads subfolders ahead while the folders hold enough names to pay for handing
+    // them over (the waking of threads, and two threads working in one folder tree): in a tree
+    // of many small folders, such as a system's libraries, it would only slow the scan down.
+    std::optional<FolderLister> lister;
+    if (m_scanHelper == ScanHelper::Always) {
+        startLister(lister, keepHandles);
+    }
+    if (!addFolder(root,
+                   std::move(rootListing),
+                   true,
+                   lister ? &*lister : nullptr,
+                   list,
+                   pending)) {
         return m_stop->requested() ? TreeScan::Cancelled : TreeScan::RootNotListed;
     }
     while (!pending.empty()) {
@@ -92,124 +99,83 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
         }
         PendingFolder next = std::move(pending.back());
         pending.pop_back();
-        scanOneFolder(next, false, list, pending);
+        FolderListing listing =
+            next.job ? lister->take(next.job)
+                     : listFolder(m_scan, next.path, false, next.parentHandle, keepHandles, *m_stop);
+        ++foldersListed;
+        namesListed += listing.items.size();
+        const bool handOver =
+            m_scanHelper == ScanHelper::Always
+            || (m_scanHelper == ScanHelper::WhenWorthIt && foldersListed >= kHelperAfterFolders
+                && namesListed >= kHelperNamesPerFolder * foldersListed);
+        if (handOver && !lister) {
+            startLister(lister, keepHandles);
+        }
+        addFolder(next, std::move(listing), false, handOver ? &*lister : nullptr, list, pending);
+    }
+    if (lister) {
+        m_foldersListedAhead += lister->listedAhead();
     }
     return m_stop->requested() ? TreeScan::Cancelled : TreeScan::Done;
 }
 
-bool FileWorker::scanOneFolder(const PendingFolder& pendingFolder,
-                               bool isRoot,
-                               FileList& list,
-                               std::vector<PendingFolder>& pending)
+void FileWorker::startLister(std::optional<FolderLister>& lister, bool keepHandles)
+{
+    if (keepHandles) {
+        // The helper is a second thread: grow the descriptor table for the handles now.
+        m_record.folderHandles()->reserveDescriptors();
+    }
+    lister.emplace(m_scan, keepHandles, *m_stop);
+}
+
+bool FileWorker::addFolder(const PendingFolder& pendingFolder,
+                           FolderListing listing,
+                           bool isRoot,
+                           FolderLister* lister,
+                           FileList& list,
+                           std::vector<PendingFolder>& pending)
 {
     const std::string& folder = pendingFolder.path;
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    std::string openPath = folder;
-    if (!isRoot && openPath.size() > 1 && openPath.back() == '/') {
-        // A trailing "/" would make the kernel follow a link despite O_NOFOLLOW.
-        openPath.pop_back();
-    }
-    // A subfolder is opened through its parent's handle when the run keeps folder handles,
-    // so the kernel looks up one name instead of the whole path.
-    FolderHandles* handles = m_record.folderHandles();
-    const int fd =
-        handles ? handles->open(pendingFolder.parent, openPath, openPath.rfind('/') + 1, flags)
-                : ::open(openPath.c_str(), flags);
-    if (fd < 0) {
-        const int error = errno;
+    if (listing.error != 0) {
         if (isRoot) {
-            logLine(programTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
-        } else if (error == ENAMETOOLONG) {
-            logLine(programTextOf(ProgramText::LeftOutPathTooLong, openPath));
+            logLine(programTextOf(ProgramText::FolderSkipped, folder, std::strerror(listing.error)));
+        } else if (listing.error == ENAMETOOLONG) {
+            logLine(programTextOf(ProgramText::LeftOutPathTooLong, listing.openPath));
         }
         return false;
     }
-    // The folder's own handle, for its files and subfolders.
-    const uint32_t folderNumber = handles ? handles->keep(fd) : 0;
-    UniqueDir dir(fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        if (isRoot) {
-            logLine(programTextOf(ProgramText::FolderSkipped, folder, std::strerror(error)));
+    // The folder's own handle, for its files and subfolders: kept until the run ends (or
+    // closed with the listing when there is no room for it).
+    uint32_t folderNumber = 0;
+    int handle = -1;
+    if (FolderHandles* handles = m_record.folderHandles(); handles && listing.handle.valid()) {
+        folderNumber = handles->adopt(listing.handle.get());
+        if (folderNumber != 0) {
+            handle = listing.handle.release();
         }
-        return false;
     }
     m_currentDirLength = static_cast<int32_t>(folder.size());
 
-    // Read the whole folder first, then sort its names.
-    m_nameArena.clear();
-    m_items.clear();
-    const bool wantHidden = (m_scan.searchAttributes & kAttrHidden) != 0;
     const bool anyArchiveType = m_scan.anyArchiveType();
-    while (dirent* ent = readdir(dir.get())) {
-        const std::string_view name(ent->d_name);
-        if (name == "." || name == "..") {
-            continue;
-        }
-        if (!wantHidden && isHiddenName(name)) {
-            continue;
-        }
-        const unsigned char type = ent->d_type;
-        if (type != DT_REG && type != DT_DIR && type != DT_UNKNOWN) {
-            continue; // links, FIFOs, sockets and devices
-        }
-        if (type == DT_DIR && !m_scan.includeSubfolders) {
-            continue;
-        }
-        m_items.push_back(
-            {static_cast<uint32_t>(m_nameArena.size()), static_cast<uint32_t>(name.size()), type});
-        m_nameArena.append(name);
-        m_nameArena.push_back('\0'); // so each name is also a C string for fstatat
-    }
-    const std::string_view arena(m_nameArena);
-    std::sort(m_items.begin(), m_items.end(), [arena](const auto& a, const auto& b) {
-        return arena.substr(a.offset, a.length) < arena.substr(b.offset, b.length);
-    });
-
-    const int dirFd = dirfd(dir.get());
+    const std::string_view names(listing.names);
     const size_t firstSubfolder = pending.size();
     std::string path;
-    for (const DirectoryItem& item : m_items) {
+    for (const FolderListing::Item& item : listing.items) {
         if (m_stop->requested()) {
             break;
         }
-        const std::string_view name = arena.substr(item.offset, item.length);
-        bool isDir = item.type == DT_DIR;
-        struct stat st;
-        bool haveStat = false;
-        if (item.type == DT_UNKNOWN) {
-            if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            haveStat = true;
-            isDir = S_ISDIR(st.st_mode);
-            if (!isDir && !S_ISREG(st.st_mode)) {
-                continue;
-            }
-        }
-        if (isDir) {
-            if (m_scan.includeSubfolders) {
-                pending.push_back(PendingFolder{folder, folderNumber});
-                pending.back().path.append(name).push_back('/');
-            }
+        const std::string_view name = names.substr(item.offset, item.length);
+        if (item.isFolder) {
+            pending.push_back(PendingFolder{folder, handle, nullptr});
+            pending.back().path.append(name).push_back('/');
             continue;
         }
-        if (!matchMaskList(m_scan.includeMask, name) || matchMaskList(m_scan.excludeMask, name)) {
-            continue;
-        }
-        if (!haveStat) {
-            if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0
-                || !S_ISREG(st.st_mode)) {
-                continue;
-            }
-        }
-        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        const uint64_t size = item.size;
         if (size < m_scan.sizeMin || size > m_scan.sizeMax) {
             continue;
         }
         const uint64_t modified =
-            localFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec, m_record.localOffset());
+            localFileTime(item.modifiedSeconds, item.modifiedNanoseconds, m_record.localOffset());
         path.assign(folder).append(name);
         if (path.size() >= PATH_MAX) {
             // Listed through its folder, but no call could open or delete it by its path.
@@ -217,7 +183,7 @@ bool FileWorker::scanOneFolder(const PendingFolder& pendingFolder,
             continue;
         }
         if (anyArchiveType) {
-            addArchive(path, list, modified, st.st_dev, st.st_ino, statusChangeTime(st));
+            addArchive(path, list, modified, item.device, item.inode, item.changed);
             continue;
         }
         FileEntry entry;
@@ -227,9 +193,9 @@ bool FileWorker::scanOneFolder(const PendingFolder& pendingFolder,
         entry.rootLength = m_currentRootLength;
         entry.folderNumber = folderNumber;
         entry.modified = modified;
-        entry.device = st.st_dev;
-        entry.inode = st.st_ino;
-        entry.changed = statusChangeTime(st);
+        entry.device = item.device;
+        entry.inode = item.inode;
+        entry.changed = item.changed;
         list.add(size, std::move(entry));
         if (m_host) {
             m_host->reportScanCount(list.total());
@@ -239,6 +205,11 @@ bool FileWorker::scanOneFolder(const PendingFolder& pendingFolder,
     // folder leaves its subfolders unvisited.
     if (m_stop->requested()) {
         pending.resize(firstSubfolder);
+    } else if (lister && pending.size() > firstSubfolder) {
+        // The helper lists the others while the walk goes into the last one.
+        for (size_t i = firstSubfolder; i + 1 < pending.size(); ++i) {
+            pending[i].job = lister->publish(pending[i].path, handle);
+        }
     }
     return true;
 }

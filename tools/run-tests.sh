@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds VeskWin and runs every test: a release build, then the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a clang build of the core library
-# that checks the thread-safety annotations, the thread sanitizer on the engine tests and the
-# 7-Zip backend's tests, and a short run of every fuzz target from its committed corpus.
+# that checks the thread-safety annotations, the thread sanitizer on the engine tests, the
+# scan's folder lister and the 7-Zip backend's tests, and a short run of every fuzz target from
+# its committed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -33,11 +34,11 @@ cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang 
     -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON -DVESK_TESTS=OFF
 cmake --build build-clang -j"$jobs" --target vesk_core_libraries
 
-echo "== thread sanitizer: the engine tests, whose pairing runs helper threads, and the 7-Zip backend, whose decoders call back from their own threads"
+echo "== thread sanitizer: the engine tests, whose pairing runs helper threads, the scan's folder lister, and the 7-Zip backend, whose decoders call back from their own threads"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVESK_WERROR=ON \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" -DCMAKE_C_FLAGS="-fsanitize=thread -O1" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-cmake --build build-tsan -j"$jobs" --target vesk_engine_tests vesk_archive_tests
+cmake --build build-tsan -j"$jobs" --target vesk_engine_tests vesk_files_tests vesk_archive_tests
 # Run outside CTest, so the test environment is set here: never the real home folder.
 tsan_home=$(mktemp -d)
 fuzz_home=""
@@ -46,6 +47,9 @@ mkdir -p "$tsan_home/config" "$tsan_home/data" "$tsan_home/tmp"
 HOME=$tsan_home XDG_CONFIG_HOME=$tsan_home/config XDG_DATA_HOME=$tsan_home/data \
     TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/tests/fixtures" TSAN_OPTIONS=halt_on_error=1 \
     build-tsan/tests/vesk_engine_tests
+HOME=$tsan_home XDG_CONFIG_HOME=$tsan_home/config XDG_DATA_HOME=$tsan_home/data \
+    TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/tests/fixtures" TSAN_OPTIONS=halt_on_error=1 \
+    build-tsan/tests/vesk_files_tests --gtest_filter='FolderLister*:ScanFolder*Helper*'
 HOME=$tsan_home XDG_CONFIG_HOME=$tsan_home/config XDG_DATA_HOME=$tsan_home/data \
     TMPDIR=$tsan_home/tmp VESK_FIXTURES="$top/tests/fixtures" TSAN_OPTIONS=halt_on_error=1 \
     build-tsan/tests/vesk_archive_tests --gtest_filter='SevenZip*:*BackendSafety*SevenZip*'

@@ -1,6 +1,8 @@
-// Scans a folder tree the way a run scans one side (subfolders on, every size taken) and
-// prints the entry count, the number of size groups, the scan time and the memory the list
-// costs per entry beyond the bytes of its paths.
+// Scans a folder tree the way a run scans one side (subfolders on, every size taken, files
+// opened through their folders' handles) and prints the entry count, the number of size
+// groups, the scan time and the memory the list costs per entry beyond the bytes of its paths.
+// With --helper a helper thread lists subfolders ahead, as a run does on a machine with more
+// than one processor.
 
 #include "files/FileWorker.h"
 #include "model/FileList.h"
@@ -29,8 +31,9 @@ long residentBytes()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const bool helper = argc == 3 && std::string(argv[2]) == "--helper";
+    if (argc != 2 && !helper) {
+        std::fprintf(stderr, "usage: %s FOLDER [--helper]\n", argv[0]);
         return 2;
     }
     std::string root = argv[1];
@@ -42,6 +45,9 @@ int main(int argc, char** argv)
                                               .sizeMin = 0,
                                               .sizeMax = ~0ull,
                                               .includeSubfolders = true});
+    worker.record().setFolderHandles(&worker.folderHandles());
+    worker.setScanHelper(helper ? vesk::FileWorker::ScanHelper::WhenWorthIt
+                                : vesk::FileWorker::ScanHelper::Never);
     vesk::FileList list;
 
     const long before = residentBytes();
@@ -61,6 +67,7 @@ int main(int argc, char** argv)
         pathBytes += e.path.size();
     }
     const double files = list.total() > 0 ? list.total() : 1;
+    std::printf("folders_listed_ahead %zu\n", worker.foldersListedAhead());
     std::printf("files %d\ngroups %zu\nseconds %.3f\npath_bytes_per_file %.1f\n"
                 "bytes_per_file_beyond_paths %.1f\n",
                 list.total(),

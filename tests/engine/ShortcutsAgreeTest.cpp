@@ -94,6 +94,7 @@ Outcome runScenario(bool sameOptions, bool deleting, unsigned shortcutMask, bool
     engine.shortcuts.checksumHelpers = (shortcutMask & 16) ? 2 : 0;
     engine.shortcuts.copyGroupByGroup = shortcutMask & 32;
     engine.shortcuts.folderHandles = shortcutMask & 64;
+    engine.shortcuts.scanHelper = (shortcutMask & 128) ? 1 : 0;
     test::runJob(engine, host);
 
     Outcome out;
@@ -127,7 +128,7 @@ TEST(ShortcutsAgreeTest, EveryShortcutCombinationGivesTheSameResults)
             for (bool deleting : {false, true}) {
                 const Outcome reference = runScenario(sameOptions, deleting, 0, hardLink);
                 EXPECT_FALSE(reference.lines.empty());
-                for (unsigned mask = 1; mask < 128; ++mask) {
+                for (unsigned mask = 1; mask < 256; ++mask) {
                     EXPECT_EQ(runScenario(sameOptions, deleting, mask, hardLink), reference)
                         << "hard link " << hardLink << ", same options " << sameOptions
                         << ", deleting " << deleting << ", shortcut mask " << mask;

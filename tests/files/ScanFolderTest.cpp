@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace vesk {
 namespace {
 
@@ -209,6 +212,92 @@ TEST_F(ScanFolderTest, DeepTreesDoNotExhaustTheStack)
     tree.file(rel + "/leaf", "x");
     settings.includeSubfolders = true;
     EXPECT_EQ(scan({tree.dir("deep")}).size(), 1u);
+}
+
+// A tree whose folders hold enough names for the scan to hand folders to its helper: folders
+// of 40 files in three levels, with what the scan leaves out among them.
+void makeWideTree(TempTree& tree)
+{
+    for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 8; ++b) {
+            const std::string folder =
+                "wide/a" + std::to_string(a) + "/b" + std::to_string(b) + "/";
+            for (int f = 0; f < 40; ++f) {
+                tree.sizedFile(folder + "f" + std::to_string(f) + ".dat",
+                               static_cast<uint64_t>((a * 7 + b * 3 + f) % 11),
+                               static_cast<unsigned>(f));
+            }
+            tree.file(folder + ".hidden", "h").file(folder + "skip.tmp", "t");
+            tree.symlink(folder + "link", "f0.dat").fifo(folder + "pipe");
+        }
+        tree.mkdir("wide/a" + std::to_string(a) + "/empty");
+    }
+    tree.file("wide/a1/b2/deeper/d1/d2/leaf", "leaf");
+}
+
+// What the scan recorded of each entry, in list order.
+std::vector<std::string> recordsOf(FileList& list)
+{
+    std::vector<std::string> out;
+    for (const SizeGroup& group : list.groupsBySize()) {
+        for (const FileEntry& e : group.activeEntries()) {
+            out.push_back(e.path + " " + std::to_string(group.size) + " "
+                          + std::to_string(e.modified) + " " + std::to_string(e.device) + " "
+                          + std::to_string(e.inode) + " " + std::to_string(e.changed) + " "
+                          + std::to_string(e.dirLength) + " " + std::to_string(e.rootLength));
+        }
+    }
+    return out;
+}
+
+TEST_F(ScanFolderTest, AScanHelperListingFoldersAheadGivesTheSameList)
+{
+    makeWideTree(tree);
+    settings.includeSubfolders = true;
+    settings.excludeMask = "*.TMP;";
+    worker.record().setFolderHandles(&worker.folderHandles());
+    scan({tree.dir("wide")});
+    const std::vector<std::string> alone = recordsOf(list);
+    ASSERT_EQ(alone.size(), 4u * 8u * 40u + 1u);
+    EXPECT_EQ(worker.foldersListedAhead(), 0u);
+
+    // Several runs, so the walk and the helper meet in different places. (The walk never waits
+    // for the helper, so how many folders the helper lists varies from run to run.)
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        worker.folderHandles().clear();
+        list.clear();
+        worker.setScanHelper(run % 2 == 0 ? FileWorker::ScanHelper::WhenWorthIt
+                                          : FileWorker::ScanHelper::Always);
+        scan({tree.dir("wide")});
+        EXPECT_EQ(recordsOf(list), alone);
+        // Every file is opened through the handle of its folder, which the helper opened.
+        for (const FileEntry& e : list.activeEntries()) {
+            ASSERT_NE(e.folderNumber, 0u) << e.path;
+            const int fd = worker.folderHandles().open(e.folderNumber,
+                                                       e.path,
+                                                       static_cast<size_t>(e.dirLength),
+                                                       O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << e.path;
+            ::close(fd);
+        }
+    }
+    EXPECT_TRUE(host.lines.empty());
+}
+
+TEST_F(ScanFolderTest, AScanHelperStopsWithTheScan)
+{
+    makeWideTree(tree);
+    settings.includeSubfolders = true;
+    worker.record().setFolderHandles(&worker.folderHandles());
+    worker.setScanHelper(FileWorker::ScanHelper::Always);
+    host.onScanCount = [this](int32_t count) {
+        if (count == 700) {
+            worker.stopToken().request();
+        }
+    };
+    scan({tree.dir("wide")});
+    EXPECT_EQ(list.total(), 700);
 }
 
 TEST_F(ScanFolderTest, ArchiveKindsByExtension)
