@@ -67,18 +67,30 @@ Result<FileIdentity> fileIdentity(int fd)
     return identityFromStat(st);
 }
 
-Result<FileIdentity> pathIdentity(const std::string& path)
+namespace {
+
+// The identity of a regular file that lstat or fstatat (returning `result`) looked up;
+// errno's error, or EINVAL for anything but a regular file.
+Result<FileIdentity> regularFileIdentity(int result, const struct stat& st, const std::string& path)
 {
-    struct stat st
-    {
-    };
-    if (::lstat(path.c_str(), &st) != 0) {
+    if (result != 0) {
         return errnoError(path);
     }
     if (!S_ISREG(st.st_mode)) {
         return Error{EINVAL, path};
     }
     return identityFromStat(st);
+}
+
+} // namespace
+
+Result<FileIdentity> pathIdentity(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    const int result = ::lstat(path.c_str(), &st);
+    return regularFileIdentity(result, st, path);
 }
 
 Result<FileIdentity> pathIdentity(const FolderHandles& folders,
@@ -89,13 +101,8 @@ Result<FileIdentity> pathIdentity(const FolderHandles& folders,
     struct stat st
     {
     };
-    if (folders.lstat(folder, path, dirLength, st) != 0) {
-        return errnoError(path);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
-    }
-    return identityFromStat(st);
+    const int result = folders.lstat(folder, path, dirLength, st);
+    return regularFileIdentity(result, st, path);
 }
 
 // --- FileReader ---
