@@ -27,6 +27,7 @@ struct FolderLister::Job
     std::string path;
     int parentHandle = -1;
     State state = State::Published;
+    bool byHelper = false; // listed by the helper thread, not by the walk meanwhile
     FolderListing listing;
 };
 
@@ -207,11 +208,11 @@ FolderListing FolderLister::take(const JobRef& job)
             lock.unlock();
             return listFolder(m_scan, job->path, false, job->parentHandle, m_keepHandles, m_stop);
         }
-        listOne(other, lock);
+        listOne(other, lock, false);
     }
     job->state = Job::State::Taken;
     --m_waiting;
-    ++m_listedAhead;
+    m_listedAhead += job->byHelper ? 1 : 0;
     FolderListing listing = std::move(job->listing);
     lock.unlock();
     m_work.notify_one();
@@ -230,9 +231,10 @@ FolderLister::JobRef FolderLister::nextPublished()
     return nullptr;
 }
 
-void FolderLister::listOne(const JobRef& job, std::unique_lock<std::mutex>& lock)
+void FolderLister::listOne(const JobRef& job, std::unique_lock<std::mutex>& lock, bool byHelper)
 {
     job->state = Job::State::Listing;
+    job->byHelper = byHelper;
     lock.unlock();
     FolderListing listing =
         listFolder(m_scan, job->path, false, job->parentHandle, m_keepHandles, m_stop);
@@ -257,7 +259,7 @@ void FolderLister::helperLoop()
             return;
         }
         if (const JobRef job = nextPublished()) {
-            listOne(job, lock);
+            listOne(job, lock, true);
         }
     }
 }

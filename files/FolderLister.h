@@ -107,7 +107,7 @@ private:
     // The newest published job nobody has started, taken off the stack; null when none.
     JobRef nextPublished();
     // Lists a job (lock held on entry and on return, released while listing) and marks it done.
-    void listOne(const JobRef& job, std::unique_lock<std::mutex>& lock);
+    void listOne(const JobRef& job, std::unique_lock<std::mutex>& lock, bool byHelper);
 
     const ScanSettings m_scan;
     const bool m_keepHandles;
@@ -116,7 +116,7 @@ private:
     std::condition_variable m_work;  // the helper waits for a job or for room
     std::vector<JobRef> m_stack;     // published and not yet started, newest last
     size_t m_waiting = 0;            // listings done and not yet taken
-    size_t m_listedAhead = 0;        // listings the walk took from the helper
+    size_t m_listedAhead = 0;        // listings the walk took from the helper thread
     bool m_finished = false;
     std::thread m_thread;
 };
