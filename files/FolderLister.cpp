@@ -199,10 +199,11 @@ FolderListing FolderLister::take(const JobRef& job)
         return listFolder(m_scan, job->path, false, job->parentHandle, m_keepHandles, m_stop);
     }
     // While the helper is on it, the walk lists the folder it will want next rather than wait;
-    // when there is none, it lists this one itself (the helper's listing is then dropped), so
-    // the walk never waits for a helper that the system is not running.
+    // when there is none (or no room for one more waiting listing), it lists this one itself
+    // (the helper's listing is then dropped), so the walk never waits for a helper that the
+    // system is not running.
     while (job->state == Job::State::Listing) {
-        const JobRef other = nextPublished();
+        const JobRef other = roomToWait() ? nextPublished() : nullptr;
         if (!other) {
             job->state = Job::State::Taken;
             lock.unlock();
@@ -212,6 +213,7 @@ FolderListing FolderLister::take(const JobRef& job)
     }
     job->state = Job::State::Taken;
     --m_waiting;
+    m_waitingItems -= job->listing.items.size();
     m_listedAhead += job->byHelper ? 1 : 0;
     FolderListing listing = std::move(job->listing);
     lock.unlock();
@@ -245,6 +247,7 @@ void FolderLister::listOne(const JobRef& job, std::unique_lock<std::mutex>& lock
     job->listing = std::move(listing);
     job->state = Job::State::Done;
     ++m_waiting;
+    m_waitingItems += job->listing.items.size();
 }
 
 void FolderLister::helperLoop()
@@ -253,7 +256,7 @@ void FolderLister::helperLoop()
     while (true) {
         m_work.wait(lock, [&] {
             return m_finished || m_stop.requested()
-                   || (!m_stack.empty() && m_waiting < kAhead);
+                   || (!m_stack.empty() && roomToWait());
         });
         if (m_finished || m_stop.requested()) {
             return;

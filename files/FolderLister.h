@@ -11,8 +11,8 @@
 //
 // The walk hands the helper the subfolders it will visit after the next one (publish); when it
 // reaches a folder it takes its listing (take): ready, or else listed by the walk itself. The helper lists the most recently handed folder first, the
-// one the depth-first walk will reach soonest, and stops when kAhead listings are waiting, so
-// the open folders and the names held stay bounded. A walk that finds its folder still being
+// one the depth-first walk will reach soonest, and stops when kAhead listings (or kAheadItems
+// names) are waiting, so the open folders and the names held stay bounded. A walk that finds its folder still being
 // listed lists the next one meanwhile, or when there is none its own again: it never waits for
 // the helper, which on a busy machine may not be running at all.
 
@@ -99,11 +99,15 @@ public:
         return m_listedAhead;
     }
 
-    // Listings that may wait for the walk at once.
+    // Listings that may wait for the walk at once, and the names they may hold together (a
+    // few folders of a hundred thousand files each would otherwise wait as a copy of the tree).
     static constexpr size_t kAhead = 64;
+    static constexpr size_t kAheadItems = 256 * 1024;
 
 private:
     void helperLoop();
+    // Whether one more listing may wait for the walk.
+    bool roomToWait() const { return m_waiting < kAhead && m_waitingItems < kAheadItems; }
     // The newest published job nobody has started, taken off the stack; null when none.
     JobRef nextPublished();
     // Lists a job (lock held on entry and on return, released while listing) and marks it done.
@@ -116,6 +120,7 @@ private:
     std::condition_variable m_work;  // the helper waits for a job or for room
     std::vector<JobRef> m_stack;     // published and not yet started, newest last
     size_t m_waiting = 0;            // listings done and not yet taken
+    size_t m_waitingItems = 0;       // the items they hold
     size_t m_listedAhead = 0;        // listings the walk took from the helper thread
     bool m_finished = false;
     std::thread m_thread;
