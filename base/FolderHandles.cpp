@@ -105,11 +105,11 @@ int FolderHandles::lstat(uint32_t folder,
                        : ::lstat(path.c_str(), &st);
 }
 
-void FolderHandles::reserveDescriptors() const
+void FolderHandles::reserveDescriptors()
 {
     // A duplicate at the highest number wanted makes the table that large; it is closed at
     // once, and the table does not shrink.
-    const size_t wanted = std::min(m_capacity, kReservedDescriptors);
+    const size_t wanted = std::min(defaultCapacity(), kReservedDescriptors);
     if (wanted == 0) {
         return;
     }

@@ -58,11 +58,12 @@ public:
     // Closes every handle; the numbers handed out so far name no folder from now on.
     void clear();
 
-    // Grows the process's descriptor table now to hold as many descriptors as this object may
-    // keep (at most kReservedDescriptors), before handles are kept. In a process of several
-    // threads the kernel grows the table by doubling, and waits for an RCU grace period
-    // (milliseconds) at each growth; grown once, the table does not shrink.
-    void reserveDescriptors() const;
+    // Grows the process's descriptor table now to hold as many descriptors as an object of the
+    // default capacity may keep (at most kReservedDescriptors). Called at a program's start,
+    // while it has one thread: in a process of several threads the kernel grows the table by
+    // doubling as descriptors are opened, and waits for an RCU grace period (milliseconds) at
+    // each growth; a lone thread grows it at once. Grown once, the table does not shrink.
+    static void reserveDescriptors();
     static constexpr size_t kReservedDescriptors = size_t{1} << 16;
 
     size_t folderCount() const { return m_fds.size(); }

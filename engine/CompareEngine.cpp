@@ -216,12 +216,6 @@ void CompareEngine::runJob()
     m_worker.folderHandles().clear();
     m_worker.record().setFolderHandles(shortcuts.folderHandles ? &m_worker.folderHandles()
                                                                : nullptr);
-    if (shortcuts.folderHandles) {
-        // The run is not the process's only thread: the table of descriptors the scan keeps
-        // open is grown now, at once, instead of by doubling, each growth waiting for the
-        // kernel's grace period.
-        m_worker.folderHandles().reserveDescriptors();
-    }
     m_worker.setScanHelper(shortcuts.scanHelper > 0 ? FileWorker::ScanHelper::Always
                            : shortcuts.scanHelper < 0 && std::thread::hardware_concurrency() > 1
                                ? FileWorker::ScanHelper::WhenWorthIt

@@ -121,10 +121,6 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
 
 void FileWorker::startLister(std::optional<FolderLister>& lister, bool keepHandles)
 {
-    if (keepHandles) {
-        // The helper is a second thread: grow the descriptor table for the handles now.
-        m_record.folderHandles()->reserveDescriptors();
-    }
     lister.emplace(m_scan, keepHandles, *m_stop);
 }
 

@@ -40,6 +40,9 @@ int main(int argc, char** argv)
     if (root.back() != '/') {
         root += '/';
     }
+    // As vesk does at its start.
+    vesk::FolderHandles::raiseDescriptorLimit();
+    vesk::FolderHandles::reserveDescriptors();
     vesk::FileWorker worker;
     worker.setScanSettings(vesk::ScanSettings{.searchAttributes = 0x31 | 0x02,
                                               .sizeMin = 0,

@@ -3,6 +3,7 @@
 //   veskwin -a FILE.vsk       run FILE's job at once and end when it has finished
 
 #include "archive/IArchiveBackend.h"
+#include "base/FolderHandles.h"
 #include "settings/ArchiveBackendChoice.h"
 #include "settings/Language.h"
 #include "ui/MainWindow.h"
@@ -59,6 +60,8 @@ void closeOnStopSignals(vesk::MainWindow& window)
 
 int main(int argc, char** argv)
 {
+    // Before Qt starts its threads: the table for the folders a run keeps open.
+    vesk::FolderHandles::reserveDescriptors();
     QApplication app(argc, argv);
     // The icons built into vesk_ui, a static library: named here so the linker keeps them.
     Q_INIT_RESOURCE(veskwin);
