@@ -20,7 +20,7 @@ struct FolderLister::Job
     enum class State
     {
         Published, // waiting for the helper
-        Listing,   // the helper is on it
+        Listing,   // being listed by the helper (or by the walk while the helper has its folder)
         Done,      // listed, waiting for the walk
         Taken      // the walk has it (or lists it itself)
     };
