@@ -85,12 +85,8 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
     if (m_scanHelper == ScanHelper::Always) {
         startLister(lister, keepHandles);
     }
-    if (!addFolder(root,
-                   std::move(rootListing),
-                   true,
-                   lister ? &*lister : nullptr,
-                   list,
-                   pending)) {
+    if (!addFolder(
+            root, std::move(rootListing), true, lister ? &*lister : nullptr, list, pending)) {
         return m_stop->requested() ? TreeScan::Cancelled : TreeScan::RootNotListed;
     }
     while (!pending.empty()) {
@@ -100,8 +96,9 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
         PendingFolder next = std::move(pending.back());
         pending.pop_back();
         FolderListing listing =
-            next.job ? lister->take(next.job)
-                     : listFolder(m_scan, next.path, false, next.parentHandle, keepHandles, *m_stop);
+            next.job
+                ? lister->take(next.job)
+                : listFolder(m_scan, next.path, false, next.parentHandle, keepHandles, *m_stop);
         ++foldersListed;
         namesListed += listing.items.size();
         const bool handOver =
@@ -134,7 +131,8 @@ bool FileWorker::addFolder(const PendingFolder& pendingFolder,
     const std::string& folder = pendingFolder.path;
     if (listing.error != 0) {
         if (isRoot) {
-            logLine(programTextOf(ProgramText::FolderSkipped, folder, std::strerror(listing.error)));
+            logLine(
+                programTextOf(ProgramText::FolderSkipped, folder, std::strerror(listing.error)));
         } else if (listing.error == ENAMETOOLONG) {
             logLine(programTextOf(ProgramText::LeftOutPathTooLong, listing.openPath));
         }

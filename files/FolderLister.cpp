@@ -65,10 +65,10 @@ FolderListing listFolder(const ScanSettings& scan,
     // so it is refused (and reported) as such.
     const std::string& openPath = listing.openPath;
     const size_t nameAt = openPath.rfind('/') + 1;
-    const int fd = parentHandle >= 0 && nameAt > 0 && nameAt < openPath.size()
-                           && openPath.size() < PATH_MAX
-                       ? ::openat(parentHandle, openPath.c_str() + nameAt, flags)
-                       : ::open(openPath.c_str(), flags);
+    const int fd =
+        parentHandle >= 0 && nameAt > 0 && nameAt < openPath.size() && openPath.size() < PATH_MAX
+            ? ::openat(parentHandle, openPath.c_str() + nameAt, flags)
+            : ::open(openPath.c_str(), flags);
     if (fd < 0) {
         listing.error = errno;
         return listing;
@@ -255,8 +255,7 @@ void FolderLister::helperLoop()
     std::unique_lock<std::mutex> lock(m_lock);
     while (true) {
         m_work.wait(lock, [&] {
-            return m_finished || m_stop.requested()
-                   || (!m_stack.empty() && roomToWait());
+            return m_finished || m_stop.requested() || (!m_stack.empty() && roomToWait());
         });
         if (m_finished || m_stop.requested()) {
             return;

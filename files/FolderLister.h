@@ -10,11 +10,12 @@
 // same with or without the helper.
 //
 // The walk hands the helper the subfolders it will visit after the next one (publish); when it
-// reaches a folder it takes its listing (take): ready, or else listed by the walk itself. The helper lists the most recently handed folder first, the
-// one the depth-first walk will reach soonest, and stops when kAhead listings (or kAheadItems
-// names) are waiting, so the open folders and the names held stay bounded. A walk that finds its folder still being
-// listed lists the next one meanwhile, or when there is none its own again: it never waits for
-// the helper, which on a busy machine may not be running at all.
+// reaches a folder it takes its listing (take): ready, or else listed by the walk itself. The
+// helper lists the most recently handed folder first, the one the depth-first walk will reach
+// soonest, and stops when kAhead listings (or kAheadItems names) are waiting, so the open folders
+// and the names held stay bounded. A walk that finds its folder still being listed lists the next
+// one meanwhile, or when there is none its own again: it never waits for the helper, which on a
+// busy machine may not be running at all.
 
 #include "base/StopToken.h"
 #include "base/UniqueFd.h"
@@ -117,11 +118,11 @@ private:
     const bool m_keepHandles;
     const StopToken& m_stop;
     mutable std::mutex m_lock;
-    std::condition_variable m_work;  // the helper waits for a job or for room
-    std::vector<JobRef> m_stack;     // published and not yet started, newest last
-    size_t m_waiting = 0;            // listings done and not yet taken
-    size_t m_waitingItems = 0;       // the items they hold
-    size_t m_listedAhead = 0;        // listings the walk took from the helper thread
+    std::condition_variable m_work; // the helper waits for a job or for room
+    std::vector<JobRef> m_stack;    // published and not yet started, newest last
+    size_t m_waiting = 0;           // listings done and not yet taken
+    size_t m_waitingItems = 0;      // the items they hold
+    size_t m_listedAhead = 0;       // listings the walk took from the helper thread
     bool m_finished = false;
     std::thread m_thread;
 };

@@ -125,8 +125,8 @@ uint32_t FileList::groupFor(uint64_t sizeKey)
     }
 
     const auto g = static_cast<uint32_t>(m_groups.size());
-    const bool inOrder = m_sortedCount == m_groups.size()
-                         && (m_groups.empty() || sizeKey > m_groups.back().size);
+    const bool inOrder =
+        m_sortedCount == m_groups.size() && (m_groups.empty() || sizeKey > m_groups.back().size);
     m_groups.push_back(SizeGroup{sizeKey, 0, nullptr});
     m_index[i] = IndexSlot{g + 1, tag};
     ++m_generation;
@@ -153,8 +153,8 @@ void FileList::ensureOrder()
 size_t FileList::positionOf(uint64_t sizeKey)
 {
     ensureOrder();
-    return static_cast<size_t>(
-        std::lower_bound(m_groups.begin(), m_groups.end(), sizeKey, keyBelow) - m_groups.begin());
+    return static_cast<size_t>(std::lower_bound(m_groups.begin(), m_groups.end(), sizeKey, keyBelow)
+                               - m_groups.begin());
 }
 
 const SizeGroup* FileList::findGroup(uint64_t sizeKey) const

@@ -24,9 +24,10 @@ std::string describe(const FolderListing& listing)
 {
     std::string out = "error " + std::to_string(listing.error) + ";";
     for (const FolderListing::Item& item : listing.items) {
-        out += " " + listing.names.substr(item.offset, item.length)
-               + (item.isFolder ? "/" : ":" + std::to_string(item.size) + "@"
-                                            + std::to_string(item.inode));
+        out +=
+            " " + listing.names.substr(item.offset, item.length)
+            + (item.isFolder ? "/"
+                             : ":" + std::to_string(item.size) + "@" + std::to_string(item.inode));
     }
     return out;
 }

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vesk {
 namespace {
@@ -274,10 +274,8 @@ TEST_F(ScanFolderTest, AScanHelperListingFoldersAheadGivesTheSameList)
         // Every file is opened through the handle of its folder, which the helper opened.
         for (const FileEntry& e : list.activeEntries()) {
             ASSERT_NE(e.folderNumber, 0u) << e.path;
-            const int fd = worker.folderHandles().open(e.folderNumber,
-                                                       e.path,
-                                                       static_cast<size_t>(e.dirLength),
-                                                       O_RDONLY | O_CLOEXEC);
+            const int fd = worker.folderHandles().open(
+                e.folderNumber, e.path, static_cast<size_t>(e.dirLength), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0) << e.path;
             ::close(fd);
         }
