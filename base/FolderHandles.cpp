@@ -78,9 +78,8 @@ int FolderHandles::handleOf(uint32_t folder) const
     return m_fds[index - 1];
 }
 
-int FolderHandles::handleFor(uint32_t folder, const std::string& path, size_t dirLength) const
+int FolderHandles::handleFor(int handle, const std::string& path, size_t dirLength)
 {
-    const int handle = handleOf(folder);
     if (handle >= 0 && dirLength > 0 && dirLength < path.size() && path.size() < PATH_MAX
         && path[dirLength - 1] == '/') {
         return handle;
@@ -88,11 +87,16 @@ int FolderHandles::handleFor(uint32_t folder, const std::string& path, size_t di
     return -1;
 }
 
+int FolderHandles::openIn(int handle, const std::string& path, size_t dirLength, int flags)
+{
+    const int usable = handleFor(handle, path, dirLength);
+    return usable >= 0 ? ::openat(usable, path.c_str() + dirLength, flags)
+                       : ::open(path.c_str(), flags);
+}
+
 int FolderHandles::open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const
 {
-    const int handle = handleFor(folder, path, dirLength);
-    return handle >= 0 ? ::openat(handle, path.c_str() + dirLength, flags)
-                       : ::open(path.c_str(), flags);
+    return openIn(handleOf(folder), path, dirLength, flags);
 }
 
 int FolderHandles::lstat(uint32_t folder,
@@ -100,7 +104,7 @@ int FolderHandles::lstat(uint32_t folder,
                          size_t dirLength,
                          struct stat& st) const
 {
-    const int handle = handleFor(folder, path, dirLength);
+    const int handle = handleFor(handleOf(folder), path, dirLength);
     return handle >= 0 ? ::fstatat(handle, path.c_str() + dirLength, &st, AT_SYMLINK_NOFOLLOW)
                        : ::lstat(path.c_str(), &st);
 }

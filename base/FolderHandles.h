@@ -51,6 +51,10 @@ public:
     // always was. Returns the descriptor or -1 with errno.
     int open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const;
 
+    // open() through a folder descriptor the caller holds (-1 for none), by the same rule: for
+    // a thread that must not read the table while the scan adds to it.
+    static int openIn(int handle, const std::string& path, size_t dirLength, int flags);
+
     // lstat(2) of `path` by the same rule as open(): relative to the folder's handle when it has
     // one. Returns 0, or -1 with errno.
     int lstat(uint32_t folder, const std::string& path, size_t dirLength, struct stat& st) const;
@@ -80,8 +84,8 @@ private:
 
     // The handle of a folder number, or -1.
     int handleOf(uint32_t folder) const;
-    // The handle to go through for `path`, or -1 when the whole path is to be used.
-    int handleFor(uint32_t folder, const std::string& path, size_t dirLength) const;
+    // `handle` when `path` is to be opened through it, or -1 when the whole path is to be used.
+    static int handleFor(int handle, const std::string& path, size_t dirLength);
 
     std::vector<int> m_fds; // by folder number's index less one
     size_t m_capacity;

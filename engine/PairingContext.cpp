@@ -82,11 +82,10 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
     uint32_t skippedSincePublish = 0;
     engine.forEachCommonGroup([&](const CommonGroup& common) {
         const uint64_t size = common.size;
-        if (engine.m_destMirrorsSource && common.source.count < 2) {
-            // One set of folders, and a file alone in its size: it would only meet itself, so
-            // there is nothing to read or report. Its one counted comparison is done. (Most
-            // files of a big tree are alone in their size; copying each into a group of its
-            // own cost more than the rest of the pairing.)
+        if (passesOver(common)) {
+            // Its one counted comparison is done. (Most files of a big tree are alone in their
+            // size; copying each into a group of its own cost more than the rest of the
+            // pairing.)
             engine.m_comparisonsDone = engine.m_comparisonsDone
                                        + static_cast<uint64_t>(common.source.count)
                                              * static_cast<uint64_t>(common.source.count);
@@ -122,6 +121,11 @@ void PairingContext::walkCommonGroups(const GroupStep& step)
             engine.publishProgress();
         }
     });
+}
+
+bool PairingContext::passesOver(const CommonGroup& group) const
+{
+    return m_engine.m_destMirrorsSource && group.source.count < 2;
 }
 
 SizeGroup PairingContext::mirrorSourceGroup(const SizeGroup& source)
@@ -186,14 +190,8 @@ std::unique_ptr<ChecksumsAhead> PairingContext::checksumsAhead()
     // group will be a copy of the source group: preparing the source group as both sides gives
     // the copies' checksums and the same full-CRC decisions.
     std::vector<ChecksumsAhead::Group> groups;
-    const bool mirrored = m_engine.m_destMirrorsSource;
     m_engine.forEachCommonGroup([&](const CommonGroup& group) {
-        // The walk passes over a mirrored group of one file without reading it (decided by the
-        // count alone, so the entry itself is not touched: most groups of a big tree are such).
-        if (mirrored && group.source.count < 2) {
-            return;
-        }
-        if (!oneFileOnly(group.source.first, group.dest.first)) {
+        if (!passesOver(group) && !oneFileOnly(group.source.first, group.dest.first)) {
             groups.push_back({group.source.first, group.dest.first, group.size});
         }
     });

@@ -133,6 +133,10 @@ public:
     void walkCommonGroups(const GroupStep& step);
 
 private:
+    // One set of folders, and a file alone in its size: it would only meet itself, so the walk
+    // has nothing to read or report. Decided by the count alone, so the entry is not touched
+    // (most groups of a big tree are such).
+    bool passesOver(const CommonGroup& group) const;
     // The checksum preparation of the groups the walk will meet.
     std::unique_ptr<ChecksumsAhead> checksumsAhead();
     // Fills the destination list with copies of the source group and returns their group.

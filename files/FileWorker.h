@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,7 +188,6 @@ private:
     static constexpr size_t kHelperAfterFolders = 8;
     static constexpr size_t kHelperNamesPerFolder = 24;
     TreeScan scanTree(const std::string& folder, FileList& list);
-    void startLister(std::optional<FolderLister>& lister, bool keepHandles);
     // Adds what the listing of a folder holds: its files to the list, its subfolders to the
     // pending ones (handed to the lister, when there is one, but for the one visited next).
     // False when the folder could not be listed (a root is logged).

@@ -83,7 +83,7 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
     // of many small folders, such as a system's libraries, it would only slow the scan down.
     std::optional<FolderLister> lister;
     if (m_scanHelper == ScanHelper::Always) {
-        startLister(lister, keepHandles);
+        lister.emplace(m_scan, keepHandles, *m_stop);
     }
     if (!addFolder(
             root, std::move(rootListing), true, lister ? &*lister : nullptr, list, pending)) {
@@ -106,7 +106,7 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
             || (m_scanHelper == ScanHelper::WhenWorthIt && foldersListed >= kHelperAfterFolders
                 && namesListed >= kHelperNamesPerFolder * foldersListed);
         if (handOver && !lister) {
-            startLister(lister, keepHandles);
+            lister.emplace(m_scan, keepHandles, *m_stop);
         }
         addFolder(next, std::move(listing), false, handOver ? &*lister : nullptr, list, pending);
     }
@@ -114,11 +114,6 @@ FileWorker::TreeScan FileWorker::scanTree(const std::string& folder, FileList& l
         m_foldersListedAhead += lister->listedAhead();
     }
     return m_stop->requested() ? TreeScan::Cancelled : TreeScan::Done;
-}
-
-void FileWorker::startLister(std::optional<FolderLister>& lister, bool keepHandles)
-{
-    lister.emplace(m_scan, keepHandles, *m_stop);
 }
 
 bool FileWorker::addFolder(const PendingFolder& pendingFolder,

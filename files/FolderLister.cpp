@@ -1,6 +1,7 @@
 #include "files/FolderLister.h"
 
 #include "base/ByteReader.h"
+#include "base/FolderHandles.h"
 #include "model/Mask.h"
 
 #include <dirent.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string_view>
 
 namespace vesk {
@@ -64,11 +64,7 @@ FolderListing listFolder(const ScanSettings& scan,
     // instead of the whole path; a path too long for the system's calls is still opened whole,
     // so it is refused (and reported) as such.
     const std::string& openPath = listing.openPath;
-    const size_t nameAt = openPath.rfind('/') + 1;
-    const int fd =
-        parentHandle >= 0 && nameAt > 0 && nameAt < openPath.size() && openPath.size() < PATH_MAX
-            ? ::openat(parentHandle, openPath.c_str() + nameAt, flags)
-            : ::open(openPath.c_str(), flags);
+    const int fd = FolderHandles::openIn(parentHandle, openPath, openPath.rfind('/') + 1, flags);
     if (fd < 0) {
         listing.error = errno;
         return listing;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -61,9 +62,13 @@ TEST(FolderHandlesTest, OpensThroughTheKeptFolderAsTheFullPathWould)
         {"missing", "error " + std::to_string(ENOENT)},
         {"link", "error " + std::to_string(ELOOP)}, // O_NOFOLLOW holds through the handle
     };
+    const UniqueFd held = openFolder(folder);
     for (const Case& c : cases) {
         const std::string path = folder + c.name;
         EXPECT_EQ(readAll(handles.open(number, path, folder.size(), kFlags)), c.expected) << c.name;
+        EXPECT_EQ(readAll(FolderHandles::openIn(held.get(), path, folder.size(), kFlags)),
+                  c.expected)
+            << c.name;
         EXPECT_EQ(readAll(::open(path.c_str(), kFlags)), c.expected) << c.name;
     }
 }
@@ -129,6 +134,32 @@ TEST(FolderHandlesTest, ClearClosesEveryHandle)
     const int probeAfter = ::dup(folder.get());
     EXPECT_LT(probeAfter, probeBefore);
     ::close(probeAfter);
+}
+
+// The size of this process's descriptor table, from /proc/self/status.
+size_t descriptorTableSize()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) {
+        return 0;
+    }
+    size_t size = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "FDSize: %zu", &size) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return size;
+}
+
+TEST(FolderHandlesTest, ReservingGrowsTheDescriptorTableForTheDefaultCapacity)
+{
+    const size_t wanted =
+        std::min(FolderHandles::defaultCapacity(), FolderHandles::kReservedDescriptors);
+    FolderHandles::reserveDescriptors();
+    EXPECT_GT(descriptorTableSize(), wanted);
 }
 
 TEST(FolderHandlesTest, FileReaderOpensThroughTheHandle)
