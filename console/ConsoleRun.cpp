@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 
@@ -172,34 +173,46 @@ std::string currentFolder()
 
 std::string displayPath(const FileEntry& e)
 {
-    return e.memberPath.empty() ? e.path : e.path + "/" + e.memberPath;
+    return e.memberPath().empty() ? e.path : e.path + "/" + e.memberPath();
 }
 
-// Files identical to no other, in list order. Between two sides: the destination entries that
-// matched nothing and were not deleted. Within one set of folders every file meets itself, so
-// there it is the files that take part in no pair.
-// The unmatched paths point into the lists' entries, which stay until releaseResults; the
-// paths of archive members are composed into `storage`.
-std::vector<std::string_view>
-unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std::string>& storage)
+// Files identical to no other, in list order, handed to `each`. Between two sides: the
+// destination entries that matched nothing and were not deleted. Within one set of folders every
+// file meets itself, so there it is the files that take part in no pair.
+// The paths lie all over the heap, and waiting for each to come from memory was most of the cost
+// of a long list: they are asked for as they are found and handed on some steps later.
+void forEachUnmatched(CompareEngine& engine,
+                      const ResultGroups& groups,
+                      const std::function<void(std::string_view)>& each)
 {
-    std::vector<std::string_view> paths;
+    constexpr size_t kAhead = 16;
+    std::vector<std::string_view> ahead;
+    std::deque<std::string> composed; // the paths of archive members among them
+    auto handOn = [&] {
+        for (std::string_view path : ahead) {
+            each(path);
+        }
+        ahead.clear();
+        composed.clear();
+    };
     auto add = [&](const FileEntry& e) {
-        if (e.memberPath.empty()) {
-            paths.push_back(e.path);
-        } else {
-            paths.push_back(storage.emplace_back(displayPath(e)));
+        const std::string_view path = e.memberPath().empty()
+                                          ? std::string_view(e.path)
+                                          : composed.emplace_back(displayPath(e));
+        __builtin_prefetch(path.data());
+        ahead.push_back(path);
+        if (ahead.size() == kAhead) {
+            handOn();
         }
     };
     if (!engine.job().sameOptions) {
-        FileList& list = engine.destList();
-        paths.reserve(static_cast<size_t>(list.total()));
-        for (const FileEntry& e : list.activeEntries()) {
+        for (const FileEntry& e : engine.destList().activeEntries()) {
             if (!e.matched) {
                 add(e);
             }
         }
-        return paths;
+        handOn();
+        return;
     }
     // Every folder ends in "/", so only where one folder is the start of another can two entries
     // have one path; such a file is listed once.
@@ -210,23 +223,21 @@ unmatchedFiles(CompareEngine& engine, const ResultGroups& groups, std::deque<std
             overlap = overlap || (i != j && folders[j].starts_with(folders[i]));
         }
     }
-    std::unordered_set<std::string_view> listed;
-    FileList& list = engine.sourceList();
-    paths.reserve(static_cast<size_t>(list.total()));
+    std::unordered_set<std::string> listed;
     // Every pair of a group came from the list's group of its size, so an entry is looked up
     // only when its size has a group.
-    for (const SizeGroup& group : list.groupsBySize()) {
+    for (const SizeGroup& group : engine.sourceList().groupsBySize()) {
         const bool sizeHasGroup = groups.hasSize(group.size);
         for (const FileEntry& e : group.activeEntries()) {
             if (!sizeHasGroup || !groups.contains(e)) {
-                add(e);
-                if (overlap && !listed.insert(paths.back()).second) {
-                    paths.pop_back();
+                if (overlap && !listed.insert(displayPath(e)).second) {
+                    continue;
                 }
+                add(e);
             }
         }
     }
-    return paths;
+    handOn();
 }
 
 } // namespace
@@ -373,10 +384,12 @@ int runConsole(const std::vector<std::string>& args)
         failed = true;
     }
     if (!options.jsonFile.empty()) {
-        std::deque<std::string> storage;
-        const std::vector<std::string_view> unmatched =
-            stopped ? std::vector<std::string_view>{}
-                    : unmatchedFiles(*engine, ui.groups(), storage);
+        UnmatchedFiles unmatched;
+        if (!stopped) {
+            unmatched = [&](const std::function<void(std::string_view)>& each) {
+                forEachUnmatched(*engine, ui.groups(), each);
+            };
+        }
         if (const Status written = writeJson(options.jsonFile, ui.groups(), unmatched); !written) {
             printError(messageText(MessageId::kFileWriteFailed) + " " + written.error().message());
             failed = true;

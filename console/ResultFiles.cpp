@@ -194,7 +194,7 @@ size_t ResultGroups::KeyHash::operator()(const Key& key) const
 
 uint32_t ResultGroups::nodeOf(const FileEntry& entry, uint64_t size)
 {
-    const auto [it, added] = m_index.try_emplace(Key{entry.path, entry.memberPath},
+    const auto [it, added] = m_index.try_emplace(Key{entry.path, entry.memberPath()},
                                                  static_cast<uint32_t>(m_nodes.size()));
     if (added) {
         m_nodes.push_back(Node{&entry, size, it->second, kKept});
@@ -228,7 +228,7 @@ void ResultGroups::add(const PairRecord& pair, uint8_t otherStatus)
 void ResultGroups::markArchiveDeleted(std::string_view archive)
 {
     for (Node& node : m_nodes) {
-        if (node.entry->path == archive && !node.entry->memberPath.empty()) {
+        if (node.entry->path == archive && !node.entry->memberPath().empty()) {
             node.status = kDeleted;
         }
     }
@@ -236,11 +236,11 @@ void ResultGroups::markArchiveDeleted(std::string_view archive)
 
 bool ResultGroups::contains(const FileEntry& entry) const
 {
-    return m_index.find(Key{entry.path, entry.memberPath}) != m_index.end();
+    return m_index.find(Key{entry.path, entry.memberPath()}) != m_index.end();
 }
 
 template <typename Emit>
-void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit&& emit) const
+void ResultGroups::emitJson(const UnmatchedFiles& unmatched, Emit&& emit) const
 {
     // The files by group, each group's files by path, the groups by size and then by their
     // first path: an order that does not depend on when the pairs came.
@@ -256,7 +256,7 @@ void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit
     auto pathLess = [this](uint32_t x, uint32_t y) {
         const FileEntry& a = *m_nodes[x].entry;
         const FileEntry& b = *m_nodes[y].entry;
-        return a.path != b.path ? a.path < b.path : a.memberPath < b.memberPath;
+        return a.path != b.path ? a.path < b.path : a.memberPath() < b.memberPath();
     };
     std::sort(byGroup.begin(), byGroup.end(), [&](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : pathLess(a.second, b.second);
@@ -304,9 +304,9 @@ void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit
             const Node& node = m_nodes[ordered[k]];
             out += k == first ? "{\"path\":" : ",{\"path\":";
             path.assign(node.entry->path);
-            if (!node.entry->memberPath.empty()) {
+            if (!node.entry->memberPath().empty()) {
                 path += '/';
-                path += node.entry->memberPath;
+                path += node.entry->memberPath();
             }
             appendJsonString(out, path);
             out += ",\"status\":\"";
@@ -320,36 +320,33 @@ void ResultGroups::emitJson(const std::vector<std::string_view>& unmatched, Emit
         }
     }
     out += "],\"unmatched\":[";
-    // The paths lie all over the heap, and waiting for each to come from memory was most of the
-    // cost of a long list: ask for the ones a few steps ahead early.
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < unmatched.size(); ++i) {
-        if (i + kAhead < unmatched.size()) {
-            __builtin_prefetch(unmatched[i + kAhead].data());
-        }
-        if (i != 0) {
-            out += ',';
-        }
-        appendJsonString(out, unmatched[i]);
-        if (out.size() >= 64 * 1024) {
-            emit(std::string_view(out));
-            out.clear();
-        }
+    bool first = true;
+    if (unmatched) {
+        unmatched([&](std::string_view file) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            appendJsonString(out, file);
+            if (out.size() >= 64 * 1024) {
+                emit(std::string_view(out));
+                out.clear();
+            }
+        });
     }
     out += "]}\n";
     emit(std::string_view(out));
 }
 
-std::string resultsJson(const ResultGroups& groups, const std::vector<std::string_view>& unmatched)
+std::string resultsJson(const ResultGroups& groups, const UnmatchedFiles& unmatched)
 {
     std::string out;
     groups.emitJson(unmatched, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 
-Status writeJson(const std::string& path,
-                 const ResultGroups& groups,
-                 const std::vector<std::string_view>& unmatched)
+Status
+writeJson(const std::string& path, const ResultGroups& groups, const UnmatchedFiles& unmatched)
 {
     UniqueFd fd(::open(path.c_str(), O_TRUNC | O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) {

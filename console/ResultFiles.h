@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,10 @@ std::string jsonString(std::string_view bytes);
 // which so become "archive/member".
 std::string pairPath(const std::string& folder, const std::string& name);
 
+// The files a run found identical to no other, handed one by one to `each` as they are met, so
+// a long list is never held whole.
+using UnmatchedFiles = std::function<void(const std::function<void(std::string_view)>& each)>;
+
 // The groups of identical files a run found, built pair by pair as the pairs come, so a group of
 // n copies costs n files however many pairs it gave. A file is one group member whichever
 // list's entry names it (its path and its member path tell it). Each file is kept, listed (the
@@ -74,8 +79,7 @@ public:
     // the groups by size and then by their first path, so the file does not depend on the
     // order the pairs came in. A path is the file's path, or an archive's path, "/" and the
     // member's path.
-    template <typename Emit>
-    void emitJson(const std::vector<std::string_view>& unmatched, Emit&& emit) const;
+    template <typename Emit> void emitJson(const UnmatchedFiles& unmatched, Emit&& emit) const;
 
 private:
     enum : uint8_t
@@ -110,10 +114,9 @@ private:
     std::unordered_set<uint64_t> m_sizes;
 };
 
-std::string resultsJson(const ResultGroups& groups, const std::vector<std::string_view>& unmatched);
-Status writeJson(const std::string& path,
-                 const ResultGroups& groups,
-                 const std::vector<std::string_view>& unmatched);
+std::string resultsJson(const ResultGroups& groups, const UnmatchedFiles& unmatched);
+Status
+writeJson(const std::string& path, const ResultGroups& groups, const UnmatchedFiles& unmatched);
 
 // Appends a JSON string literal of raw bytes to `out`, as jsonString makes it.
 void appendJsonString(std::string& out, std::string_view bytes);

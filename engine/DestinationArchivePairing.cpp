@@ -38,7 +38,7 @@ void DestinationArchivePairing::run(PairingContext& context)
                 if (!ownArchive && a->isPlainFile() && b->isMember()) {
                     if ((!shortcuts.checksums || Checksums::mayBeEqual(a, b))
                         && worker.compareFileWithMember(
-                            *a, *b, b->memberPath, b->headCache, size, true)) {
+                            *a, *b, b->memberPath(), b->headCache, size, true)) {
                         a->matched = true;
                         b->matched = true;
                         m_memberTwins[b->path].push_back(MemberTwin{b, a, size});

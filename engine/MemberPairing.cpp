@@ -14,7 +14,7 @@ namespace {
 // The same member of the same archive file reached from both lists.
 bool sameMember(const FileEntry& a, const FileEntry& b)
 {
-    return a.memberPath == b.memberPath
+    return a.memberPath() == b.memberPath()
            && (a.path == b.path || (a.device == b.device && a.inode == b.inode));
 }
 
@@ -47,7 +47,7 @@ void MemberPairing::run(PairingContext& context)
             }
             std::unique_ptr<ByteReader> reader;
             if (anyCandidate) {
-                reader = worker.openMember(*a, a->memberPath, a->archiveKind);
+                reader = worker.openMember(*a, a->memberPath(), a->archiveKind);
                 if (context.stopRequested()) {
                     context.publishProgress(); // an extraction error answered No
                 }
@@ -69,7 +69,7 @@ void MemberPairing::run(PairingContext& context)
                                                              *a,
                                                              true,
                                                              *b,
-                                                             b->memberPath,
+                                                             b->memberPath(),
                                                              b->headCache,
                                                              size)) {
                     a->matched = true;

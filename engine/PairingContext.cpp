@@ -152,7 +152,7 @@ void PairingContext::dropMirroredGroup(const SizeGroup& source)
         MutexLock lock(m_engine.m_lock);
         const FileEntry* current = m_engine.m_currentDest.load();
         for (FileEntry& e : source.entries()) {
-            e.knownEqual.reset();
+            e.dropKnownEqual();
             if (current && e.path == current->path) {
                 m_engine.m_currentDest = &e;
                 current = nullptr;

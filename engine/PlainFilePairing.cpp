@@ -33,7 +33,7 @@ namespace {
 
 bool sameFile(const FileEntry& a, const FileEntry& b)
 {
-    return a.device == b.device && a.inode == b.inode && a.memberPath == b.memberPath;
+    return a.device == b.device && a.inode == b.inode && a.memberPath() == b.memberPath();
 }
 
 } // namespace

@@ -40,7 +40,7 @@ void SourceArchivePairing::run(PairingContext& context)
                 continue;
             }
             std::unique_ptr<ByteReader> reader =
-                worker.openMember(*a, a->memberPath, a->archiveKind);
+                worker.openMember(*a, a->memberPath(), a->archiveKind);
             if (!reader) {
                 // Reported by openMember; the member counts as different from every file.
                 countAll(group.dest);

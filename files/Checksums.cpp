@@ -444,8 +444,8 @@ bool Checksums::sameMemberProfile(const FileEntry& a, const FileEntry& b)
     if (!a.isWholeArchive() || !b.isWholeArchive()) {
         return false;
     }
-    const MemberList& ma = *a.members;
-    const MemberList& mb = *b.members;
+    const MemberList& ma = *a.members();
+    const MemberList& mb = *b.members();
     if (ma.pendingCount() != mb.pendingCount() || ma.pendingCount() < 1) {
         return false;
     }

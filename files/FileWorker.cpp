@@ -96,7 +96,7 @@ void FileWorker::scanArchive(const std::string& path,
         whole.device = device;
         whole.inode = inode;
         whole.changed = changed;
-        whole.members = std::make_unique<MemberList>();
+        whole.makeMembers();
     }
     uint64_t sum = 0;
     bool everyFileTaken = true;
@@ -121,13 +121,13 @@ void FileWorker::scanArchive(const std::string& path,
             member.size = item.size;
             member.crc = item.crc;
             member.crcValid = trusted;
-            whole.members->insert(std::move(member));
+            whole.members()->insert(std::move(member));
             sum += item.size;
             continue;
         }
         FileEntry entry;
         entry.path = path;
-        entry.memberPath = item.path;
+        entry.setMemberPath(item.path);
         entry.archiveKind = kind;
         entry.dirLength = m_currentDirLength;
         entry.rootLength = m_currentRootLength;

@@ -145,8 +145,8 @@ bool FileWorker::compareWholeArchives(FileEntry& a, FileEntry& b)
     if (!Checksums::sameMemberProfile(a, b)) {
         return false;
     }
-    MemberList& membersA = *a.members;
-    MemberList& membersB = *b.members;
+    MemberList& membersA = *a.members();
+    MemberList& membersB = *b.members();
     for (ArchiveMember& ma : membersA.pending()) {
         std::unique_ptr<ByteReader> reader = openMember(a, ma.name, a.archiveKind);
         if (!reader) {

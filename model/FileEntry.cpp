@@ -6,7 +6,11 @@
 namespace vesk {
 
 // A list may hold millions of entries; keep the record from growing unnoticed.
-static_assert(sizeof(void*) != 8 || sizeof(FileEntry) <= 152, "FileEntry grew");
+static_assert(sizeof(void*) != 8 || sizeof(FileEntry) <= 112, "FileEntry grew");
+
+namespace {
+const std::string kNoMemberPath;
+} // namespace
 
 namespace {
 
@@ -135,17 +139,47 @@ std::string_view FileEntry::relativePath() const
     return tailAfter(path, rootLength);
 }
 
+FileEntry::Extras& FileEntry::extras()
+{
+    if (!m_extras) {
+        m_extras = std::make_unique<Extras>();
+    }
+    return *m_extras;
+}
+
+const std::string& FileEntry::memberPath() const
+{
+    return m_extras ? m_extras->memberPath : kNoMemberPath;
+}
+
+void FileEntry::setMemberPath(std::string memberPath)
+{
+    if (m_extras || !memberPath.empty()) {
+        extras().memberPath = std::move(memberPath);
+    }
+}
+
+MemberList& FileEntry::makeMembers()
+{
+    extras().members = std::make_unique<MemberList>();
+    return *m_extras->members;
+}
+
+void FileEntry::dropKnownEqual()
+{
+    if (m_extras) {
+        m_extras->knownEqual = KnownEqualList();
+    }
+}
+
 void FileEntry::appendKnownEqual(const FileEntry* other)
 {
-    if (!knownEqual) {
-        knownEqual = std::make_unique<KnownEqualList>();
-    }
-    knownEqual->append(other);
+    extras().knownEqual.append(other);
 }
 
 bool FileEntry::knownEqualTo(const FileEntry* other) const
 {
-    return knownEqual && knownEqual->contains(other);
+    return m_extras && m_extras->knownEqual.contains(other);
 }
 
 } // namespace vesk

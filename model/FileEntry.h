@@ -178,8 +178,6 @@ struct FileEntry
     // Plain file: the full path as scanned (root + relative folders + name), raw bytes.
     // Member or whole archive: the full path of the archive file.
     std::string path;
-    // Archive member: its path inside the archive. Empty for plain files and whole archives.
-    std::string memberPath;
     // Last-write time: 100 ns units since 1601-01-01, in local time.
     uint64_t modified = 0;
     // File identity as scanned (for members and whole archives: the archive file's).
@@ -189,11 +187,9 @@ struct FileEntry
     // change of links moves it, and no program can set it back, so a file rewritten with its
     // old modification time put back is still seen as changed.
     uint64_t changed = 0;
-    const uint8_t* headCache = nullptr;         // first block in the compare buffer; not owned
-    std::unique_ptr<MemberList> members;        // whole archives only
-    std::unique_ptr<KnownEqualList> knownEqual; // created on first append()
-    FileEntry* next = nullptr;                  // next entry of the same size group
-    int32_t dirLength = 0;  // bytes of path that form its folder, trailing "/" included
+    const uint8_t* headCache = nullptr; // first block in the compare buffer; not owned
+    FileEntry* next = nullptr;          // next entry of the same size group
+    int32_t dirLength = 0;              // bytes of path that form its folder, trailing "/" included
     int32_t rootLength = 0; // bytes of the search root (with its trailing "/") at the start
     // The number of the entry's folder in the run's FolderHandles, which opens the file
     // relative to the folder; 0 for none (the file is opened by its full path).
@@ -213,9 +209,23 @@ struct FileEntry
     int8_t leftOut = 0;
     int8_t archiveKind = kPlainFile; // one of the kinds above (-3 to 5); a byte beside the flags
 
+    // Archive member: its path inside the archive. Empty for plain files and whole archives.
+    const std::string& memberPath() const;
+    void setMemberPath(std::string memberPath);
+    // The member list of a whole archive; null for plain files and members.
+    MemberList* members() const { return m_extras ? m_extras->members.get() : nullptr; }
+    // Gives the entry a new, empty member list and returns it.
+    MemberList& makeMembers();
+    // Entries already proven identical to this one; null before the first appendKnownEqual.
+    const KnownEqualList* knownEqual() const
+    {
+        return m_extras && m_extras->knownEqual.count() != 0 ? &m_extras->knownEqual : nullptr;
+    }
+    void dropKnownEqual();
+
     bool isPlainFile() const { return archiveKind == kPlainFile; }
-    bool isMember() const { return archiveKind >= 0 && !memberPath.empty(); }
-    bool isWholeArchive() const { return archiveKind >= 0 && memberPath.empty() && members; }
+    bool isMember() const { return archiveKind >= 0 && !memberPath().empty(); }
+    bool isWholeArchive() const { return archiveKind >= 0 && memberPath().empty() && members(); }
 
     // Derived strings (views into path, valid while path is unchanged).
     // path without its first dirLength bytes; all of path when dirLength < 1, empty when
@@ -229,6 +239,19 @@ struct FileEntry
 
     void appendKnownEqual(const FileEntry* other);
     bool knownEqualTo(const FileEntry* other) const;
+
+private:
+    // What only archives and big groups of identical files need, out of line: a plain file's
+    // entry holds one pointer for all three (a million entries are 40 MB smaller so).
+    struct Extras
+    {
+        std::string memberPath;
+        std::unique_ptr<MemberList> members;
+        KnownEqualList knownEqual;
+    };
+    Extras& extras();
+
+    std::unique_ptr<Extras> m_extras;
 };
 
 } // namespace vesk

@@ -109,10 +109,12 @@ void FileList::rebuildIndex(size_t slots)
 
 uint32_t FileList::groupFor(uint64_t sizeKey)
 {
-    if ((m_groups.size() + 1) * 2 > m_index.size()) {
-        rebuildIndex(m_index.empty() ? kFirstSlots : m_index.size() * 2);
-    } else if (m_indexStale) {
-        rebuildIndex(m_index.size());
+    if (m_indexStale || (m_groups.size() + 1) * 2 > m_index.size()) {
+        size_t slots = kFirstSlots;
+        while ((m_groups.size() + 1) * 2 > slots) {
+            slots *= 2;
+        }
+        rebuildIndex(slots);
     }
     const uint64_t hash = mixKey(sizeKey);
     const auto tag = static_cast<uint32_t>(hash >> 32);
@@ -146,7 +148,9 @@ void FileList::ensureOrder()
     std::sort(middle, m_groups.end(), byKey);
     std::inplace_merge(m_groups.begin(), middle, m_groups.end(), byKey);
     m_sortedCount = m_groups.size();
-    // Most lists are not added to once walked: the index waits until an addition needs it.
+    // Most lists are not added to once walked: the index is freed, and built again when an
+    // addition needs it.
+    m_index = std::vector<IndexSlot>();
     m_indexStale = true;
 }
 
@@ -196,7 +200,7 @@ FileEntry& FileList::add(uint64_t sizeKey, FileEntry entry)
     SizeGroup& group = m_groups[g];
     e->next = group.first;
     group.first = e;
-    const int32_t count = e->isWholeArchive() ? e->members->pendingCount() : 1;
+    const int32_t count = e->isWholeArchive() ? e->members()->pendingCount() : 1;
     group.count += count;
     m_total += count;
     dropArchiveIndex();
@@ -207,7 +211,7 @@ FileEntry& FileList::appendCopy(uint64_t sizeKey, const FileEntry& entry)
 {
     FileEntry* e = allocateEntry();
     e->path = entry.path;
-    e->memberPath = entry.memberPath;
+    e->setMemberPath(entry.memberPath());
     e->modified = entry.modified;
     e->device = entry.device;
     e->inode = entry.inode;
@@ -227,13 +231,13 @@ FileEntry& FileList::appendCopy(uint64_t sizeKey, const FileEntry& entry)
 
     int32_t count = 1;
     if (entry.isWholeArchive()) {
-        e->members = std::make_unique<MemberList>();
-        for (const ArchiveMember& member : entry.members->members()) {
+        e->makeMembers();
+        for (const ArchiveMember& member : entry.members()->members()) {
             if (member.pending) {
-                e->members->insert(member);
+                e->members()->insert(member);
             }
         }
-        count = e->members->pendingCount();
+        count = e->members()->pendingCount();
     }
 
     // With keys in ascending order the group is always the last one (or a new one after it).
@@ -335,8 +339,8 @@ FileEntry* SizeGroup::find(const FileEntry& entry) const
 {
     for (FileEntry& e : entries()) {
         if (equalsIgnoreAsciiCase(e.path, entry.path)
-            && (entry.memberPath.empty()
-                || equalsIgnoreAsciiCase(e.memberPath, entry.memberPath))) {
+            && (entry.memberPath().empty()
+                || equalsIgnoreAsciiCase(e.memberPath(), entry.memberPath()))) {
             return &e;
         }
     }

@@ -13,8 +13,8 @@ std::pair<std::string, std::string> folderAndName(const FileEntry& e, bool archi
 {
     // By the member path, not the kind: an archive given up after its member was paired keeps
     // showing the member.
-    if (!e.memberPath.empty()) {
-        return {e.path, e.memberPath};
+    if (!e.memberPath().empty()) {
+        return {e.path, e.memberPath()};
     }
     if (archiveStyle) {
         return splitFolderAndName(e.path);
@@ -50,7 +50,7 @@ void LogItem::appendTo(std::string& out) const
         out += text;
         return;
     }
-    appendPairDescription(out, keep->path, keep->memberPath, other->path, other->memberPath);
+    appendPairDescription(out, keep->path, keep->memberPath(), other->path, other->memberPath());
 }
 
 } // namespace vesk

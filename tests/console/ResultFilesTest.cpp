@@ -12,6 +12,15 @@ namespace {
 using test::readFile;
 using test::TempTree;
 
+UnmatchedFiles filesOf(std::vector<std::string_view> paths)
+{
+    return [paths = std::move(paths)](const std::function<void(std::string_view)>& each) {
+        for (std::string_view path : paths) {
+            each(path);
+        }
+    };
+}
+
 TEST(ResultFilesTest, JsonStringsEscapeAndKeepInvalidBytes)
 {
     struct Case
@@ -86,7 +95,7 @@ FileEntry plainEntry(const std::string& path)
 FileEntry memberEntry(const std::string& archive, const std::string& member)
 {
     FileEntry e = plainEntry(archive);
-    e.memberPath = member;
+    e.setMemberPath(member);
     e.archiveKind = kArchiveZip;
     return e;
 }
@@ -107,7 +116,7 @@ TEST(ResultFilesTest, JsonGivesEachGroupOfIdenticalFilesOnce)
     groups.addDeleted({&a, &c, 12345678901, false});
     groups.addListed({&member, &y, 3, false, true});
 
-    EXPECT_EQ(resultsJson(groups, {"/d/x", "/d/y\xFE"}),
+    EXPECT_EQ(resultsJson(groups, filesOf({"/d/x", "/d/y\xFE"})),
               R"({"groups":[{"size":3,"files":[{"path":"/d/y\udcff","status":"listed"},)"
               R"({"path":"/d/z.zip/in/y","status":"kept"}]},)"
               R"({"size":12345678901,"files":[{"path":"/d/b \"c\".txt","status":"listed"},)"
@@ -119,9 +128,10 @@ TEST(ResultFilesTest, JsonGivesEachGroupOfIdenticalFilesOnce)
     EXPECT_EQ(groups.fileCount(), 5u);
 
     groups.markArchiveDeleted("/d/z.zip");
-    EXPECT_NE(resultsJson(groups, {}).find(R"({"path":"/d/z.zip/in/y","status":"deleted"})"),
-              std::string::npos);
-    EXPECT_EQ(resultsJson(ResultGroups{}, {}), "{\"groups\":[],\"unmatched\":[]}\n");
+    EXPECT_NE(
+        resultsJson(groups, filesOf({})).find(R"({"path":"/d/z.zip/in/y","status":"deleted"})"),
+        std::string::npos);
+    EXPECT_EQ(resultsJson(ResultGroups{}, filesOf({})), "{\"groups\":[],\"unmatched\":[]}\n");
 }
 
 TEST(ResultFilesTest, CsvLineQuotesEveryFieldAndDoublesQuotes)
@@ -179,7 +189,7 @@ TEST(ResultFilesTest, FailuresNameThePath)
     for (const Status& status : {checkWritable(missing),
                                  appendLogLines(missing, {"x"}),
                                  CsvWriter().open(missing),
-                                 writeJson(missing, ResultGroups{}, {})}) {
+                                 writeJson(missing, ResultGroups{}, filesOf({}))}) {
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error().message(), missing + ": No such file or directory");
     }

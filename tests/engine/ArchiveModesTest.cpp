@@ -474,7 +474,7 @@ TEST_F(ArchiveModesTest, MembersWithSameOptionsMeetThemselvesAndListMirrorPairsO
     EXPECT_TRUE(exists(two));
     // Every member met itself: none is left unmatched.
     for (const FileEntry& e : engine.destList().activeEntries()) {
-        EXPECT_TRUE(e.matched) << e.path << " " << e.memberPath;
+        EXPECT_TRUE(e.matched) << e.path << " " << e.memberPath();
     }
 }
 

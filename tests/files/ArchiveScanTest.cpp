@@ -32,7 +32,7 @@ std::vector<std::string> entriesOf(FileList& list)
     std::vector<std::string> out;
     for (const SizeGroup& group : list.groupsBySize()) {
         for (const FileEntry& e : group.activeEntries()) {
-            out.push_back((e.memberPath.empty() ? "*" + e.path : e.memberPath) + ":"
+            out.push_back((e.memberPath().empty() ? "*" + e.path : e.memberPath()) + ":"
                           + std::to_string(group.size));
         }
     }
@@ -95,8 +95,8 @@ TEST_F(ArchiveScanTest, MembersOfEnabledKindsReplaceTheFiles)
         EXPECT_TRUE(e->crcFromArchive);
         EXPECT_TRUE(e->fullCrcValid);
         EXPECT_EQ(e->fullCrc,
-                  crc32(e->memberPath == "b.txt" ? kBravo.data() : kAlpha.data(),
-                        e->memberPath == "b.txt" ? kBravo.size() : kAlpha.size()));
+                  crc32(e->memberPath() == "b.txt" ? kBravo.data() : kAlpha.data(),
+                        e->memberPath() == "b.txt" ? kBravo.size() : kAlpha.size()));
         EXPECT_FALSE(e->headCrcValid);
     }
     struct stat st;
@@ -145,7 +145,7 @@ TEST_F(ArchiveScanTest, WholeArchivesAreOneEntryKeyedByTheirMembersSizes)
     EXPECT_EQ(list.total(), 2); // the members taken: two of a.zip, none of none.zip
     FileEntry* whole = &*++list.activeEntries().begin();
     ASSERT_TRUE(whole->isWholeArchive());
-    const std::vector<ArchiveMember>& members = whole->members->members();
+    const std::vector<ArchiveMember>& members = whole->members()->members();
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].name, "b.txt"); // sorted by size
     EXPECT_EQ(members[1].name, "a.txt");
@@ -193,8 +193,8 @@ TEST_F(ArchiveScanTest, LzhMembersNeverTrustTheirCrc)
 
     EXPECT_FALSE(scan().empty());
     for (const FileEntry& e : list.activeEntries()) {
-        EXPECT_FALSE(e.crcFromArchive) << e.memberPath;
-        EXPECT_FALSE(e.fullCrcValid) << e.memberPath;
+        EXPECT_FALSE(e.crcFromArchive) << e.memberPath();
+        EXPECT_FALSE(e.fullCrcValid) << e.memberPath();
     }
 }
 

@@ -230,7 +230,7 @@ TEST_F(ChecksumsTest, RecordedMemberCrcBringsFullCrcsAndRulesOut)
     scan(6000, 3);
     FileEntry member;
     member.path = tree.path("dst/x.zip");
-    member.memberPath = "inner/a";
+    member.setMemberPath("inner/a");
     member.archiveKind = kArchiveZip;
     FileEntry& m = dest.add(6000, std::move(member));
     m.crcFromArchive = true;
@@ -376,7 +376,7 @@ FileEntry plain(bool headValid, uint32_t head, bool fullValid, uint32_t full, bo
     e.crcFromArchive = fromArchive;
     if (fromArchive) {
         e.archiveKind = kArchiveZip;
-        e.memberPath = "m";
+        e.setMemberPath("m");
     }
     return e;
 }
@@ -394,23 +394,23 @@ FileEntry wholeArchive(const std::vector<MemberRow>& rows)
     FileEntry e;
     e.path = "x.zip";
     e.archiveKind = kArchiveZip;
-    e.members = std::make_unique<MemberList>();
+    e.makeMembers();
     for (const MemberRow& s : rows) {
         ArchiveMember m;
         m.name = "m" + std::to_string(s.size);
         m.size = s.size;
         m.crc = s.crc;
         m.crcValid = s.crcValid;
-        e.members->insert(m);
+        e.members()->insert(m);
     }
     // Members not pending any more, found by size and CRC.
     for (const MemberRow& s : rows) {
         if (s.pending) {
             continue;
         }
-        for (ArchiveMember& m : e.members->pending()) {
+        for (ArchiveMember& m : e.members()->pending()) {
             if (m.size == s.size && m.crc == s.crc) {
-                e.members->clearPending(m);
+                e.members()->clearPending(m);
                 break;
             }
         }
@@ -531,7 +531,7 @@ TEST(SameMemberProfileTest, PendingMembersMustLineUp)
     // The same archive against itself, in the middle of a walk of its members: the walk goes
     // on where it was.
     FileEntry a = wholeArchive({{10, 1, true}, {20, 2, true}});
-    MemberList::PendingRange pending = a.members->pending();
+    MemberList::PendingRange pending = a.members()->pending();
     auto it = pending.begin();
     ASSERT_TRUE(it != pending.end());
     EXPECT_TRUE(Checksums::sameMemberProfile(a, a));

@@ -84,7 +84,7 @@ TEST(FileEntryTest, KindIsToldFromArchiveKindMemberPathAndMembers)
     FileEntry memberEntry;
     memberEntry.path = "/x/a.zip";
     memberEntry.archiveKind = kArchiveZip;
-    memberEntry.memberPath = "dir/m.txt";
+    memberEntry.setMemberPath("dir/m.txt");
     EXPECT_TRUE(memberEntry.isMember());
     EXPECT_FALSE(memberEntry.isWholeArchive());
 
@@ -92,7 +92,7 @@ TEST(FileEntryTest, KindIsToldFromArchiveKindMemberPathAndMembers)
     whole.path = "/x/a.zip";
     whole.archiveKind = kArchiveZip;
     EXPECT_FALSE(whole.isWholeArchive()); // no member list yet
-    whole.members = std::make_unique<MemberList>();
+    whole.makeMembers();
     EXPECT_TRUE(whole.isWholeArchive());
     EXPECT_FALSE(whole.isPlainFile());
 }
@@ -206,12 +206,12 @@ TEST(KnownEqualTest, ContainsByIdentityForShortAndLongLists)
         EXPECT_TRUE(owner.knownEqualTo(&entries[i])) << i;
         EXPECT_FALSE(owner.knownEqualTo(&entries[40])) << i;
     }
-    ASSERT_TRUE(owner.knownEqual);
-    EXPECT_EQ(owner.knownEqual->count(), 40u);
-    EXPECT_EQ(owner.knownEqual->entries().front(), &entries[0]);
-    EXPECT_EQ(owner.knownEqual->entries().back(), &entries[39]);
+    ASSERT_TRUE(owner.knownEqual());
+    EXPECT_EQ(owner.knownEqual()->count(), 40u);
+    EXPECT_EQ(owner.knownEqual()->entries().front(), &entries[0]);
+    EXPECT_EQ(owner.knownEqual()->entries().back(), &entries[39]);
     for (size_t i = 0; i < 40; ++i) {
-        EXPECT_TRUE(owner.knownEqual->contains(&entries[i])) << i;
+        EXPECT_TRUE(owner.knownEqual()->contains(&entries[i])) << i;
     }
 
     // Identity, not equal contents.

@@ -25,7 +25,7 @@ FileEntry memberEntry(const std::string& archive, const std::string& member)
 {
     FileEntry e;
     e.path = archive;
-    e.memberPath = member;
+    e.setMemberPath(member);
     e.archiveKind = kArchiveZip;
     return e;
 }
@@ -35,12 +35,12 @@ FileEntry wholeArchive(const std::string& path, const std::vector<uint64_t>& mem
     FileEntry e;
     e.path = path;
     e.archiveKind = kArchiveZip;
-    e.members = std::make_unique<MemberList>();
+    e.makeMembers();
     for (size_t i = 0; i < memberSizes.size(); ++i) {
         ArchiveMember m;
         m.name = "m" + std::to_string(i);
         m.size = memberSizes[i];
-        e.members->insert(m);
+        e.members()->insert(m);
     }
     return e;
 }
@@ -178,7 +178,7 @@ TEST(FileListTest, AddResetsPairingStateAndKeepsTheRest)
     EXPECT_FALSE(stored.fullCrcValid);
     EXPECT_FALSE(stored.crcFromArchive);
     EXPECT_EQ(stored.path, "/a/x.zip");
-    EXPECT_EQ(stored.memberPath, "d/m.txt");
+    EXPECT_EQ(stored.memberPath(), "d/m.txt");
     EXPECT_EQ(stored.archiveKind, kArchiveZip);
     EXPECT_EQ(stored.modified, 42u);
     EXPECT_EQ(stored.dirLength, 3);
@@ -379,7 +379,7 @@ TEST(FileListTest, WholeArchiveCountsItsPendingMembers)
 
     // A member list with one member already paired counts what is still pending.
     FileEntry partly = wholeArchive("/s/c.zip", {5, 5});
-    partly.members->clearPending(*partly.members->pending().begin());
+    partly.members()->clearPending(*partly.members()->pending().begin());
     list.add(10, std::move(partly));
     EXPECT_EQ(list.findGroup(10)->count, 1);
     EXPECT_EQ(list.total(), 5);
@@ -411,10 +411,10 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     member.appendKnownEqual(&archive);
 
     // One member of the archive was paired; its pending members carry a head cache.
-    MemberList::PendingRange pending = archive.members->pending();
+    MemberList::PendingRange pending = archive.members()->pending();
     auto it = pending.begin();
     ASSERT_TRUE(it != pending.end()); // size 10
-    archive.members->clearPending(*it++);
+    archive.members()->clearPending(*it++);
     ASSERT_TRUE(it != pending.end());
     it->headCache = block;
 
@@ -434,7 +434,7 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     FileEntry* m = copy.findGroup(5)->find(memberEntry("/s/y.zip", "m"));
     ASSERT_NE(m, nullptr);
     EXPECT_NE(m, &member);
-    EXPECT_EQ(m->memberPath, "m");
+    EXPECT_EQ(m->memberPath(), "m");
     EXPECT_EQ(m->archiveKind, kArchiveZip);
     EXPECT_EQ(m->modified, 77u);
     EXPECT_EQ(m->device, 3u);
@@ -449,25 +449,25 @@ TEST(FileListTest, AppendCopyRebuildsTheListFromAnOverallWalk)
     EXPECT_FALSE(m->matched);
     EXPECT_TRUE(m->active);
     EXPECT_EQ(m->headCache, nullptr);
-    EXPECT_FALSE(m->knownEqual && m->knownEqual->count() != 0);
+    EXPECT_FALSE(m->knownEqual() && m->knownEqual()->count() != 0);
 
     const SizeGroup* sixty = copy.findGroup(60);
     ASSERT_NE(sixty, nullptr);
     EXPECT_EQ(sixty->count, 2);
     FileEntry* x = sixty->first;
     ASSERT_TRUE(x->isWholeArchive());
-    EXPECT_NE(x->members.get(), archive.members.get());
-    EXPECT_EQ(x->members->pendingCount(), 2);
-    ASSERT_EQ(x->members->members().size(), 2u);
-    EXPECT_EQ(x->members->members()[0].size, 20u);
-    EXPECT_EQ(x->members->members()[1].size, 30u);
-    for (const ArchiveMember& copied : x->members->members()) {
+    EXPECT_NE(x->members(), archive.members());
+    EXPECT_EQ(x->members()->pendingCount(), 2);
+    ASSERT_EQ(x->members()->members().size(), 2u);
+    EXPECT_EQ(x->members()->members()[0].size, 20u);
+    EXPECT_EQ(x->members()->members()[1].size, 30u);
+    for (const ArchiveMember& copied : x->members()->members()) {
         EXPECT_TRUE(copied.pending);
         EXPECT_EQ(copied.headCache, nullptr);
     }
     // The source is untouched.
-    EXPECT_EQ(archive.members->pendingCount(), 2);
-    EXPECT_EQ(archive.members->members().size(), 3u);
+    EXPECT_EQ(archive.members()->pendingCount(), 2);
+    EXPECT_EQ(archive.members()->members().size(), 3u);
 }
 
 TEST(FileListTest, AppendCopyOutOfOrderStillKeepsGroupsSorted)
@@ -507,7 +507,7 @@ TEST(FileListTest, FindInGroupFoldsAsciiCaseAndChecksMemberPaths)
         {plainEntry("/data/\xC3\xA9"), nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.probe.path + " / " + c.probe.memberPath);
+        SCOPED_TRACE(c.probe.path + " / " + c.probe.memberPath());
         EXPECT_EQ(eight->find(c.probe), c.expected);
     }
 

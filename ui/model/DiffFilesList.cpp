@@ -16,8 +16,8 @@ DiffSide sideOf(const FileEntry& entry, uint64_t size)
     DiffSide side;
     side.present = true;
     side.size = size;
-    if (!entry.memberPath.empty()) {
-        side.name = entry.memberPath;
+    if (!entry.memberPath().empty()) {
+        side.name = entry.memberPath();
         side.folder = entry.path;
     } else {
         std::tie(side.folder, side.name) = splitFolderAndName(entry.path);

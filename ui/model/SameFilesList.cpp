@@ -18,7 +18,7 @@ ScannedCopy ScannedCopy::of(const FileEntry& entry)
 {
     ScannedCopy copy;
     copy.path = entry.path;
-    copy.memberPath = entry.memberPath;
+    copy.memberPath = entry.memberPath();
     copy.modified = entry.modified;
     copy.device = entry.device;
     copy.inode = entry.inode;
@@ -31,7 +31,7 @@ FileEntry ScannedCopy::entry() const
 {
     FileEntry entry;
     entry.path = path;
-    entry.memberPath = memberPath;
+    entry.setMemberPath(memberPath);
     entry.modified = modified;
     entry.device = device;
     entry.inode = inode;
