@@ -173,7 +173,7 @@ std::string currentFolder()
 
 std::string displayPath(const FileEntry& e)
 {
-    return e.memberPath().empty() ? e.path : e.path + "/" + e.memberPath();
+    return e.memberPath().empty() ? e.path.str() : e.path + "/" + e.memberPath();
 }
 
 // Files identical to no other, in list order, handed to `each`. Between two sides: the

@@ -41,7 +41,7 @@ void DestinationArchivePairing::run(PairingContext& context)
                             *a, *b, b->memberPath(), b->headCache, size, true)) {
                         a->matched = true;
                         b->matched = true;
-                        m_memberTwins[b->path].push_back(MemberTwin{b, a, size});
+                        m_memberTwins[b->path.str()].push_back(MemberTwin{b, a, size});
                         const PairRecord pair = context.pairRecord(a, b, size, PairKind::OneWay);
                         context.logPair(pair);
                         context.addSamePair(pair);

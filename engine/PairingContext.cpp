@@ -37,8 +37,8 @@ bool PairingContext::confirmDeletion(const std::string& question)
 }
 
 void PairingContext::reportNotDeleted(SafeDelete outcome,
-                                      const std::string& victim,
-                                      const std::string& keep,
+                                      std::string_view victim,
+                                      std::string_view keep,
                                       const std::string& error)
 {
     std::string line;
@@ -205,18 +205,18 @@ void PairingContext::reportLeftOut(const CommonGroup& group)
 {
     // The checksum pass (on helper threads, which have no host) takes files it cannot read out
     // of the pairing: each is reported here, once per path, before the group is paired.
-    std::vector<const std::string*> reported;
+    std::vector<std::string_view> reported;
     FileEntry* heads[] = {group.source.first,
                           m_engine.m_destMirrorsSource ? nullptr : group.dest.first};
     for (FileEntry* head : heads) {
         for (FileEntry* e = head; e; e = e->next) {
             if (e->leftOut == 0
-                || std::any_of(reported.begin(), reported.end(), [e](const std::string* path) {
-                       return *path == e->path;
+                || std::any_of(reported.begin(), reported.end(), [e](std::string_view path) {
+                       return path == e->path;
                    })) {
                 continue;
             }
-            reported.push_back(&e->path);
+            reported.push_back(e->path);
             log(ContentComparer::leftOutLine(*e));
         }
     }

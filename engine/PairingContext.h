@@ -118,8 +118,8 @@ public:
     // what SafeDeleter::deleteIfUnchanged answered for deleting `victim` in favour of `keep`;
     // `error` the system's reason of a failure.
     void reportNotDeleted(SafeDelete outcome,
-                          const std::string& victim,
-                          const std::string& keep,
+                          std::string_view victim,
+                          std::string_view keep,
                           const std::string& error);
     // Logs a line saying why a deletion the run was asked to do did not happen, and counts it.
     void noteNotDeleted(std::string line);

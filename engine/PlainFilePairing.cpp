@@ -605,13 +605,13 @@ FileEntry* PlainFilePairing::handleMatch(PairingContext& context,
     // A whole archive goes only when its listing was complete and took every file: otherwise
     // it may hold more than the members found identical.
     auto wholeArchiveMayGo = [&record](const FileEntry* e) {
-        return !e->isWholeArchive() || record.archiveWhollyListed(e->path);
+        return !e->isWholeArchive() || record.archiveWhollyListed(e->path.str());
     };
     bool deleteNow = !job.noDelete && wholeArchiveMayGo(a) && wholeArchiveMayGo(b);
     if (!job.noDelete && !deleteNow) {
         // Say why the archive stays: the first of the pair not wholly looked at.
         const FileEntry* partial = wholeArchiveMayGo(victim) ? keep : victim;
-        context.log(programTextOf(record.archiveListingComplete(partial->path)
+        context.log(programTextOf(record.archiveListingComplete(partial->path.str())
                                       ? ProgramText::ArchiveKeptMasked
                                       : ProgramText::ArchiveKeptIncomplete,
                                   victim->path,

@@ -46,7 +46,8 @@ void SourceArchivePairing::run(PairingContext& context)
                 countAll(group.dest);
             }
             // A damaged archive never leads to a deletion, even through its sound members.
-            const bool mayDelete = !job.noDelete && worker.record().archiveListingComplete(a->path);
+            const bool mayDelete =
+                !job.noDelete && worker.record().archiveListingComplete(a->path.str());
             // 2. The member against each destination file of the group.
             for (FileEntry& destEntry : group.dest.activeEntries()) {
                 if (!reader || context.stopRequested()) {

@@ -52,7 +52,7 @@ FileWorker::openMember(const FileEntry& entry, const std::string& memberPath, in
         if (m_host) {
             m_host->publishProgress();
         }
-        reader = archiveBackend().openMemberReader(kind, entry.path, memberPath);
+        reader = archiveBackend().openMemberReader(kind, entry.path.str(), memberPath);
     }
     if (reader) {
         return reader;
@@ -60,7 +60,7 @@ FileWorker::openMember(const FileEntry& entry, const std::string& memberPath, in
     // After a No (or a stop) nothing more is asked: the run is ending. A question that got no
     // answer stops the run too.
     if (!m_ignoreArchiveErrors && !m_stop->requested() && m_host
-        && m_host->askContinueAfterExtractError(entry.path, memberPath) != Answer::Yes) {
+        && m_host->askContinueAfterExtractError(entry.path.str(), memberPath) != Answer::Yes) {
         m_stop->request();
     }
     logLine(messageText(MessageId::kExtractFailed, entry.path, memberPath));

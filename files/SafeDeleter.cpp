@@ -22,7 +22,7 @@ namespace vesk {
 namespace {
 
 // Whether the file at `path` lies on an overlay mount (the type overlayfs reports in statfs).
-bool onOverlayMount(const std::string& path)
+bool onOverlayMount(const CompactString& path)
 {
     constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
     struct statfs fs
@@ -113,7 +113,7 @@ SafeDelete SafeDeleter::deleteIfUnchanged(const FileEntry& victim,
     if (!id || !m_record.identityAsScanned(victim, *id, size)) {
         return SafeDelete::VictimChanged;
     }
-    if (!deletePath(victim.path, error)) {
+    if (!deletePath(victim.path.str(), error)) {
         return SafeDelete::Failed;
     }
     // Removing one name of a file that has others moves the file's status-change time. The

@@ -25,7 +25,7 @@ bool memberLess(const ArchiveMember& a, const ArchiveMember& b)
 
 // The tail of path after its first `length` bytes; all of it when length < 1, empty when
 // length reaches its end.
-std::string_view tailAfter(const std::string& path, int32_t length)
+std::string_view tailAfter(std::string_view path, int32_t length)
 {
     if (length < 1) {
         return path;

@@ -3,6 +3,8 @@
 // The file model: one FileEntry per plain file, archive member or whole archive, the member
 // list of a whole archive, and the list of entries already known to be identical.
 
+#include "base/CompactString.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -177,7 +179,7 @@ struct FileEntry
 {
     // Plain file: the full path as scanned (root + relative folders + name), raw bytes.
     // Member or whole archive: the full path of the archive file.
-    std::string path;
+    CompactString path;
     // Last-write time: 100 ns units since 1601-01-01, in local time.
     uint64_t modified = 0;
     // File identity as scanned (for members and whole archives: the archive file's).

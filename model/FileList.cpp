@@ -48,7 +48,7 @@ uint64_t mixKey(uint64_t key)
 
 // FNV-1a over the path with ASCII letters folded, so paths equal by equalsIgnoreAsciiCase hash
 // alike.
-uint64_t foldedHash(const std::string& s)
+uint64_t foldedHash(std::string_view s)
 {
     uint64_t h = 0xcbf29ce484222325ULL;
     for (char c : s) {
@@ -406,7 +406,7 @@ bool FileList::nextFullyMatchedArchive(std::string& archivePath)
             || index.examined[position]) {
             continue;
         }
-        const std::string& path = candidate->path;
+        const std::string_view path = candidate->path;
         const uint64_t hash = foldedHash(path);
         auto it = std::lower_bound(index.byPath.begin(),
                                    index.byPath.end(),

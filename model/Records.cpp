@@ -14,7 +14,7 @@ std::pair<std::string, std::string> folderAndName(const FileEntry& e, bool archi
     // By the member path, not the kind: an archive given up after its member was paired keeps
     // showing the member.
     if (!e.memberPath().empty()) {
-        return {e.path, e.memberPath()};
+        return {e.path.str(), e.memberPath()};
     }
     if (archiveStyle) {
         return splitFolderAndName(e.path);

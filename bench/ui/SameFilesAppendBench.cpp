@@ -37,11 +37,11 @@ Input makeInput()
         const std::string folder = "/folder" + std::to_string(i / 100) + "/";
         FileEntry& keep = input.entries.emplace_back();
         keep.path = "/home/user/photos/2023" + folder + "IMG_" + std::to_string(i) + ".jpg";
-        keep.dirLength = static_cast<int32_t>(keep.path.rfind('/') + 1);
+        keep.dirLength = static_cast<int32_t>(keep.path.view().rfind('/') + 1);
         keep.modified = 133000000000000000ull + i;
         FileEntry& other = input.entries.emplace_back();
         other.path = "/media/backup/photos/old" + folder + "IMG_" + std::to_string(i) + ".jpg";
-        other.dirLength = static_cast<int32_t>(other.path.rfind('/') + 1);
+        other.dirLength = static_cast<int32_t>(other.path.view().rfind('/') + 1);
         other.modified = keep.modified;
         input.records.push_back(PairRecord{
             .keep = &keep, .other = &other, .size = 100000 + i * 37, .mirrorPair = i % 3 == 0});

@@ -563,7 +563,7 @@ TEST_F(CompareTest, FilesOfOneVolumeAreOnOneDiskAskedOnce)
     const DiskId x = worker.comparer().diskIdentity(entry("a/x"), -1);
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     FileReader reader;
-    ASSERT_TRUE(reader.open(entry("b/y").path));
+    ASSERT_TRUE(reader.open(entry("b/y").path.str()));
     EXPECT_TRUE(sameDisk(x, worker.comparer().diskIdentity(entry("b/y"), reader.handle())));
     EXPECT_EQ(worker.comparer().volumeCache().count(), 1u);
     struct stat st

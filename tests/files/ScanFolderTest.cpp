@@ -274,8 +274,10 @@ TEST_F(ScanFolderTest, AScanHelperListingFoldersAheadGivesTheSameList)
         // Every file is opened through the handle of its folder, which the helper opened.
         for (const FileEntry& e : list.activeEntries()) {
             ASSERT_NE(e.folderNumber, 0u) << e.path;
-            const int fd = worker.folderHandles().open(
-                e.folderNumber, e.path, static_cast<size_t>(e.dirLength), O_RDONLY | O_CLOEXEC);
+            const int fd = worker.folderHandles().open(e.folderNumber,
+                                                       e.path.str(),
+                                                       static_cast<size_t>(e.dirLength),
+                                                       O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0) << e.path;
             ::close(fd);
         }

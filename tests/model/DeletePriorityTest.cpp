@@ -24,7 +24,7 @@ FileEntry makeEntry(const Fixture& f)
     FileEntry e;
     e.path = f.root + f.relative;
     e.rootLength = static_cast<int32_t>(f.root.size());
-    e.dirLength = static_cast<int32_t>(e.path.rfind('/') + 1);
+    e.dirLength = static_cast<int32_t>(e.path.view().rfind('/') + 1);
     e.modified = f.modified;
     return e;
 }

@@ -54,7 +54,7 @@ Groups groupsOf(FileList& list)
     for (const SizeGroup& group : list.groupsBySize()) {
         std::vector<std::string> paths;
         for (const FileEntry& e : group.entries()) {
-            paths.push_back(e.path);
+            paths.push_back(e.path.str());
         }
         groups.emplace_back(group.size, paths);
     }
@@ -67,7 +67,7 @@ std::vector<std::string> activeOfGroup(FileList& list, uint64_t key)
     const SizeGroup* group = list.findGroup(key);
     EXPECT_NE(group, nullptr);
     for (const FileEntry& e : group ? group->activeEntries() : EntryChain<true>(nullptr)) {
-        paths.push_back(e.path);
+        paths.push_back(e.path.str());
     }
     return paths;
 }
@@ -84,7 +84,7 @@ std::vector<std::pair<uint64_t, std::string>> activeOverall(FileList& list)
     }
     std::vector<std::string> overall;
     for (const FileEntry& e : list.activeEntries()) {
-        overall.push_back(e.path);
+        overall.push_back(e.path.str());
     }
     EXPECT_EQ(overall.size(), items.size());
     for (size_t i = 0; i < std::min(overall.size(), items.size()); ++i) {
@@ -529,7 +529,7 @@ TEST(FileListTest, FindInGroupDoesNotDisturbAnActiveWalk)
     ASSERT_NE(four, nullptr);
     std::vector<std::string> walked;
     for (const FileEntry& e : four->activeEntries()) {
-        walked.push_back(e.path);
+        walked.push_back(e.path.str());
         EXPECT_NE(four->find(plainEntry("a")), nullptr);
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"c", "b", "a"}));
