@@ -6,7 +6,7 @@
 namespace vesk {
 
 // A list may hold millions of entries; keep the record from growing unnoticed.
-static_assert(sizeof(void*) != 8 || sizeof(FileEntry) <= 112, "FileEntry grew");
+static_assert(sizeof(void*) != 8 || sizeof(FileEntry) <= 88, "FileEntry grew");
 
 namespace {
 const std::string kNoMemberPath;
