@@ -55,6 +55,11 @@ public:
         m_different.clear();
         m_destClass.clear();
         m_walked.clear();
+        // Sized once for the group (a count over its size is only a little room lost), not
+        // grown by doubling: in a group of thousands of files these tables are most of the
+        // run's memory.
+        m_dest.reserve(static_cast<size_t>(dest.count));
+        m_byHead.reserve(static_cast<size_t>(dest.count));
         for (FileEntry& e : dest.entries()) {
             const uint32_t index = static_cast<uint32_t>(m_dest.size());
             m_dest.push_back(&e);
@@ -259,11 +264,13 @@ void PlainFilePairing::pairGroup(PairingContext& context,
     // Sorted by identity; entries of one file keep their group order.
     using IdentityMap = std::vector<std::pair<IdentityKey, FileEntry*>>;
     IdentityMap sourceByIdentity;
+    sourceByIdentity.reserve(static_cast<size_t>(group.source.count));
     for (FileEntry& e : group.source.entries()) {
         sourceByIdentity.push_back({IdentityKey{e.device, e.inode}, &e});
     }
     std::stable_sort(sourceByIdentity.begin(), sourceByIdentity.end(), ByIdentity{});
     IdentityMap destByIdentity;
+    destByIdentity.reserve(index.destCount());
     for (size_t i = 0; i < index.destCount(); ++i) {
         FileEntry* e = index.dest(static_cast<uint32_t>(i));
         destByIdentity.push_back({IdentityKey{e->device, e->inode}, e});

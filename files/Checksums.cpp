@@ -245,7 +245,16 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
     // 1. Every head, source group first. A file listed on both sides (or under two roots) is
     //    read once; its other entries share the result.
     bool recordedCrc = false;
+    // The scratch tables are sized for the group at once rather than grown by doubling: in a
+    // group of thousands of files they are a good part of the run's memory.
+    size_t entries = 0;
+    for (FileEntry* head : {sourceHead, destHead}) {
+        for (FileEntry* e = head; e; e = e->next) {
+            ++entries;
+        }
+    }
     m_crcByIdentity.clear();
+    m_crcByIdentity.reserve(entries);
     for (FileEntry* head : {sourceHead, destHead}) {
         for (FileEntry* e = head; e; e = e->next) {
             if (e->isPlainFile()) {
@@ -300,6 +309,7 @@ void Checksums::prepareGroupChecksums(FileEntry* sourceHead, FileEntry* destHead
     // 3. Classes of equal heads: sorted by CRC, each class lists its source entries in group
     //    order, then its destination entries in group order.
     m_heads.clear();
+    m_heads.reserve(entries);
     uint32_t order = 0;
     for (int side = 0; side < 2; ++side) {
         for (FileEntry* e = side == 0 ? sourceHead : destHead; e; e = e->next) {
