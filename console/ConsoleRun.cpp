@@ -186,22 +186,33 @@ void forEachUnmatched(CompareEngine& engine,
                       const std::function<void(std::string_view)>& each)
 {
     constexpr size_t kAhead = 16;
-    std::vector<std::string_view> ahead;
-    std::deque<std::string> composed; // the paths of archive members among them
+    // A window of the last kAhead files found: each is handed on when the one kAhead places
+    // later is found. A plain file's path is read only then (its length lies with its bytes); an
+    // archive member's is composed at once.
+    struct Ahead
+    {
+        const CompactString* path = nullptr;
+        std::string composed;
+    };
+    std::deque<Ahead> ahead;
     auto handOn = [&] {
-        for (std::string_view path : ahead) {
-            each(path);
-        }
-        ahead.clear();
-        composed.clear();
+        const Ahead& a = ahead.front();
+        each(a.path ? a.path->view() : std::string_view(a.composed));
+        ahead.pop_front();
     };
     auto add = [&](const FileEntry& e) {
-        const std::string_view path = e.memberPath().empty()
-                                          ? std::string_view(e.path)
-                                          : composed.emplace_back(displayPath(e));
-        __builtin_prefetch(path.data());
-        ahead.push_back(path);
         if (ahead.size() == kAhead) {
+            handOn();
+        }
+        if (e.memberPath().empty()) {
+            __builtin_prefetch(e.path.data());
+            ahead.push_back({&e.path, {}});
+        } else {
+            ahead.push_back({nullptr, displayPath(e)});
+        }
+    };
+    auto handOnAll = [&] {
+        while (!ahead.empty()) {
             handOn();
         }
     };
@@ -211,7 +222,7 @@ void forEachUnmatched(CompareEngine& engine,
                 add(e);
             }
         }
-        handOn();
+        handOnAll();
         return;
     }
     // Every folder ends in "/", so only where one folder is the start of another can two entries
@@ -226,7 +237,23 @@ void forEachUnmatched(CompareEngine& engine,
     std::unordered_set<std::string> listed;
     // Every pair of a group came from the list's group of its size, so an entry is looked up
     // only when its size has a group.
-    for (const SizeGroup& group : engine.sourceList().groupsBySize()) {
+    // The groups lie in key order, their entries in the order they were scanned: the first entry
+    // of a group some steps ahead is asked for early too.
+    const auto walk = engine.sourceList().groupsBySize();
+    auto lead = walk.begin();
+    // An entry spans two cache lines, and the walk reads both.
+    auto askForEntry = [](const FileEntry* e) {
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + sizeof(FileEntry) - 1);
+    };
+    for (size_t i = 0; i < kAhead && lead != walk.end(); ++i, ++lead) {
+        askForEntry(lead->first);
+    }
+    for (const SizeGroup& group : walk) {
+        if (lead != walk.end()) {
+            askForEntry(lead->first);
+            ++lead;
+        }
         const bool sizeHasGroup = groups.hasSize(group.size);
         for (const FileEntry& e : group.activeEntries()) {
             if (!sizeHasGroup || !groups.contains(e)) {
@@ -237,7 +264,7 @@ void forEachUnmatched(CompareEngine& engine,
             }
         }
     }
-    handOn();
+    handOnAll();
 }
 
 } // namespace

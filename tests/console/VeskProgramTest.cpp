@@ -314,6 +314,39 @@ TEST(VeskProgramTest, FilterOptionsReachTheScan)
     }
 }
 
+// More unmatched files than the writer reads ahead, with one set of folders and with two sides:
+// every file once, in size order (the reverse of the names' order here).
+TEST(VeskProgramTest, LongUnmatchedListsKeepTheirOrder)
+{
+    TempTree tree;
+    std::vector<std::string> sources;
+    std::vector<std::string> dests;
+    for (int i = 0; i < 40; ++i) {
+        // f100 holds 1 byte, f99 2, ... f61 40.
+        const std::string name = "f" + std::to_string(100 - i);
+        tree.file("s/" + name, std::string(static_cast<size_t>(i + 1), 's'));
+        tree.file("d/" + name, std::string(static_cast<size_t>(i + 1), 'd'));
+        sources.push_back(tree.dir("s") + name);
+        dests.push_back(tree.dir("d") + name);
+    }
+    const std::string json = tree.path("result.json");
+    const struct
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> unmatched;
+    } cases[] = {
+        {{tree.dir("s")}, sources},
+        {{"-s", tree.dir("s"), "-d", tree.dir("d")}, dests},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-q", "--json", json};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const VeskResult r = runVesk(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readFile(json), unmatchedJson(c.unmatched)) << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST(VeskProgramTest, OutputFileThatCannotBeWrittenFails)
 {
     TempTree tree;
