@@ -195,6 +195,12 @@ void ConsoleUi::drainQueues()
     std::string& line = m_line;
     text.clear();
     logText.clear();
+    // Standard output gets the lines 64 KiB at a time, so a long batch is not held twice.
+    const auto writeOut = [&] {
+        clearProgress();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        text.clear();
+    };
     for (const LogItem& item : items) {
         line.clear();
         item.appendTo(line);
@@ -202,6 +208,9 @@ void ConsoleUi::drainQueues()
             // The log's own texts hold no control characters: only names are escaped.
             text += m_outputIsTerminal ? terminalText(line) : line;
             text += '\n';
+            if (text.size() >= 64 * 1024) {
+                writeOut();
+            }
         }
         if (!m_settings.logFile.empty()) {
             logText += line;
@@ -209,8 +218,7 @@ void ConsoleUi::drainQueues()
         }
     }
     if (!m_settings.quiet) {
-        clearProgress();
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writeOut();
         std::fflush(stdout);
     }
     if (!m_settings.logFile.empty()) {
