@@ -137,6 +137,32 @@ TEST(VeskProgramTest, LogsTheRunOnStandardOutput)
     EXPECT_TRUE(std::regex_match(lines[9], std::regex(R"(Elapsed time: \d\d:\d\d:\d\d)")));
 }
 
+// Far more pair lines than one write takes: every one arrives, whole, before the run's end.
+TEST(VeskProgramTest, LongLogsArriveWhole)
+{
+    TempTree tree;
+    constexpr int kFiles = 80; // 3,160 pairs, about 300 KB of lines
+    for (int i = 0; i < kFiles; ++i) {
+        tree.file("data/a-rather-long-name-for-a-copy-" + std::to_string(i) + ".txt", "same");
+    }
+    const VeskResult r = runVesk({"--lang", "en", tree.dir("data")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> lines = linesOf(r.out);
+    const std::regex pairLine(R"re("[^"]+\.txt" and "[^"]+\.txt" are identical\.)re");
+    size_t pairs = 0;
+    size_t lastPair = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (std::regex_match(lines[i], pairLine)) {
+            ++pairs;
+            lastPair = i;
+        }
+    }
+    EXPECT_EQ(pairs, size_t{kFiles * (kFiles - 1) / 2});
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lastPair + 3, lines.size());
+    EXPECT_TRUE(std::regex_match(lines[lines.size() - 2], std::regex(R"(Finished \(.*\))")));
+}
+
 TEST(VeskProgramTest, SourceAndDestinationFoldersAreListedInOrder)
 {
     TempTree tree;
