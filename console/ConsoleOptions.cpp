@@ -41,6 +41,7 @@ enum class Opt
     Log,
     Csv,
     Json,
+    Unmatched,
     Help,
     Version,
     SourceArchives,
@@ -85,6 +86,7 @@ constexpr OptionInfo kOptions[] = {
     {"log", 0, true, Opt::Log},
     {"csv", 0, true, Opt::Csv},
     {"json", 0, true, Opt::Json},
+    {"unmatched", 0, false, Opt::Unmatched},
     {"help", 'h', false, Opt::Help},
     {"version", 0, false, Opt::Version},
     {"src-archives", 0, false, Opt::SourceArchives, true},
@@ -281,6 +283,9 @@ std::string apply(const OptionInfo& option,
     case Opt::Json:
         o.jsonFile = value;
         return needsNonEmpty();
+    case Opt::Unmatched:
+        o.unmatched = true;
+        break;
     case Opt::Help:
         if (parsed.action == ConsoleAction::Run) {
             parsed.action = ConsoleAction::Help;
@@ -444,6 +449,9 @@ ParsedArguments parseArguments(const std::vector<std::string>& args)
                 break;
             }
         }
+    }
+    if (error.empty() && o.unmatched && o.jsonFile.empty()) {
+        error = "option '--unmatched' adds to the JSON file: add --json FILE";
     }
     if (error.empty() && o.membersIndividually && o.folders.empty()
         && (!o.sourceArchives || !o.destArchives)) {

@@ -47,6 +47,7 @@ struct ConsoleOptions
     std::string logFile;
     std::string csvFile;
     std::string jsonFile;
+    bool unmatched = false; // --unmatched: the JSON also lists the files identical to no other
     // Archives: the kinds (lzh, zip, rar, cab, tar, 7z) searched inside on each side; not set
     // when the side does not search archives. With folders as arguments (one set of folders)
     // either option searches that set, with the kinds of both.

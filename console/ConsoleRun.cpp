@@ -102,6 +102,7 @@ Output:
                               CSV: delete-side name, folder, keep-side name, folder and
                               keep-side modification time
       --json FILE             write the results to FILE as JSON (see below)
+      --unmatched             with --json: also list the files identical to no other
       --lang en|ja            language of the messages (default: from LANGUAGE, LC_ALL,
                               LC_MESSAGES or LANG; Japanese for "ja...")
   -h, --help                  show this help and exit
@@ -126,12 +127,13 @@ as they are (JSON escapes them by its own rules).
 
 JSON: {"groups":[{"size":N,"files":[{"path":PATH,"status":"kept"|"listed"|"deleted"},...]},
                   ...],
-       "unmatched":[PATH,...]}
+       "unmatched":[PATH,...]}   (only with --unmatched)
 "groups" are the sets of identical files, each once with its size in bytes: "deleted" the
 copies deleted during the run, "listed" the copies that would have been deleted, "kept" the
 others. A group's files are sorted by path (bytes), the groups by size, then by first path.
 "unmatched" are the destination files identical to no other file (with folders as
-arguments: the files in no group), listed only when the run finished.
+arguments: the files in no group), listed only when the run finished. A big tree has far
+more of them than of copies, so they are written only when asked for.
 A file inside an archive is written as the archive's path, "/" and its path inside the
 archive. File names that are not valid UTF-8 keep every byte: each byte outside valid UTF-8
 is written as \udcXX (XX the byte, 80-ff).
@@ -411,10 +413,14 @@ int runConsole(const std::vector<std::string>& args)
         failed = true;
     }
     if (!options.jsonFile.empty()) {
+        // Asked for, the unmatched files are listed when the run finished; a stopped run's list
+        // stays empty, its matching being incomplete.
         UnmatchedFiles unmatched;
-        if (!stopped) {
+        if (options.unmatched) {
             unmatched = [&](const std::function<void(std::string_view)>& each) {
-                forEachUnmatched(*engine, ui.groups(), each);
+                if (!stopped) {
+                    forEachUnmatched(*engine, ui.groups(), each);
+                }
             };
         }
         if (const Status written = writeJson(options.jsonFile, ui.groups(), unmatched); !written) {

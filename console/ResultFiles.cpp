@@ -319,9 +319,10 @@ void ResultGroups::emitJson(const UnmatchedFiles& unmatched, Emit&& emit) const
             out.clear();
         }
     }
-    out += "],\"unmatched\":[";
-    bool first = true;
+    out += ']';
     if (unmatched) {
+        out += ",\"unmatched\":[";
+        bool first = true;
         unmatched([&](std::string_view file) {
             if (!first) {
                 out += ',';
@@ -333,8 +334,9 @@ void ResultGroups::emitJson(const UnmatchedFiles& unmatched, Emit&& emit) const
                 out.clear();
             }
         });
+        out += ']';
     }
-    out += "]}\n";
+    out += "}\n";
     emit(std::string_view(out));
 }
 

@@ -52,7 +52,7 @@ std::string jsonString(std::string_view bytes);
 std::string pairPath(const std::string& folder, const std::string& name);
 
 // The files a run found identical to no other, handed one by one to `each` as they are met, so
-// a long list is never held whole.
+// a long list is never held whole. The JSON has an "unmatched" list only when it is given.
 using UnmatchedFiles = std::function<void(const std::function<void(std::string_view)>& each)>;
 
 // The groups of identical files a run found, built pair by pair as the pairs come, so a group of
@@ -74,11 +74,11 @@ public:
     bool hasSize(uint64_t size) const { return m_sizes.contains(size); }
     size_t fileCount() const { return m_nodes.size(); }
 
-    // {"groups":[{"size":n,"files":[{"path":P,"status":"kept|listed|deleted"},...]},...],
-    // "unmatched":[P,...]} followed by a line feed: each group's files ordered by path (bytes),
-    // the groups by size and then by their first path, so the file does not depend on the
-    // order the pairs came in. A path is the file's path, or an archive's path, "/" and the
-    // member's path.
+    // {"groups":[{"size":n,"files":[{"path":P,"status":"kept|listed|deleted"},...]},...]}
+    // (with unmatched given, "unmatched":[P,...] after the groups) and a line feed: each group's
+    // files ordered by path (bytes), the groups by size and then by their first path, so the file
+    // does not depend on the order the pairs came in. A path is the file's path, or an archive's
+    // path, "/" and the member's path.
     template <typename Emit> void emitJson(const UnmatchedFiles& unmatched, Emit&& emit) const;
 
 private:

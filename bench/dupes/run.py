@@ -55,6 +55,8 @@ PIN = ["taskset", "-c", "0"]  # one core: what --pin puts in front of every comm
 # The extra vesk rows: (name, folder, arguments before TREE, log lines to /dev/null, trees).
 VARIANTS = (
     ("vesk -q --json", "vesk-q-json", ["-q", "-r", "--hidden", "--json", "{json}"], False, None),
+    ("vesk -q --json --unmatched", "vesk-q-json-unmatched",
+     ["-q", "-r", "--hidden", "--json", "{json}", "--unmatched"], False, None),
     ("vesk -q", "vesk-q", ["-q", "-r", "--hidden"], False, None),
     ("vesk, log lines to /dev/null", "vesk-log", ["-r", "--hidden"], True,
      ("same1k", "same3k", "same10k")),
@@ -676,6 +678,12 @@ def goals(res, base, base_pin, floors):
         out.append(f"- --json: vesk -q --json {fmt_s(wj)} s, {fmt_mib(med(qj, 'rss_kib'))} MiB "
                    f"against vesk -q {fmt_s(wq)} s, {fmt_mib(med(q, 'rss_kib'))} MiB: "
                    f"{(wj / wq - 1) * 100:+.1f} % wall.")
+        qu = byname.get("vesk -q --json --unmatched")
+        if qu and good(qu):
+            wu = med(qu, "wall")
+            out.append(f"- --json --unmatched (the files identical to no other too): "
+                       f"{fmt_s(wu)} s, {fmt_mib(med(qu, 'rss_kib'))} MiB: "
+                       f"{(wu / wq - 1) * 100:+.1f} % wall against vesk -q.")
     log_cmd = byname.get("vesk, log lines to /dev/null")
     if log_cmd and good(log_cmd):
         line = (f"- With log lines printed (to /dev/null): vesk {fmt_s(med(log_cmd, 'wall'))} s, "

@@ -209,6 +209,7 @@ TEST(VeskArchiveRunTest, DestinationArchiveFullyFoundIsDeletedAndReported)
                                               "--yes",
                                               "--json",
                                               json,
+                                              "--unmatched",
                                               "--csv",
                                               csv});
 
@@ -255,7 +256,8 @@ TEST(VeskArchiveRunTest, SourceArchivesDeleteDestinationCopies)
                                               "--delete",
                                               "--yes",
                                               "--json",
-                                              json});
+                                              json,
+                                              "--unmatched"});
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(exists(tree.path("dst/copy.txt")));
@@ -275,8 +277,8 @@ TEST(VeskArchiveRunTest, MembersOfOneSetAreListedOnce)
     writeArchive(set + "two.tar", "ustar", {{"b/a.txt", kAlpha}, {"c.txt", kBravo}});
     const std::string json = tree.path("out.json");
 
-    const test::VeskResult r =
-        test::runVesk({"-q", set, "--src-archives", "--members-individually", "--json", json});
+    const test::VeskResult r = test::runVesk(
+        {"-q", set, "--src-archives", "--members-individually", "--json", json, "--unmatched"});
 
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::string written = test::readFile(json);
@@ -398,7 +400,11 @@ TEST(VeskArchiveRunTest, EachModeGivesTheSameResultWithEitherBackend)
             }
             const std::string json = tree.path("out.json");
             args.insert(args.end(),
-                        {"--json", json, "--archive-backend", b == 0 ? "libarchive" : "7zip"});
+                        {"--json",
+                         json,
+                         "--unmatched",
+                         "--archive-backend",
+                         b == 0 ? "libarchive" : "7zip"});
             const test::VeskResult r = test::runVesk(args);
             EXPECT_EQ(r.exitCode, 0) << r.err;
             results[b] = test::readFile(json);

@@ -61,6 +61,7 @@ TEST(VeskProgramTest, RefusesBadArgumentsNamingThem)
         {"unknown rule", {"--priority", "dtNewDate,dtNope", "@"}, "'dtNope'"},
         {"conflicting rules", {"--priority", "dtOldDate,dtNewDate", "@"}, "'dtNewDate'"},
         {"both folder forms", {"-s", "@", "-d", "@", "@"}, "-s/-d"},
+        {"unmatched files without a JSON file", {"--unmatched", "@"}, "'--unmatched'"},
         {"missing folder", {"@missing"}, "missing'"},
         {"file as folder", {"%"}, "not a folder"},
         {"no folder", {"-r"}, "My Computer cannot be used as the source folder."},
@@ -262,7 +263,7 @@ TEST(VeskProgramTest, WritesCsvAndJson)
     const std::string data = tree.dir("data");
     const std::string csv = tree.path("pairs.csv");
     const std::string json = tree.path("result.json");
-    const VeskResult r = runVesk({"-q", "--csv", csv, "--json", json, data});
+    const VeskResult r = runVesk({"-q", "--csv", csv, "--json", json, "--unmatched", data});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(csv), kBom);
     EXPECT_EQ(readFile(json),
@@ -270,6 +271,9 @@ TEST(VeskProgramTest, WritesCsvAndJson)
                              data + "bad\\udcff.bin",
                              data + "日本.txt",
                              data + "back\\\\slash"}));
+    // Not asked for, the files identical to no other are left out.
+    ASSERT_EQ(runVesk({"-q", "--json", json, data}).exitCode, 0);
+    EXPECT_EQ(readFile(json), "{\"groups\":[]}\n");
 }
 
 TEST(VeskProgramTest, JsonNamesAFileUnderTwoFoldersOnce)
@@ -282,7 +286,7 @@ TEST(VeskProgramTest, JsonNamesAFileUnderTwoFoldersOnce)
     const std::string json = tree.path("result.json");
     for (const std::vector<std::string>& folders :
          {std::vector<std::string>{data, data + "sub/"}, {data + "sub/", data}}) {
-        std::vector<std::string> args = {"-r", "-q", "--json", json};
+        std::vector<std::string> args = {"-r", "-q", "--json", json, "--unmatched"};
         args.insert(args.end(), folders.begin(), folders.end());
         const VeskResult r = runVesk(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -329,7 +333,7 @@ TEST(VeskProgramTest, FilterOptionsReachTheScan)
     for (const FilterCase& c : cases) {
         const std::string json = tree.path("result.json");
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"-q", "--json", json, data});
+        args.insert(args.end(), {"-q", "--json", json, "--unmatched", data});
         const VeskResult r = runVesk(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<std::string> expected;
@@ -365,7 +369,7 @@ TEST(VeskProgramTest, LongUnmatchedListsKeepTheirOrder)
         {{"-s", tree.dir("s"), "-d", tree.dir("d")}, dests},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"-q", "--json", json};
+        std::vector<std::string> args = {"-q", "--json", json, "--unmatched"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const VeskResult r = runVesk(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -435,7 +439,7 @@ TEST(VeskProgramTest, StopSignalEndsTheRunAsStopped)
     for (const std::vector<int>& signals : signalSets) {
         const std::string json = tree.path("stopped.json");
         VeskRun run;
-        run.args = {"--lang", "en", "-r", "--json", json, tree.dir("data")};
+        run.args = {"--lang", "en", "-r", "--json", json, "--unmatched", tree.dir("data")};
         run.pendingSignals = signals;
         const VeskResult r = runVesk(run);
         EXPECT_EQ(r.termSignal, 0);
@@ -509,6 +513,7 @@ TEST(VeskProgramTest, DeletesDestinationCopiesAndReportsThemInJson)
                                   "--yes",
                                   "--json",
                                   json,
+                                  "--unmatched",
                                   "-s",
                                   tree.dir("src"),
                                   "-d",
@@ -630,10 +635,10 @@ TEST(VeskProgramTest, SavedSettingsLoadBackAndRunTheSameJob)
     // And runs the same job.
     const std::string fromFile = tree.path("file.json");
     const std::string fromLine = tree.path("line.json");
-    const VeskResult a = runVesk({"-q", "-f", file, "--json", fromFile});
+    const VeskResult a = runVesk({"-q", "-f", file, "--json", fromFile, "--unmatched"});
     VeskRun line;
     line.args = options;
-    line.args.insert(line.args.end(), {"-q", "--json", fromLine});
+    line.args.insert(line.args.end(), {"-q", "--json", fromLine, "--unmatched"});
     line.cwd = tree.root();
     const VeskResult b = runVesk(line);
     ASSERT_EQ(a.exitCode, 0) << a.err;

@@ -224,7 +224,7 @@ TEST(VeskTextsTest, HelpGivesTheKeysTheJsonHas)
     const std::string listed = tree.path("listed.json");
     const std::string deleted = tree.path("deleted.json");
     const std::vector<std::string> folders = {"-s", tree.dir("src"), "-d", tree.dir("dst")};
-    std::vector<std::string> args = {"-q", "--json", listed};
+    std::vector<std::string> args = {"-q", "--json", listed, "--unmatched"};
     args.insert(args.end(), folders.begin(), folders.end());
     ASSERT_EQ(runVesk(args).exitCode, 0);
     args = {"-q", "--delete", "--yes", "--json", deleted};
