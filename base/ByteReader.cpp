@@ -71,20 +71,20 @@ namespace {
 
 // The identity of a regular file that lstat or fstatat (returning `result`) looked up;
 // errno's error, or EINVAL for anything but a regular file.
-Result<FileIdentity> regularFileIdentity(int result, const struct stat& st, const std::string& path)
+Result<FileIdentity> regularFileIdentity(int result, const struct stat& st, PathView path)
 {
     if (result != 0) {
-        return errnoError(path);
+        return errnoError(path.str());
     }
     if (!S_ISREG(st.st_mode)) {
-        return Error{EINVAL, path};
+        return Error{EINVAL, path.str()};
     }
     return identityFromStat(st);
 }
 
 } // namespace
 
-Result<FileIdentity> pathIdentity(const std::string& path)
+Result<FileIdentity> pathIdentity(PathView path)
 {
     struct stat st
     {
@@ -93,10 +93,8 @@ Result<FileIdentity> pathIdentity(const std::string& path)
     return regularFileIdentity(result, st, path);
 }
 
-Result<FileIdentity> pathIdentity(const FolderHandles& folders,
-                                  uint32_t folder,
-                                  const std::string& path,
-                                  size_t dirLength)
+Result<FileIdentity>
+pathIdentity(const FolderHandles& folders, uint32_t folder, PathView path, size_t dirLength)
 {
     struct stat st
     {
@@ -116,7 +114,7 @@ FileReader::~FileReader()
 // like every other file that is not a regular one.
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
-bool FileReader::open(const std::string& path)
+bool FileReader::open(PathView path)
 {
     close();
     return adopt(::open(path.c_str(), kReadFlags));
@@ -124,7 +122,7 @@ bool FileReader::open(const std::string& path)
 
 bool FileReader::open(const FolderHandles& folders,
                       uint32_t folder,
-                      const std::string& path,
+                      PathView path,
                       size_t dirLength)
 {
     close();

@@ -4,6 +4,7 @@
 // bytes come from a file on disk (FileReader) or from memory (MemoryReader). BlockReadThread
 // reads one block of a file on a second thread while the caller reads the other file.
 
+#include "base/PathView.h"
 #include "base/Result.h"
 
 #include <cstdint>
@@ -38,12 +39,10 @@ uint64_t statusChangeTime(const struct stat& st);
 [[nodiscard]] Result<FileIdentity> fileIdentity(int fd);
 // The identity of the regular file at `path`, without following a symbolic link; an error for
 // anything else.
-[[nodiscard]] Result<FileIdentity> pathIdentity(const std::string& path);
+[[nodiscard]] Result<FileIdentity> pathIdentity(PathView path);
 // The same, with the path looked up by FolderHandles::lstat.
-[[nodiscard]] Result<FileIdentity> pathIdentity(const FolderHandles& folders,
-                                                uint32_t folder,
-                                                const std::string& path,
-                                                size_t dirLength);
+[[nodiscard]] Result<FileIdentity>
+pathIdentity(const FolderHandles& folders, uint32_t folder, PathView path, size_t dirLength);
 
 class ByteReader
 {
@@ -72,11 +71,10 @@ public:
     // Closes what is open, then opens the path for reading. Symbolic links are refused, and so
     // is anything but a regular file (a FIFO is never opened, so no open can hang). Returns
     // whether the file is now open and owned.
-    bool open(const std::string& path);
+    bool open(PathView path);
     // The same, with the path opened through FolderHandles::open (relative to the handle of
     // `folder`, whose path is the first `dirLength` bytes of `path`).
-    bool
-    open(const FolderHandles& folders, uint32_t folder, const std::string& path, size_t dirLength);
+    bool open(const FolderHandles& folders, uint32_t folder, PathView path, size_t dirLength);
 
     // Closes what is open, then reads from `fd`; with `owned` the reader closes it later.
     void attach(int fd, bool owned);

@@ -78,7 +78,7 @@ int FolderHandles::handleOf(uint32_t folder) const
     return m_fds[index - 1];
 }
 
-int FolderHandles::handleFor(int handle, const std::string& path, size_t dirLength)
+int FolderHandles::handleFor(int handle, PathView path, size_t dirLength)
 {
     if (handle >= 0 && dirLength > 0 && dirLength < path.size() && path.size() < PATH_MAX
         && path[dirLength - 1] == '/') {
@@ -87,22 +87,19 @@ int FolderHandles::handleFor(int handle, const std::string& path, size_t dirLeng
     return -1;
 }
 
-int FolderHandles::openIn(int handle, const std::string& path, size_t dirLength, int flags)
+int FolderHandles::openIn(int handle, PathView path, size_t dirLength, int flags)
 {
     const int usable = handleFor(handle, path, dirLength);
     return usable >= 0 ? ::openat(usable, path.c_str() + dirLength, flags)
                        : ::open(path.c_str(), flags);
 }
 
-int FolderHandles::open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const
+int FolderHandles::open(uint32_t folder, PathView path, size_t dirLength, int flags) const
 {
     return openIn(handleOf(folder), path, dirLength, flags);
 }
 
-int FolderHandles::lstat(uint32_t folder,
-                         const std::string& path,
-                         size_t dirLength,
-                         struct stat& st) const
+int FolderHandles::lstat(uint32_t folder, PathView path, size_t dirLength, struct stat& st) const
 {
     const int handle = handleFor(handleOf(folder), path, dirLength);
     return handle >= 0 ? ::fstatat(handle, path.c_str() + dirLength, &st, AT_SYMLINK_NOFOLLOW)

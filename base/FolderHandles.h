@@ -17,6 +17,8 @@
 // open() may run on several threads at once. A descriptor kept stays open (and may be used by
 // its value) until clear().
 
+#include "base/PathView.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,15 +51,15 @@ public:
     // opened relative to the folder's handle; otherwise (number 0 or from before a clear(), or a
     // path at or past PATH_MAX) the whole path is opened, so an over-long path is refused as it
     // always was. Returns the descriptor or -1 with errno.
-    int open(uint32_t folder, const std::string& path, size_t dirLength, int flags) const;
+    int open(uint32_t folder, PathView path, size_t dirLength, int flags) const;
 
     // open() through a folder descriptor the caller holds (-1 for none), by the same rule: for
     // a thread that must not read the table while the scan adds to it.
-    static int openIn(int handle, const std::string& path, size_t dirLength, int flags);
+    static int openIn(int handle, PathView path, size_t dirLength, int flags);
 
     // lstat(2) of `path` by the same rule as open(): relative to the folder's handle when it has
     // one. Returns 0, or -1 with errno.
-    int lstat(uint32_t folder, const std::string& path, size_t dirLength, struct stat& st) const;
+    int lstat(uint32_t folder, PathView path, size_t dirLength, struct stat& st) const;
 
     // Closes every handle; the numbers handed out so far name no folder from now on.
     void clear();
@@ -85,7 +87,7 @@ private:
     // The handle of a folder number, or -1.
     int handleOf(uint32_t folder) const;
     // `handle` when `path` is to be opened through it, or -1 when the whole path is to be used.
-    static int handleFor(int handle, const std::string& path, size_t dirLength);
+    static int handleFor(int handle, PathView path, size_t dirLength);
 
     std::vector<int> m_fds; // by folder number's index less one
     size_t m_capacity;

@@ -443,7 +443,7 @@ bool ContentComparer::emptyAsScanned(FileEntry& entry)
     if (m_record.stillAsScanned(entry, 0)) {
         return true;
     }
-    leavePairing(entry, pathIdentity(entry.path.str()) ? kLeftChanged : kLeftUnreadable, true);
+    leavePairing(entry, pathIdentity(entry.path) ? kLeftChanged : kLeftUnreadable, true);
     return false;
 }
 

@@ -22,7 +22,7 @@ namespace vesk {
 namespace {
 
 // Whether the file at `path` lies on an overlay mount (the type overlayfs reports in statfs).
-bool onOverlayMount(const CompactString& path)
+bool onOverlayMount(PathView path)
 {
     constexpr decltype(statfs::f_type) kOverlayMagic = 0x794c7630;
     struct statfs fs

@@ -29,22 +29,22 @@ bool ScanRecord::identityAsScanned(const FileEntry& entry, FileIdentity id, uint
 bool ScanRecord::openFile(FileReader& reader, const FileEntry& entry) const
 {
     if (!m_folders) {
-        return reader.open(entry.path.str());
+        return reader.open(entry.path);
     }
     return reader.open(*m_folders,
                        entry.folderNumber,
-                       entry.path.str(),
+                       entry.path,
                        static_cast<size_t>(std::max(entry.dirLength, 0)));
 }
 
 Result<FileIdentity> ScanRecord::currentIdentity(const FileEntry& entry) const
 {
     if (!m_folders) {
-        return pathIdentity(entry.path.str());
+        return pathIdentity(entry.path);
     }
     return pathIdentity(*m_folders,
                         entry.folderNumber,
-                        entry.path.str(),
+                        entry.path,
                         static_cast<size_t>(std::max(entry.dirLength, 0)));
 }
 
@@ -58,7 +58,7 @@ bool ScanRecord::openedAsScanned(const FileReader& reader,
 
 bool ScanRecord::stillAsScanned(const FileEntry& entry, uint64_t size) const
 {
-    const Result<FileIdentity> id = pathIdentity(entry.path.str());
+    const Result<FileIdentity> id = pathIdentity(entry.path);
     return id && identityAsScanned(entry, *id, size);
 }
 

@@ -9,10 +9,8 @@ namespace vesk {
 static_assert(sizeof(void*) != 8 || sizeof(FileEntry) <= 88, "FileEntry grew");
 
 namespace {
-const std::string kNoMemberPath;
-} // namespace
 
-namespace {
+const std::string kNoMemberPath;
 
 // Size, then Crc, both unsigned.
 bool memberLess(const ArchiveMember& a, const ArchiveMember& b)
